@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds, makes the synthetic catalogues once (bench/data/) and reports medians.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/setup.sh
+export QT_QPA_PLATFORM=offscreen
+mkdir -p build/benchdata
+for n in 10000 100000; do
+  if [ ! -f "build/benchdata/c$n/tekavo.db" ]; then
+    rm -rf "build/benchdata/c$n"
+    build/bin/tekavo_gen --db "build/benchdata/c$n" --items "$n" --seed 42
+  fi
+done
+for n in 10000 100000; do
+  echo "== $n items =="
+  build/bin/bench_store --db "build/benchdata/c$n" --runs "${RUNS:-9}"
+done

@@ -1,0 +1,132 @@
+// Store benchmark on a generated catalogue: view queries to their count and
+// first rows, locate, move to last, resident memory. Medians over runs.
+#include "dataset.h"
+#include "helpers.h"
+#include "store.h"
+#include "storeerror.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace tekavo;
+
+namespace {
+
+const QStringList ItemQuery = {QStringLiteral("SELECT "), QStringLiteral(" konyv.*,"), QStringLiteral(" tipus.tipus_nev"),
+                               QStringLiteral("FROM konyv"), QStringLiteral(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
+                               QStringLiteral("WHERE (1=1)"), QStringLiteral("ORDER BY sorszam;")};
+const QStringList SearchQuery = {
+    QStringLiteral("SELECT"), QStringLiteral(" konyv.az,"), QStringLiteral(" konyv.tipus,"), QStringLiteral(" konyv.szerzo,"),
+    QStringLiteral(" konyv.cim,"), QStringLiteral(" konyv.kiado_nev,"), QStringLiteral(" konyv.mufaj_nev,"),
+    QStringLiteral(" altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,"), QStringLiteral(" konyv.tartalom,"),
+    QStringLiteral(" konyv.polcon"), QStringLiteral("FROM konyv"), QStringLiteral("  JOIN tipus ON (konyv.tipus = tipus.tipus)"),
+    QStringLiteral("  JOIN altipus ON (tipus.altipus = altipus.altipus)"), QStringLiteral("WHERE (1=1)"),
+    QStringLiteral("ORDER BY szerzo")};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(ms);
+}
+
+void touchRows(const Dataset& d, int from, int count)
+{
+    for (int r = from; r < std::min(d.recordCount(), from + count); ++r)
+        for (int c = 0; c < d.fields().size(); ++c)
+            d.displayTextAt(r, c);
+}
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& l : f.readAll().split('\n'))
+        if (l.startsWith("VmRSS:"))
+            return l.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString folder;
+    int runs = 9;
+    const QStringList a = app.arguments();
+    for (int i = 1; i + 1 < a.size(); i += 2) {
+        if (a[i] == QLatin1String("--db"))
+            folder = a[i + 1];
+        else if (a[i] == QLatin1String("--runs"))
+            runs = a[i + 1].toInt();
+    }
+    try {
+        Store store;
+        store.open(folder);
+        Query qry(&store), keres(&store);
+        QStringList books = ItemQuery;
+        SetWhere(books, QStringLiteral("(konyv.tipus = 1)"));
+        qry.setSql(books);
+        keres.setSql(SearchQuery);
+
+        const double tBooks = measure(runs, [&] { qry.close(); }, [&] {
+            qry.open();
+            (void)qry.recordCount();
+            touchRows(qry, 0, 50);
+        });
+        const double tSearch = measure(runs, [&] { keres.close(); }, [&] {
+            keres.open();
+            (void)keres.recordCount();
+            touchRows(keres, 0, 50);
+        });
+        std::mt19937 rng(7);
+        int maxAz = 0;
+        {
+            Query m(&store);
+            m.setSql(QStringLiteral("SELECT MAX(az) FROM konyv"));
+            m.open();
+            maxAz = m.value(0).toInt();
+        }
+        const double tLocate = measure(runs * 5, [] {}, [&] {
+            qry.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
+        });
+        const double tLocatePrefix = measure(runs, [] {}, [&] {
+            keres.locate(QStringLiteral("szerzo"), QStringLiteral("Tóth"), LocateCaseInsensitive | LocatePartialKey);
+        });
+        const double tLast = measure(runs, [&] { qry.first(); }, [&] {
+            qry.last();
+            touchRows(qry, qry.recNo() - 50, 50);
+        });
+        std::printf("books view (%d rows): count + first 50 rows  %.1f ms\n", qry.recordCount(), tBooks);
+        std::printf("search view (%d rows): count + first 50 rows %.1f ms\n", keres.recordCount(), tSearch);
+        std::printf("locate az                                 %.2f ms\n", tLocate);
+        std::printf("locate search view by name prefix         %.2f ms\n", tLocatePrefix);
+        std::printf("move to last row + last 50 rows           %.2f ms\n", tLast);
+        std::printf("resident memory with both views open      %.1f MB\n", rssKb() / 1024.0);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}

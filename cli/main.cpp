@@ -1,0 +1,140 @@
+// tekavo: command-line companion of the catalogue, for scripting and for
+// checking a catalogue from outside, through the very store the programs use.
+#include "basicservices.h"
+#include "dataset.h"
+#include "inifile.h"
+#include "sqltokens.h"
+#include "store.h"
+#include "storeerror.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace tekavo;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+int usage()
+{
+    err() << "Használat:\n"
+             "  tekavo [--db MAPPA] init              új, üres katalógus létrehozása\n"
+             "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
+             "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
+    err().flush();
+    return 64;
+}
+
+QString cellText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    QString s;
+    switch (v.typeId()) {
+    case QMetaType::QDate: s = v.toDate().toString(Qt::ISODate); break;
+    case QMetaType::Bool: s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
+    case QMetaType::Double: s = QString::number(v.toDouble(), 'g', 15); break;
+    case QMetaType::QByteArray: s = QString::fromLatin1(v.toByteArray().toHex()); break;
+    default: s = v.toString();
+    }
+    s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return s;
+}
+
+bool returnsRows(const QString& sql)
+{
+    const QList<SqlToken> t = tokenizeSql(sql);
+    const int first = nextSolid(t, -1);
+    if (first < 0)
+        return false;
+    const SqlToken& w = t.at(first);
+    return w.isWord("SELECT") || w.isWord("PRAGMA") || w.isWord("WITH") || w.isWord("VALUES") || w.isWord("EXPLAIN")
+           || w.isPunct('(');
+}
+
+int runSql(Store& store, const QString& sql)
+{
+    if (!returnsRows(sql)) {
+        const int n = store.exec(sql);
+        out() << n << "\n";
+        return 0;
+    }
+    Query q(&store);
+    q.setSql(sql);
+    q.open();
+    QStringList header;
+    for (const DatasetField& f : q.fields())
+        header << f.name;
+    out() << header.join(QLatin1Char('\t')) << "\n";
+    const int cols = int(q.fields().size());
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < cols; ++c)
+            cells << cellText(q.valueAt(r, c));
+        out() << cells.join(QLatin1Char('\t')) << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
+    InitBasicServices();
+    QStringList args = app.arguments().mid(1);
+    QString folder;
+    if (args.size() >= 2 && args.first() == QLatin1String("--db")) {
+        folder = args.at(1);
+        args = args.mid(2);
+    } else {
+        folder = IniFile(SettingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"),
+                                                  DefaultDatabaseFolder());
+    }
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    try {
+        if (command == QLatin1String("init")) {
+            Store::createCatalogue(folder);
+            out() << "Új katalógus: " << QDir::toNativeSeparators(QDir(folder).absolutePath()) << "\n";
+            return 0;
+        }
+        if (command == QLatin1String("sql")) {
+            if (args.size() != 1)
+                return usage();
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            return runSql(store, args.first());
+        }
+    } catch (const StoreError& e) {
+        err() << e.message() << "\n";
+        return command == QLatin1String("init") ? 2 : 1;
+    }
+    return usage();
+}

@@ -1,0 +1,848 @@
+#include "dataset.h"
+
+#include "dialect.h"
+#include "sqltokens.h"
+#include "store.h"
+#include "storeerror.h"
+
+#include <QDate>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tekavo {
+
+// ---------------------------------------------------------------- Dataset
+
+Dataset::Dataset(Store* store, QObject* parent) : QObject(parent), m_store(store) {}
+
+Dataset::~Dataset() = default;
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    invalidateCache();
+    m_fields.clear();
+    m_keys.clear();
+    doOpen();
+    m_fields += m_calcFields;
+    applyFieldMetadata();
+    m_state = State::Browse;
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_keys.empty();
+    Q_EMIT opened();
+    Q_EMIT scrolled();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    doClose();
+    m_state = State::Inactive;
+    m_keys.clear();
+    m_buffer.clear();
+    invalidateCache();
+    m_pos = 0;
+    m_eof = m_bof = true;
+    Q_EMIT closed();
+}
+
+void Dataset::applyFieldMetadata()
+{
+    for (DatasetField& f : m_fields) {
+        const QString key = f.name.toLower();
+        if (m_labels.contains(key))
+            f.label = m_labels.value(key);
+        if (m_formats.contains(key))
+            f.displayFormat = m_formats.value(key);
+    }
+}
+
+void Dataset::setDisplayLabel(const QString& field, const QString& label)
+{
+    m_labels.insert(field.toLower(), label);
+    applyFieldMetadata();
+}
+
+void Dataset::setDisplayFormat(const QString& field, const QString& format)
+{
+    m_formats.insert(field.toLower(), format);
+    applyFieldMetadata();
+}
+
+void Dataset::addCalculatedField(const QString& name, FieldType type, int size)
+{
+    DatasetField f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    f.calculated = true;
+    m_calcFields << f;
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    QString n = name;
+    const int dot = n.lastIndexOf(QLatin1Char('.'));
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    if (dot >= 0) {
+        n = n.mid(dot + 1);
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields.at(i).name.compare(n, Qt::CaseInsensitive) == 0)
+                return i;
+    }
+    return -1;
+}
+
+QVariant Dataset::rowValue(const Row& row, const QString& field) const
+{
+    const int i = fieldIndex(field);
+    return i >= 0 && i < row.size() ? row.at(i) : QVariant();
+}
+
+void Dataset::setRowValue(Row& row, const QString& field, const QVariant& v) const
+{
+    const int i = fieldIndex(field);
+    if (i >= 0 && i < row.size())
+        row[i] = v;
+}
+
+void Dataset::invalidateCache()
+{
+    m_pages.clear();
+    m_pageAge.clear();
+}
+
+const Dataset::Row& Dataset::rowAt(int row) const
+{
+    const int page = row / PageSize;
+    auto it = m_pages.find(page);
+    if (it == m_pages.end()) {
+        const size_t from = size_t(page) * PageSize;
+        const size_t to = std::min(m_keys.size(), from + PageSize);
+        std::vector<qint64> keys(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(to));
+        QList<Row> rows;
+        fetchRows(keys, rows);
+        for (Row& r : rows) {
+            while (r.size() < m_fields.size())
+                r.append(QVariant());
+            if (m_calcHook && !m_calcFields.isEmpty())
+                m_calcHook(*this, r);
+        }
+        if (m_pageAge.size() >= MaxPages) {
+            m_pages.remove(m_pageAge.takeFirst());
+        }
+        it = m_pages.insert(page, rows);
+        m_pageAge.append(page);
+    }
+    static const Row empty;
+    const int inPage = row % PageSize;
+    return inPage < it->size() ? it->at(inPage) : empty;
+}
+
+void Dataset::setCurrent(int pos)
+{
+    m_pos = std::clamp(pos, 0, std::max(0, int(m_keys.size()) - 1));
+}
+
+void Dataset::first()
+{
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_keys.empty();
+    Q_EMIT scrolled();
+}
+
+void Dataset::last()
+{
+    setCurrent(int(m_keys.size()) - 1);
+    m_eof = true;
+    m_bof = m_keys.empty();
+    Q_EMIT scrolled();
+}
+
+void Dataset::next()
+{
+    if (m_pos + 1 < int(m_keys.size())) {
+        ++m_pos;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    Q_EMIT scrolled();
+}
+
+void Dataset::prior()
+{
+    if (m_pos > 0) {
+        --m_pos;
+        m_eof = false;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    Q_EMIT scrolled();
+}
+
+void Dataset::moveBy(int delta)
+{
+    const int target = m_pos + delta;
+    setCurrent(target);
+    m_bof = target <= 0;
+    m_eof = target >= int(m_keys.size()) - 1;
+    Q_EMIT scrolled();
+}
+
+bool Dataset::moveTo(int recNo)
+{
+    if (recNo < 1 || recNo > int(m_keys.size()))
+        return false;
+    setCurrent(recNo - 1);
+    m_bof = m_eof = false;
+    Q_EMIT scrolled();
+    return true;
+}
+
+bool Dataset::matchingKeys(const QString&, const QVariant&, int, QSet<qint64>*) const
+{
+    return false;
+}
+
+namespace {
+
+bool valueMatches(const QVariant& have, const QVariant& want, int options)
+{
+    if (have.isNull() || !want.isValid())
+        return have.isNull() && (want.isNull() || !want.isValid());
+    if (options == LocateExact && have.typeId() != QMetaType::QString && want.typeId() != QMetaType::QString)
+        return have == want;
+    QString a = have.typeId() == QMetaType::QDate ? have.toDate().toString(Qt::ISODate) : have.toString();
+    QString b = want.typeId() == QMetaType::QDate ? want.toDate().toString(Qt::ISODate) : want.toString();
+    const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (options & LocatePartialKey)
+        return a.startsWith(b, cs);
+    return a.compare(b, cs) == 0;
+}
+
+} // namespace
+
+bool Dataset::locate(const QString& field, const QVariant& value, int options)
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        throw StoreError(QStringLiteral("Nem létező mező: %1").arg(field), StoreError::NotFound);
+    if (m_keys.empty())
+        return false;
+    QSet<qint64> keys;
+    int found = -1;
+    if (!m_fields.at(col).calculated && matchingKeys(m_fields.at(col).name, value, options, &keys)) {
+        if (!keys.isEmpty())
+            for (size_t i = 0; i < m_keys.size(); ++i)
+                if (keys.contains(m_keys[i])) {
+                    found = int(i);
+                    break;
+                }
+    } else {
+        for (int i = 0; i < int(m_keys.size()); ++i)
+            if (valueMatches(valueAt(i, col), value, options)) {
+                found = i;
+                break;
+            }
+    }
+    if (found < 0)
+        return false;
+    setCurrent(found);
+    m_bof = m_eof = false;
+    Q_EMIT scrolled();
+    return true;
+}
+
+QVariant Dataset::value(const QString& field) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        throw StoreError(QStringLiteral("Nem létező mező: %1").arg(field), StoreError::NotFound);
+    return value(col);
+}
+
+QVariant Dataset::value(int col) const
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_buffer.value(col);
+    if (m_keys.empty() || !isOpen())
+        return QVariant();
+    return rowAt(m_pos).value(col);
+}
+
+QString Dataset::displayText(const QString& field) const
+{
+    const int col = fieldIndex(field);
+    return col < 0 ? QString() : formatValue(col, value(col));
+}
+
+QVariant Dataset::valueAt(int row, int col) const
+{
+    if (row < 0 || row >= int(m_keys.size()))
+        return QVariant();
+    return rowAt(row).value(col);
+}
+
+QString Dataset::displayTextAt(int row, int col) const
+{
+    return formatValue(col, valueAt(row, col));
+}
+
+QString Dataset::formatValue(int col, const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull() || col < 0 || col >= m_fields.size())
+        return QString();
+    const DatasetField& f = m_fields.at(col);
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return formatDatePicture(v.toDate(), f.displayFormat.isEmpty() ? QStringLiteral("yyyy.mm.dd") : f.displayFormat);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem");
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        if (!f.displayFormat.isEmpty())
+            return formatNumberPicture(v.toDouble(), f.displayFormat);
+        return v.toString();
+    case QMetaType::Double:
+        if (!f.displayFormat.isEmpty())
+            return formatNumberPicture(v.toDouble(), f.displayFormat);
+        return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
+    default: return v.toString();
+    }
+}
+
+// ---------------------------------------------------------------- Query
+
+namespace {
+
+struct SqlShape
+{
+    int select = -1, from = -1, where = -1, group = -1, having = -1, order = -1, limit = -1;
+    bool distinct = false, compound = false, aggregate = false;
+};
+
+SqlShape analyse(const QList<SqlToken>& t)
+{
+    SqlShape s;
+    int depth = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const SqlToken& tok = t.at(i);
+        if (tok.isPunct('('))
+            ++depth;
+        else if (tok.isPunct(')'))
+            --depth;
+        if (depth != 0 || tok.kind != SqlToken::Word)
+            continue;
+        if (tok.isWord("SELECT")) {
+            if (s.select < 0)
+                s.select = i;
+            else
+                s.compound = true;
+            const int n = nextSolid(t, i);
+            if (n >= 0 && t.at(n).isWord("DISTINCT"))
+                s.distinct = true;
+        } else if (tok.isWord("FROM") && s.from < 0) {
+            s.from = i;
+        } else if (tok.isWord("WHERE") && s.where < 0) {
+            s.where = i;
+        } else if (tok.isWord("GROUP")) {
+            s.group = i;
+        } else if (tok.isWord("HAVING")) {
+            s.having = i;
+        } else if (tok.isWord("ORDER") && s.order < 0) {
+            s.order = i;
+        } else if (tok.isWord("LIMIT")) {
+            s.limit = i;
+        } else if (tok.isWord("UNION") || tok.isWord("EXCEPT") || tok.isWord("INTERSECT")) {
+            s.compound = true;
+        } else if (s.from < 0 && s.select >= 0) {
+            static const char* aggs[] = {"COUNT", "SUM", "MIN", "MAX", "AVG", "TOTAL", "GROUP_CONCAT"};
+            for (const char* a : aggs)
+                if (tok.isWord(a)) {
+                    const int n = nextSolid(t, i);
+                    if (n >= 0 && t.at(n).isPunct('('))
+                        s.aggregate = true;
+                }
+        }
+    }
+    return s;
+}
+
+bool isClauseWord(const SqlToken& t)
+{
+    static const char* words[] = {"JOIN",  "LEFT",  "RIGHT", "INNER", "OUTER", "CROSS", "NATURAL", "FULL",
+                                  "WHERE", "ORDER", "GROUP", "LIMIT", "ON",    "USING", "HAVING"};
+    for (const char* w : words)
+        if (t.isWord(w))
+            return true;
+    return false;
+}
+
+QString stripSemicolon(QString s)
+{
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s.chop(1), s = s.trimmed();
+    return s;
+}
+
+QString keyList(const std::vector<qint64>& keys)
+{
+    QString s;
+    s.reserve(int(keys.size()) * 7);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            s += QLatin1Char(',');
+        s += QString::number(keys[i]);
+    }
+    return s;
+}
+
+bool hasDuplicates(const std::vector<qint64>& keys)
+{
+    std::vector<qint64> sorted(keys);
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+}
+
+// Condition that finds rows of a table whose field matches (for locate).
+QString matchCondition(const QString& field, int options)
+{
+    const QString f = field;
+    if (options & LocatePartialKey) {
+        if (options & LocateCaseInsensitive)
+            return QStringLiteral("substr(UPPER(CAST(%1 AS TEXT)),1,length(UPPER(?1)))=UPPER(?1)").arg(f);
+        return QStringLiteral("substr(CAST(%1 AS TEXT),1,length(?1))=?1").arg(f);
+    }
+    if (options & LocateCaseInsensitive)
+        return QStringLiteral("UPPER(%1)=UPPER(?1)").arg(f);
+    return QStringLiteral("%1=?1").arg(f);
+}
+
+} // namespace
+
+Query::Query(Store* store, QObject* parent) : Dataset(store, parent) {}
+
+int Query::execSql()
+{
+    return m_store->exec(sqlText(), m_params);
+}
+
+void Query::doClose()
+{
+    m_all.clear();
+    m_paged = false;
+}
+
+void Query::doOpen()
+{
+    if (!m_store || !m_store->isOpen())
+        throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
+    const QString text = stripSemicolon(translateSql(sqlText()));
+    const QList<SqlToken> t = tokenizeSql(text);
+    const SqlShape s = analyse(t);
+    m_paged = false;
+    m_all.clear();
+
+    if (s.select >= 0 && s.from > s.select && !s.distinct && !s.compound && !s.aggregate && s.group < 0
+        && s.having < 0 && s.limit < 0) {
+        const int tableIdx = nextSolid(t, s.from);
+        if (tableIdx >= 0 && t.at(tableIdx).kind == SqlToken::Word)
+            m_baseTable = m_store->resolveTable(t.at(tableIdx).text);
+        else
+            m_baseTable.clear();
+        if (!m_baseTable.isEmpty()) {
+            m_baseRef = t.at(tableIdx).text;
+            int a = nextSolid(t, tableIdx);
+            if (a >= 0 && t.at(a).isWord("AS"))
+                a = nextSolid(t, a);
+            if (a >= 0 && t.at(a).kind == SqlToken::Word && !isClauseWord(t.at(a)))
+                m_baseRef = t.at(a).text;
+            m_paged = true;
+        }
+    }
+
+    if (m_paged) {
+        const int fromEnd = s.where >= 0 ? s.where : (s.order >= 0 ? s.order : int(t.size()));
+        const QString selectList = joinTokens(t, s.select + 1, s.from);
+        const QString fromPart = joinTokens(t, s.from, fromEnd);
+        const QString rest = joinTokens(t, fromEnd);
+        m_whereSql = s.where >= 0 ? joinTokens(t, s.where + 1, s.order >= 0 ? s.order : int(t.size())) : QString();
+
+        // Aliased expressions that the ORDER BY names must be in the key query too.
+        QString extras;
+        if (s.order >= 0) {
+            QSet<QString> orderWords;
+            for (int i = s.order; i < t.size(); ++i)
+                if (t.at(i).kind == SqlToken::Word) {
+                    const int p = prevSolid(t, i);
+                    if (p < 0 || !t.at(p).isPunct('.'))
+                        orderWords.insert(t.at(i).text.toLower());
+                }
+            const QList<SqlToken> st = tokenizeSql(selectList);
+            int depth = 0, itemStart = 0;
+            auto considerItem = [&](int from, int to) {
+                const int last = prevSolid(st, to);
+                if (last < from || st.at(last).kind != SqlToken::Word)
+                    return;
+                const int before = prevSolid(st, last);
+                if (before < from || st.at(before).isPunct('.') || st.at(before).isPunct(','))
+                    return;
+                if (orderWords.contains(st.at(last).text.toLower()))
+                    extras += QStringLiteral(", ") + joinTokens(st, from, to);
+            };
+            for (int i = 0; i < st.size(); ++i) {
+                if (st.at(i).isPunct('('))
+                    ++depth;
+                else if (st.at(i).isPunct(')'))
+                    --depth;
+                else if (depth == 0 && st.at(i).isPunct(',')) {
+                    considerItem(itemStart, i);
+                    itemStart = i + 1;
+                }
+            }
+            considerItem(itemStart, int(st.size()));
+        }
+        // Without an ORDER BY the rows come in the base table's stored order.
+        const QString keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras
+                               + QLatin1Char(' ') + fromPart + rest
+                               + (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
+        m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef
+                    + QStringLiteral(".rowid AS __rowkey ") + fromPart + QStringLiteral(" WHERE ") + m_baseRef
+                    + QStringLiteral(".rowid IN (__KEYS__)");
+        {
+            Statement shape(*m_store, QString(m_pageSql).replace(QLatin1String("__KEYS__"), QLatin1String("NULL")));
+            for (int i = 0; i < shape.columnCount() - 1; ++i) {
+                const FieldDef fd = shape.columnDef(i);
+                m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
+            }
+        }
+        Statement keys(*m_store, keySql);
+        keys.bind(m_params);
+        while (keys.step())
+            m_keys.push_back(keys.int64(0));
+        // A join that repeats rows of the base table cannot be read by key: read it whole.
+        if (fromPart.contains(QLatin1String("JOIN"), Qt::CaseInsensitive) || fromPart.contains(QLatin1Char(','))) {
+            if (hasDuplicates(m_keys)) {
+                m_paged = false;
+                m_keys.clear();
+                m_fields.clear();
+            }
+        }
+        if (m_paged) {
+            m_baseFields = m_store->fieldNames(m_baseTable);
+            return;
+        }
+    }
+
+    Statement q(*m_store, text);
+    q.bind(m_params);
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const FieldDef fd = q.columnDef(i);
+        m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
+    }
+    while (q.step()) {
+        Row r;
+        r.reserve(q.columnCount());
+        for (int i = 0; i < q.columnCount(); ++i)
+            r << q.value(i);
+        m_keys.push_back(qint64(m_all.size()));
+        m_all << r;
+    }
+}
+
+void Query::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const
+{
+    out.clear();
+    if (keys.empty())
+        return;
+    if (!m_paged) {
+        for (qint64 k : keys)
+            out << m_all.at(qsizetype(k));
+        return;
+    }
+    Statement q(*m_store, QString(m_pageSql).replace(QLatin1String("__KEYS__"), keyList(keys)));
+    q.bind(m_params);
+    QHash<qint64, Row> byKey;
+    const int n = q.columnCount() - 1;
+    while (q.step()) {
+        Row r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r << q.value(i);
+        byKey.insert(q.int64(n), r);
+    }
+    for (qint64 k : keys)
+        out << byKey.value(k);
+}
+
+bool Query::matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const
+{
+    if (!m_paged)
+        return false;
+    QString f = field;
+    const int dot = f.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString qual = f.left(dot);
+        if (qual.compare(m_baseRef, Qt::CaseInsensitive) != 0 && qual.compare(m_baseTable, Qt::CaseInsensitive) != 0)
+            return false;
+        f = f.mid(dot + 1);
+    }
+    bool inBase = false;
+    for (const QString& b : m_baseFields)
+        inBase = inBase || b.compare(f, Qt::CaseInsensitive) == 0;
+    if (!inBase)
+        return false;
+    Statement q(*m_store, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_baseTable, matchCondition(f, options)));
+    q.bind(1, (options & LocatePartialKey) ? QVariant(value.toString()) : value);
+    while (q.step())
+        keys->insert(q.int64(0));
+    return true;
+}
+
+// ---------------------------------------------------------------- Table
+
+Table::Table(Store* store, QObject* parent) : Dataset(store, parent) {}
+
+Table::~Table()
+{
+    if (m_ownTransaction && m_store && m_store->inTransaction()) {
+        try {
+            m_store->commit();
+        } catch (const StoreError&) {
+        }
+    }
+}
+
+void Table::doOpen()
+{
+    if (!m_store || !m_store->isOpen())
+        throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
+    m_resolved = m_store->resolveTable(m_tableName);
+    if (m_resolved.isEmpty())
+        throw StoreError(QStringLiteral("Nem létező tábla: %1").arg(m_tableName), StoreError::NotFound);
+    for (const FieldDef& f : m_store->fields(m_resolved))
+        m_fields << DatasetField{f.name, f.type, f.size, {}, {}, false};
+    if (m_exclusive && !m_store->inTransaction()) {
+        m_store->beginExclusive();
+        m_ownTransaction = true;
+    }
+    loadKeys();
+}
+
+void Table::doClose()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        m_state = State::Browse;
+    if (m_ownTransaction) {
+        m_ownTransaction = false;
+        if (m_store->inTransaction())
+            m_store->commit();
+    }
+}
+
+void Table::loadKeys()
+{
+    QString order;
+    const QStringList idx = m_indexFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!idx.isEmpty()) {
+        order = idx.join(QLatin1Char(','));
+    } else {
+        Statement pk(*m_store, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0 ORDER BY pk"));
+        pk.bind(1, m_resolved);
+        QStringList cols;
+        while (pk.step())
+            cols << pk.value(0).toString();
+        order = cols.isEmpty() ? QStringLiteral("rowid") : cols.join(QLatin1Char(','));
+    }
+    QString sql = QStringLiteral("SELECT rowid FROM ") + m_resolved;
+    if (!m_filter.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + translateSql(m_filter);
+    sql += QStringLiteral(" ORDER BY ") + order;
+    m_keys.clear();
+    Statement q(*m_store, sql);
+    while (q.step())
+        m_keys.push_back(q.int64(0));
+}
+
+void Table::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const
+{
+    out.clear();
+    if (keys.empty())
+        return;
+    QStringList cols;
+    for (const DatasetField& f : m_fields)
+        if (!f.calculated)
+            cols << QLatin1Char('"') + f.name + QLatin1Char('"');
+    Statement q(*m_store, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                              .arg(cols.join(QLatin1Char(',')), m_resolved, keyList(keys)));
+    QHash<qint64, Row> byKey;
+    while (q.step()) {
+        Row r;
+        for (int i = 1; i < q.columnCount(); ++i)
+            r << q.value(i);
+        byKey.insert(q.int64(0), r);
+    }
+    for (qint64 k : keys)
+        out << byKey.value(k);
+}
+
+bool Table::matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const
+{
+    Statement q(*m_store, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_resolved, matchCondition(field, options)));
+    q.bind(1, (options & LocatePartialKey) ? QVariant(value.toString()) : value);
+    while (q.step())
+        keys->insert(q.int64(0));
+    return true;
+}
+
+void Table::insert()
+{
+    if (!isOpen())
+        throw StoreError(QStringLiteral("A tábla nincs megnyitva: %1").arg(m_tableName));
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_buffer = Row(m_fields.size());
+    m_modified.clear();
+    m_state = State::Insert;
+}
+
+void Table::edit()
+{
+    if (!isOpen())
+        throw StoreError(QStringLiteral("A tábla nincs megnyitva: %1").arg(m_tableName));
+    if (m_state != State::Browse)
+        return;
+    if (m_keys.empty())
+        throw StoreError(QStringLiteral("Nincs szerkeszthető sor."));
+    m_buffer = rowAt(m_pos);
+    m_modified.clear();
+    m_state = State::Edit;
+}
+
+void Table::setValue(const QString& field, const QVariant& value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw StoreError(QStringLiteral("A tábla nincs szerkesztés alatt: %1").arg(m_tableName));
+    const int col = fieldIndex(field);
+    if (col < 0)
+        throw StoreError(QStringLiteral("Nem létező mező: %1").arg(field), StoreError::NotFound);
+    m_buffer[col] = value;
+    if (!m_modified.contains(col))
+        m_modified << col;
+}
+
+void Table::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    // Text is cut to the declared width of its field.
+    for (int col = 0; col < m_fields.size(); ++col) {
+        const DatasetField& f = m_fields.at(col);
+        if (f.type == FieldType::Char && f.size > 0 && m_buffer.value(col).typeId() == QMetaType::QString
+            && m_buffer.at(col).toString().size() > f.size)
+            m_buffer[col] = m_buffer.at(col).toString().left(f.size);
+    }
+    qint64 key = -1;
+    if (m_state == State::Insert) {
+        QStringList cols, marks;
+        QVariantList vals;
+        for (int col = 0; col < m_fields.size(); ++col) {
+            if (m_fields.at(col).calculated || m_buffer.value(col).isNull() || !m_buffer.value(col).isValid())
+                continue;
+            cols << QLatin1Char('"') + m_fields.at(col).name + QLatin1Char('"');
+            marks << QStringLiteral("?%1").arg(vals.size() + 1);
+            vals << m_buffer.at(col);
+        }
+        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_resolved)
+                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(m_resolved, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        Statement q(*m_store, sql);
+        for (int i = 0; i < vals.size(); ++i)
+            q.bind(i + 1, vals.at(i));
+        q.step();
+        Statement last(*m_store, QStringLiteral("SELECT last_insert_rowid()"));
+        last.step();
+        key = last.int64(0);
+    } else {
+        key = m_keys.at(size_t(m_pos));
+        QStringList sets;
+        QVariantList vals;
+        for (int col : std::as_const(m_modified)) {
+            if (m_fields.at(col).calculated)
+                continue;
+            sets << QStringLiteral("\"%1\"=?%2").arg(m_fields.at(col).name).arg(vals.size() + 1);
+            vals << m_buffer.at(col);
+        }
+        if (!sets.isEmpty()) {
+            Statement q(*m_store, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+                                      .arg(m_resolved, sets.join(QLatin1Char(',')))
+                                      .arg(vals.size() + 1));
+            for (int i = 0; i < vals.size(); ++i)
+                q.bind(i + 1, vals.at(i));
+            q.bind(vals.size() + 1, key);
+            q.step();
+        }
+    }
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_modified.clear();
+    invalidateCache();
+    loadKeys();
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    setCurrent(it == m_keys.end() ? m_pos : int(it - m_keys.begin()));
+    m_bof = m_eof = m_keys.empty();
+    if (afterPost)
+        afterPost(*this);
+    Q_EMIT rowsChanged();
+    Q_EMIT scrolled();
+}
+
+void Table::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_modified.clear();
+    Q_EMIT scrolled();
+}
+
+void Table::deleteRecord()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_keys.empty())
+        throw StoreError(QStringLiteral("Nincs törölhető sor."));
+    m_state = State::Browse;
+    Statement q(*m_store, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(m_resolved));
+    q.bind(1, m_keys.at(size_t(m_pos)));
+    q.step();
+    refresh();
+}
+
+void Table::refresh()
+{
+    const int pos = m_pos;
+    invalidateCache();
+    loadKeys();
+    setCurrent(pos);
+    m_eof = m_bof = m_keys.empty();
+    Q_EMIT rowsChanged();
+    Q_EMIT scrolled();
+}
+
+} // namespace tekavo

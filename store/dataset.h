@@ -1,0 +1,223 @@
+#pragma once
+
+#include "schema.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+namespace tekavo {
+
+class Store;
+
+struct DatasetField
+{
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    QString label;          // display label; the field name when empty
+    QString displayFormat;  // "00000" for numbers, "yyyy.mm.dd" for dates
+    bool calculated = false;
+
+    QString displayLabel() const { return label.isEmpty() ? name : label; }
+};
+
+enum LocateOption { LocateExact = 0, LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+
+// A dataset over the store: a current row, a record count and a record number,
+// moves and locate. Rows are not all read into memory: the ordered row keys are
+// kept and rows are fetched in pages when they are looked at.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    using Row = QVariantList;
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit Dataset(Store* store, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    Store* store() const { return m_store; }
+    void setStore(Store* store) { m_store = store; }
+
+    void open();   // throws StoreError
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    int recordCount() const { return int(m_keys.size()); }
+    int recNo() const { return m_keys.empty() ? 0 : m_pos + 1; } // 1-based; 0 when empty
+    bool isEmpty() const { return m_keys.empty(); }
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int delta);
+    bool moveTo(int recNo);
+
+    // Moves to the first row (in the dataset's order) whose field matches.
+    bool locate(const QString& field, const QVariant& value, int options = LocateExact);
+
+    // Field descriptions; display labels, formats and calculated fields may be
+    // set before opening and stay across re-opens.
+    const QList<DatasetField>& fields() const { return m_fields; }
+    int fieldIndex(const QString& name) const;
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+    void setDisplayLabel(const QString& field, const QString& label);
+    void setDisplayFormat(const QString& field, const QString& format);
+    void addCalculatedField(const QString& name, FieldType type, int size = 0);
+    // Fills calculated fields of a row: (dataset, row) -> the row's calculated values are set in place.
+    void setCalcHook(std::function<void(const Dataset&, Row&)> hook) { m_calcHook = std::move(hook); }
+    QVariant rowValue(const Row& row, const QString& field) const;
+    void setRowValue(Row& row, const QString& field, const QVariant& v) const;
+
+    // The current row.
+    QVariant value(const QString& field) const;
+    QVariant value(int col) const;
+    QString displayText(const QString& field) const;
+
+    // Random access for grid models: row 0-based.
+    QVariant valueAt(int row, int col) const;
+    QString displayTextAt(int row, int col) const;
+    QString formatValue(int col, const QVariant& v) const;
+    qint64 keyAt(int row) const { return m_keys.at(size_t(row)); }
+
+Q_SIGNALS:
+    void opened();
+    void closed();
+    void scrolled();   // after open and after every move
+    void rowsChanged(); // rows were re-read (post, delete, refresh)
+
+protected:
+    // Fills m_fields' data fields and m_keys; may set m_materialised rows.
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    // Reads the rows of the given keys, in that order.
+    virtual void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const = 0;
+    // Rows whose field matches, as a set of keys; false when it cannot tell (then rows are scanned).
+    virtual bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const;
+
+    const Row& rowAt(int row) const;
+    void invalidateCache();
+    void applyFieldMetadata();
+    void setCurrent(int pos);
+    void emitScrolled() { Q_EMIT scrolled(); }
+
+    Store* m_store;
+    QList<DatasetField> m_fields;
+    std::vector<qint64> m_keys;
+    int m_pos = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    Row m_buffer;           // edit buffer in Edit / Insert state
+
+private:
+    static constexpr int PageSize = 64;
+    static constexpr int MaxPages = 64;
+    mutable QHash<int, QList<Row>> m_pages;
+    mutable QList<int> m_pageAge;
+    QHash<QString, QString> m_labels;
+    QHash<QString, QString> m_formats;
+    QList<DatasetField> m_calcFields;
+    std::function<void(const Dataset&, Row&)> m_calcHook;
+};
+
+// A query whose text is a list of lines, with named parameters (":name").
+class Query : public Dataset
+{
+    Q_OBJECT
+public:
+    explicit Query(Store* store, QObject* parent = nullptr);
+
+    QStringList sql() const { return m_sql; }
+    void setSql(const QStringList& lines) { m_sql = lines; }
+    void setSql(const QString& text) { m_sql = text.split(QLatin1Char('\n')); }
+    QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
+    void setParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
+    QVariantMap params() const { return m_params; }
+
+    // Runs the text as a statement that returns no rows; the number of changed rows.
+    int execSql();
+
+    // Whether the rows are read page by page (true) or all at once.
+    bool isPaged() const { return m_paged; }
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
+    bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const override;
+
+private:
+    QStringList m_sql;
+    QVariantMap m_params;
+    bool m_paged = false;
+    QString m_pageSql;      // select list + FROM ... with "__KEYS__" for the key list
+    QString m_baseTable;    // first table of FROM
+    QString m_baseRef;      // its alias or name
+    QStringList m_baseFields;
+    QString m_whereSql;     // the condition, for locate
+    QList<Row> m_all;       // rows when not paged
+};
+
+// A table cursor: opened by name (without regard to case and to a ".DB" ending),
+// in an index order, optionally filtered and exclusive; edits through a record buffer.
+class Table : public Dataset
+{
+    Q_OBJECT
+public:
+    explicit Table(Store* store, QObject* parent = nullptr);
+    ~Table() override;
+
+    void setTableName(const QString& name) { m_tableName = name; }
+    QString tableName() const { return m_tableName; }
+    void setIndexFieldNames(const QString& fields) { m_indexFields = fields; } // "konyv;doknev"
+    void setFilter(const QString& filter) { m_filter = filter; }             // "tip=3"
+    void setExclusive(bool exclusive) { m_exclusive = exclusive; }
+
+    void insert();
+    void append() { insert(); }
+    void edit();
+    void setValue(const QString& field, const QVariant& value);
+    void post();
+    void cancel();
+    void deleteRecord();
+    void refresh();
+
+    std::function<void(Table&)> beforePost;
+    std::function<void(Table&)> afterPost;
+
+protected:
+    void doOpen() override;
+    void doClose() override;
+    void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
+    bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const override;
+
+private:
+    void loadKeys();
+    QString m_tableName;
+    QString m_resolved;
+    QString m_indexFields;
+    QString m_filter;
+    bool m_exclusive = false;
+    bool m_ownTransaction = false;
+    QList<int> m_modified;
+};
+
+// Formats a number by a numeric picture ("00000", "#,##0.00", "K-00000", "0.0E+00",
+// three sections "pos;neg;zero", quoted text).
+QString formatNumberPicture(double value, const QString& picture);
+// Formats a date by a picture of "yyyy", "mm", "dd" (and "m", "d", "yy").
+QString formatDatePicture(const QDate& date, const QString& picture);
+
+} // namespace tekavo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace tekavo {
+
+class Dataset;
+class Query;
+
+// The short statements of the catalogue program, all on the scratch query.
+// None of them catches an error: a failing statement throws StoreError.
+void ExecSql(Query& qryTmp, const QString& sql);
+int QueryInt(Query& qryTmp, const QString& sql, int defaultValue);
+QString QueryStr(Query& qryTmp, const QString& sql, const QString& defaultValue);
+// Record count, ": ", current record number ("125: 3").
+QString RecordPosText(const Dataset& dataset);
+
+// Brings an older catalogue up to date at start: the isbn field of konyv and
+// the item kinds (tipus.altipus with the altipus table).
+void TouchUpSchema(Query& qryTmp);
+
+} // namespace tekavo

@@ -1,0 +1,515 @@
+#include "store.h"
+
+#include "dialect.h"
+#include "hungarian_sql.h"
+#include "storeerror.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace tekavo {
+
+namespace {
+
+StoreError::Kind kindOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return StoreError::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return StoreError::Corrupt;
+    default: return StoreError::General;
+    }
+}
+
+QString nowConnectionName()
+{
+    return QStringLiteral("tekavo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+void throwSqliteError(sqlite3* db, int rc, const QString& context)
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (!context.isEmpty())
+        msg += QStringLiteral("\n") + context;
+    throw StoreError(msg, kindOf(db ? sqlite3_extended_errcode(db) : rc));
+}
+
+QVariant fromStorage(FieldType type, const QVariant& raw)
+{
+    if (raw.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::Date: {
+        const QString s = raw.toString();
+        QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : raw;
+    }
+    case FieldType::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toUpper();
+            return QVariant(s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("1")
+                            || s == QLatin1String("I"));
+        }
+        return QVariant(raw.toLongLong() != 0);
+    case FieldType::Float: return QVariant(raw.toDouble());
+    case FieldType::Int:
+    case FieldType::AutoInc: {
+        if (raw.typeId() == QMetaType::QString || raw.typeId() == QMetaType::Double)
+            return raw;
+        const qint64 v = raw.toLongLong();
+        if (v >= INT_MIN && v <= INT_MAX)
+            return QVariant(static_cast<int>(v));
+        return QVariant(v);
+    }
+    case FieldType::Char:
+    case FieldType::Memo:
+        if (raw.typeId() == QMetaType::QByteArray)
+            return QVariant(QString::fromUtf8(raw.toByteArray()));
+        return QVariant(raw.toString());
+    default: return raw;
+    }
+}
+
+QVariant toStorage(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime: return v.toDateTime().date().toString(Qt::ISODate);
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(Store& store, const QString& sqliteSql) : m_store(store)
+{
+    if (!store.handle())
+        throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
+    const QByteArray utf8 = sqliteSql.toUtf8();
+    const int rc = sqlite3_prepare_v2(store.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqliteError(store.handle(), rc);
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        const char* d = sqlite3_column_decltype(m_stmt, i);
+        m_types << (d ? parseDeclaredType(QString(), QString::fromUtf8(d)).type : FieldType::Unknown);
+    }
+}
+
+Statement::Statement(Store& store, sqlite3_stmt* adopted) : m_store(store), m_stmt(adopted)
+{
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        const char* d = sqlite3_column_decltype(m_stmt, i);
+        m_types << (d ? parseDeclaredType(QString(), QString::fromUtf8(d)).type : FieldType::Unknown);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index1, const QVariant& value)
+{
+    const QVariant v = toStorage(value);
+    int rc;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(m_stmt, index1);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(m_stmt, index1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index1, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, index1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray s = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, index1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwSqliteError(m_store.handle(), rc);
+}
+
+void Statement::bind(const QVariantMap& params)
+{
+    const int n = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= n; ++i) {
+        const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+        if (!name)
+            continue;
+        const QString key = QString::fromUtf8(name + 1);
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it) {
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+                bind(i, it.value());
+                break;
+            }
+        }
+    }
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwSqliteError(m_store.handle(), rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+FieldDef Statement::columnDef(int i) const
+{
+    const char* d = sqlite3_column_decltype(m_stmt, i);
+    FieldDef f = parseDeclaredType(columnName(i), d ? QString::fromUtf8(d) : QString());
+    if (!d)
+        f.type = FieldType::Unknown;
+    return f;
+}
+
+qint64 Statement::int64(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+QVariant Statement::value(int i) const
+{
+    QVariant raw;
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: raw = QVariant(qint64(sqlite3_column_int64(m_stmt, i))); break;
+    case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(m_stmt, i)); break;
+    case SQLITE_BLOB:
+        raw = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                                  sqlite3_column_bytes(m_stmt, i)));
+        if (m_types.value(i) == FieldType::Blob)
+            return raw;
+        break;
+    default:
+        raw = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                         sqlite3_column_bytes(m_stmt, i)));
+    }
+    const FieldType t = m_types.value(i, FieldType::Unknown);
+    if (t == FieldType::Unknown) {
+        if (raw.typeId() == QMetaType::LongLong) {
+            const qint64 v = raw.toLongLong();
+            if (v >= INT_MIN && v <= INT_MAX)
+                return QVariant(static_cast<int>(v));
+        }
+        return raw;
+    }
+    return fromStorage(t, raw);
+}
+
+// ---------------------------------------------------------------- Store
+
+Store::Store(const QString& databaseName) : m_databaseName(databaseName), m_connectionName(nowConnectionName()) {}
+
+Store::~Store()
+{
+    close();
+}
+
+Store::FolderState Store::folderState(const QString& folder)
+{
+    QFileInfo fi(folder);
+    if (!fi.exists())
+        return FolderState::Missing;
+    if (!fi.isDir())
+        return FolderState::Foreign;
+    QDir dir(folder);
+    if (QFileInfo::exists(dir.filePath(catalogueFileName())))
+        return FolderState::Catalogue;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return entries.isEmpty() ? FolderState::Empty : FolderState::Foreign;
+}
+
+void Store::createCatalogue(const QString& folder)
+{
+    const FolderState state = folderState(folder);
+    if (state == FolderState::Catalogue)
+        throw StoreError(QStringLiteral("A mappában már van katalógus: %1").arg(QDir::toNativeSeparators(folder)));
+    if (state == FolderState::Foreign)
+        throw StoreError(QStringLiteral("A mappa nem üres, és nem tartalmaz katalógust: %1")
+                             .arg(QDir::toNativeSeparators(folder)));
+    if (!QDir().mkpath(folder))
+        throw StoreError(QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder)));
+
+    // Build into a temporary file and move it into place, so that a failure
+    // never leaves a half-made catalogue behind.
+    const QString tmpName = QDir(folder).filePath(catalogueFileName() + QStringLiteral(".new"));
+    QFile::remove(tmpName);
+    {
+        Store s(QStringLiteral("create"));
+        s.m_folder = folder;
+        const QByteArray path = tmpName.toUtf8();
+        int rc = sqlite3_open_v2(path.constData(), &s.m_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqliteError(s.m_handle, rc);
+        registerHungarianSql(s.m_handle);
+        try {
+            s.exec(QStringLiteral("BEGIN"));
+            for (const TableDef& t : catalogueSchema()) {
+                s.exec(createTableStatement(t));
+                for (const IndexDef& i : t.indexes)
+                    s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(physicalIndexName(t.name, i.name), t.name, i.field));
+            }
+            static const char* kinds[] = {"Könyv", "Zene", "Film", "Szoftver", "Kotta"};
+            for (int k = 0; k < 5; ++k)
+                s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');").arg(k + 1).arg(QString::fromUtf8(kinds[k])));
+            static const char* types[] = {"Könyv", "CD-program", "CD-zene", "CD-video", "Bakelit",
+                                          "VHS-video", "Hangkazetta", "DVD", "Kotta"};
+            static const int typeKind[] = {1, 4, 2, 3, 2, 3, 2, 3, 5};
+            for (int t = 0; t < 9; ++t)
+                s.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev, altipus) VALUES (%1, '%2', %3);")
+                           .arg(t + 1)
+                           .arg(QString::fromUtf8(types[t]))
+                           .arg(typeKind[t]));
+            s.exec(QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (0, '0000000');"));
+            s.exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            s.close();
+            QFile::remove(tmpName);
+            throw;
+        }
+        s.close();
+    }
+    if (!QFile::rename(tmpName, QDir(folder).filePath(catalogueFileName()))) {
+        QFile::remove(tmpName);
+        throw StoreError(QStringLiteral("A katalógus fájl nem hozható létre a mappában: %1")
+                             .arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
+void Store::open(const QString& folder)
+{
+    close();
+    QFileInfo fi(folder);
+    if (!fi.isDir())
+        throw StoreError(QStringLiteral("Nem létező adatbázis mappa: %1").arg(QDir::toNativeSeparators(folder)),
+                         StoreError::NotFound);
+    const QString file = QDir(folder).filePath(catalogueFileName());
+    if (!QFileInfo::exists(file))
+        throw StoreError(QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
+                         StoreError::NotFound);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QString msg = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw StoreError(msg);
+    }
+    const QVariant h = db.driver()->handle();
+    m_handle = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3* const*>(h.data())
+                                                                        : nullptr;
+    if (!m_handle) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw StoreError(QStringLiteral("Az SQLite kapcsolat nem érhető el."));
+    }
+    m_folder = QDir::cleanPath(folder);
+    registerHungarianSql(m_handle);
+    sqlite3_busy_timeout(m_handle, 5000);
+    try {
+        // Rollback journal, never WAL: WAL does not work in a folder shared over the network.
+        Statement j(*this, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        j.step();
+        Statement q(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        q.step(); // a damaged or foreign file fails here
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Store::close()
+{
+    if (m_handle || QSqlDatabase::contains(m_connectionName)) {
+        if (QSqlDatabase::contains(m_connectionName)) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(m_connectionName);
+        } else if (m_handle) {
+            sqlite3_close_v2(m_handle);
+        }
+        m_handle = nullptr;
+    }
+}
+
+bool Store::isOpen() const
+{
+    return m_handle != nullptr;
+}
+
+QString Store::databaseFile() const
+{
+    return QDir(m_folder).filePath(catalogueFileName());
+}
+
+QSqlDatabase Store::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Store::setBusyTimeout(int ms)
+{
+    if (m_handle)
+        sqlite3_busy_timeout(m_handle, ms);
+}
+
+int Store::exec(const QString& sql, const QVariantMap& params)
+{
+    const QString translated = translateSql(sql);
+    // A script of several statements runs one statement after the other.
+    const QByteArray utf8 = translated.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    int changes = 0;
+    if (!m_handle)
+        throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(m_handle, tail, int(end - tail), &st, &next);
+        if (rc != SQLITE_OK)
+            throwSqliteError(m_handle, rc);
+        tail = next;
+        if (!st)
+            continue; // blank or comment
+        Statement wrap(*this, st);
+        wrap.bind(params);
+        while (wrap.step()) {
+        }
+        changes += sqlite3_changes(m_handle);
+    }
+    return changes;
+}
+
+QStringList Store::tables()
+{
+    QStringList out;
+    Statement q(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (q.step())
+        out << q.value(0).toString();
+    return out;
+}
+
+QString Store::resolveTable(const QString& name)
+{
+    QString n = name.trimmed();
+    if (n.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        n.chop(3);
+    const QStringList all = tables();
+    for (const QString& t : all)
+        if (t.compare(n, Qt::CaseInsensitive) == 0)
+            return t;
+    return QString();
+}
+
+QList<FieldDef> Store::fields(const QString& tableName)
+{
+    const QString table = resolveTable(tableName);
+    if (table.isEmpty())
+        throw StoreError(QStringLiteral("Nem létező tábla: %1").arg(tableName), StoreError::NotFound);
+    bool autoIncTable = false;
+    {
+        Statement m(*this, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
+        m.bind(1, table);
+        if (m.step())
+            autoIncTable = m.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    }
+    QList<FieldDef> out;
+    Statement q(*this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
+    q.bind(1, table);
+    while (q.step()) {
+        FieldDef f = parseDeclaredType(q.value(0).toString(), q.value(1).toString());
+        if (autoIncTable && q.value(2).toInt() > 0 && q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            f.type = FieldType::AutoInc;
+        out << f;
+    }
+    return out;
+}
+
+QStringList Store::fieldNames(const QString& table)
+{
+    QStringList out;
+    for (const FieldDef& f : fields(table))
+        out << f.name;
+    return out;
+}
+
+FieldDef Store::field(const QString& table, const QString& fieldName)
+{
+    for (const FieldDef& f : fields(table))
+        if (f.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return f;
+    throw StoreError(QStringLiteral("Nem létező mező: %1.%2").arg(table, fieldName), StoreError::NotFound);
+}
+
+void Store::beginExclusive()
+{
+    exec(QStringLiteral("BEGIN EXCLUSIVE"));
+}
+
+void Store::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Store::rollback()
+{
+    if (inTransaction())
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Store::inTransaction() const
+{
+    return m_handle && sqlite3_get_autocommit(m_handle) == 0;
+}
+
+} // namespace tekavo

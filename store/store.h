@@ -1,0 +1,98 @@
+#pragma once
+
+#include "schema.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tekavo {
+
+// One connection to a database folder. Every connection gets the Hungarian
+// collation, Unicode UPPER/LOWER, a busy timeout and the rollback journal
+// (not WAL), so that a folder shared between computers stays safe.
+class Store
+{
+public:
+    enum class FolderState { Missing, Empty, Catalogue, Foreign };
+
+    explicit Store(const QString& databaseName = QStringLiteral("Vevururu"));
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    static FolderState folderState(const QString& folder);
+    // Creates a complete empty catalogue in a missing or empty folder. Throws StoreError.
+    static void createCatalogue(const QString& folder);
+
+    // Closes what is open and opens the catalogue of the folder. Throws StoreError.
+    void open(const QString& folder);
+    void close();
+    bool isOpen() const;
+    QString folder() const { return m_folder; }
+    QString databaseName() const { return m_databaseName; }
+    QString databaseFile() const;
+    sqlite3* handle() const { return m_handle; }
+    QSqlDatabase database() const;
+    void setBusyTimeout(int ms);
+
+    // Runs one statement of the catalogue's dialect; returns the number of changed rows.
+    int exec(const QString& sql, const QVariantMap& params = {});
+
+    QStringList tables();                       // names as stored
+    QString resolveTable(const QString& name);  // "Konyv.DB" -> "konyv"; empty when there is none
+    QList<FieldDef> fields(const QString& table);
+    QStringList fieldNames(const QString& table);
+    FieldDef field(const QString& table, const QString& fieldName); // throws NotFound
+
+    // Transactions, for the maintenance operations and exclusive cursors.
+    void beginExclusive();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+private:
+    QString m_databaseName;
+    QString m_connectionName;
+    QString m_folder;
+    sqlite3* m_handle = nullptr;
+};
+
+// A prepared statement on the raw connection; converts values by declared type.
+class Statement
+{
+public:
+    Statement(Store& store, const QString& sqliteSql);
+    Statement(Store& store, sqlite3_stmt* adopted); // takes ownership
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const QVariantMap& params);
+    void bind(int index1, const QVariant& v);
+    bool step();   // true while a row is there
+    void reset();
+    int columnCount() const;
+    QString columnName(int i) const;
+    FieldDef columnDef(int i) const;
+    QVariant value(int i) const;
+    qint64 int64(int i) const;
+    sqlite3_stmt* raw() const { return m_stmt; }
+
+private:
+    Store& m_store;
+    sqlite3_stmt* m_stmt = nullptr;
+    QList<FieldType> m_types;
+};
+
+// Throws the connection's last error as StoreError.
+[[noreturn]] void throwSqliteError(sqlite3* db, int rc, const QString& context = {});
+QVariant fromStorage(FieldType type, const QVariant& raw);
+QVariant toStorage(const QVariant& v);
+
+} // namespace tekavo
