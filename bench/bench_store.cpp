@@ -108,21 +108,31 @@ int main(int argc, char** argv)
             m.open();
             maxAz = m.value(0).toInt();
         }
-        const double tLocate = measure(runs * 5, [] {}, [&] {
+        // Each measured from a freshly opened view, as after a reopen.
+        const double tLocate = measure(runs, [&] { qry.close(); qry.open(); }, [&] {
             qry.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
         });
-        const double tLocatePrefix = measure(runs, [] {}, [&] {
+        const double tLocateSearch = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
+            keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
+        });
+        const double tLocatePrefix = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
             keres.locate(QStringLiteral("szerzo"), QStringLiteral("Tóth"), LocateCaseInsensitive | LocatePartialKey);
         });
-        const double tLast = measure(runs, [&] { qry.first(); }, [&] {
+        const double tLast = measure(runs, [&] { qry.close(); qry.open(); }, [&] {
             qry.last();
             touchRows(qry, qry.recNo() - 50, 50);
         });
+        const double tLastSearch = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
+            keres.last();
+            touchRows(keres, keres.recNo() - 50, 50);
+        });
         std::printf("books view (%d rows): count + first 50 rows  %.1f ms\n", qry.recordCount(), tBooks);
         std::printf("search view (%d rows): count + first 50 rows %.1f ms\n", keres.recordCount(), tSearch);
-        std::printf("locate az                                 %.2f ms\n", tLocate);
+        std::printf("locate az in books view                   %.2f ms\n", tLocate);
+        std::printf("locate az in search view                  %.2f ms\n", tLocateSearch);
         std::printf("locate search view by name prefix         %.2f ms\n", tLocatePrefix);
-        std::printf("move to last row + last 50 rows           %.2f ms\n", tLast);
+        std::printf("books view: last row + last 50 rows       %.2f ms\n", tLast);
+        std::printf("search view: last row + last 50 rows      %.2f ms\n", tLastSearch);
         std::printf("resident memory with both views open      %.1f MB\n", rssKb() / 1024.0);
     } catch (const StoreError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

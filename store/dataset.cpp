@@ -25,13 +25,16 @@ void Dataset::open()
     invalidateCache();
     m_fields.clear();
     m_keys.clear();
+    m_keysComplete = true;
     doOpen();
+    if (m_keysComplete)
+        m_count = int(m_keys.size());
     m_fields += m_calcFields;
     applyFieldMetadata();
     m_state = State::Browse;
     setCurrent(0);
     m_bof = true;
-    m_eof = m_keys.empty();
+    m_eof = (m_count == 0);
     Q_EMIT opened();
     Q_EMIT scrolled();
 }
@@ -43,6 +46,8 @@ void Dataset::close()
     doClose();
     m_state = State::Inactive;
     m_keys.clear();
+    m_count = 0;
+    m_keysComplete = true;
     m_buffer.clear();
     invalidateCache();
     m_pos = 0;
@@ -121,10 +126,11 @@ void Dataset::invalidateCache()
 const Dataset::Row& Dataset::rowAt(int row) const
 {
     const int page = row / PageSize;
+    ensureKeys(std::min(m_count, (page + 1) * PageSize));
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
         const size_t from = size_t(page) * PageSize;
-        const size_t to = std::min(m_keys.size(), from + PageSize);
+        const size_t to = std::min(size_t(m_count), from + PageSize);
         std::vector<qint64> keys(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(to));
         QList<Row> rows;
         fetchRows(keys, rows);
@@ -147,28 +153,29 @@ const Dataset::Row& Dataset::rowAt(int row) const
 
 void Dataset::setCurrent(int pos)
 {
-    m_pos = std::clamp(pos, 0, std::max(0, int(m_keys.size()) - 1));
+    m_pos = std::clamp(pos, 0, std::max(0, m_count - 1));
 }
 
 void Dataset::first()
 {
     setCurrent(0);
     m_bof = true;
-    m_eof = m_keys.empty();
+    m_eof = (m_count == 0);
     Q_EMIT scrolled();
 }
 
 void Dataset::last()
 {
-    setCurrent(int(m_keys.size()) - 1);
+    ensureKeys(m_count + 1);
+    setCurrent(m_count - 1);
     m_eof = true;
-    m_bof = m_keys.empty();
+    m_bof = (m_count == 0);
     Q_EMIT scrolled();
 }
 
 void Dataset::next()
 {
-    if (m_pos + 1 < int(m_keys.size())) {
+    if (m_pos + 1 < m_count) {
         ++m_pos;
         m_bof = false;
         m_eof = false;
@@ -195,13 +202,13 @@ void Dataset::moveBy(int delta)
     const int target = m_pos + delta;
     setCurrent(target);
     m_bof = target <= 0;
-    m_eof = target >= int(m_keys.size()) - 1;
+    m_eof = target >= m_count - 1;
     Q_EMIT scrolled();
 }
 
 bool Dataset::moveTo(int recNo)
 {
-    if (recNo < 1 || recNo > int(m_keys.size()))
+    if (recNo < 1 || recNo > m_count)
         return false;
     setCurrent(recNo - 1);
     m_bof = m_eof = false;
@@ -237,19 +244,27 @@ bool Dataset::locate(const QString& field, const QVariant& value, int options)
     const int col = fieldIndex(field);
     if (col < 0)
         throw StoreError(QStringLiteral("Nem létező mező: %1").arg(field), StoreError::NotFound);
-    if (m_keys.empty())
+    if (m_count == 0)
         return false;
     QSet<qint64> keys;
     int found = -1;
     if (!m_fields.at(col).calculated && matchingKeys(m_fields.at(col).name, value, options, &keys)) {
-        if (!keys.isEmpty())
+        // The keys read so far first; the rest only when the row is not among them.
+        for (int pass = 0; pass < 2 && found < 0 && !keys.isEmpty(); ++pass) {
+            if (pass == 1) {
+                if (m_keysComplete)
+                    break;
+                ensureKeys(m_count + 1);
+            }
             for (size_t i = 0; i < m_keys.size(); ++i)
                 if (keys.contains(m_keys[i])) {
                     found = int(i);
                     break;
                 }
+        }
     } else {
-        for (int i = 0; i < int(m_keys.size()); ++i)
+        ensureKeys(m_count + 1);
+        for (int i = 0; i < m_count; ++i)
             if (valueMatches(valueAt(i, col), value, options)) {
                 found = i;
                 break;
@@ -275,7 +290,7 @@ QVariant Dataset::value(int col) const
 {
     if (m_state == State::Edit || m_state == State::Insert)
         return m_buffer.value(col);
-    if (m_keys.empty() || !isOpen())
+    if ((m_count == 0) || !isOpen())
         return QVariant();
     return rowAt(m_pos).value(col);
 }
@@ -288,7 +303,7 @@ QString Dataset::displayText(const QString& field) const
 
 QVariant Dataset::valueAt(int row, int col) const
 {
-    if (row < 0 || row >= int(m_keys.size()))
+    if (row < 0 || row >= m_count)
         return QVariant();
     return rowAt(row).value(col);
 }
@@ -428,6 +443,64 @@ QString matchCondition(const QString& field, int options)
     return QStringLiteral("%1=?1").arg(f);
 }
 
+// True when every JOIN of the FROM part joins a table on its own single-field
+// primary key ("JOIN tipus ON (konyv.tipus = tipus.tipus)"): then no row of the
+// first table can appear twice.
+bool joinsAreByKey(Store& store, const QList<SqlToken>& t, int from, int end)
+{
+    for (int i = from + 1; i < end; ++i) {
+        if (t.at(i).isPunct(','))
+            return false;
+        if (!t.at(i).isWord("JOIN"))
+            continue;
+        const int nameIdx = nextSolid(t, i);
+        if (nameIdx < 0 || t.at(nameIdx).kind != SqlToken::Word)
+            return false;
+        const QString table = store.resolveTable(t.at(nameIdx).text);
+        if (table.isEmpty())
+            return false;
+        QString ref = t.at(nameIdx).text;
+        int j = nextSolid(t, nameIdx);
+        if (j >= 0 && t.at(j).isWord("AS"))
+            j = nextSolid(t, j);
+        if (j >= 0 && t.at(j).kind == SqlToken::Word && !t.at(j).isWord("ON")) {
+            ref = t.at(j).text;
+            j = nextSolid(t, j);
+        }
+        if (j < 0 || !t.at(j).isWord("ON"))
+            return false;
+        // The condition up to the next JOIN keyword or the end of FROM.
+        QStringList solid;
+        for (int k = nextSolid(t, j); k >= 0 && k < end; k = nextSolid(t, k)) {
+            if (t.at(k).isWord("JOIN") || t.at(k).isWord("LEFT") || t.at(k).isWord("INNER") || t.at(k).isWord("RIGHT")
+                || t.at(k).isWord("CROSS") || t.at(k).isWord("FULL") || t.at(k).isWord("NATURAL"))
+                break;
+            if (t.at(k).isPunct('(') || t.at(k).isPunct(')'))
+                continue;
+            solid << t.at(k).text;
+        }
+        // a . b = c . d
+        if (solid.size() != 7 || solid.at(1) != QLatin1String(".") || solid.at(3) != QLatin1String("=")
+            || solid.at(5) != QLatin1String("."))
+            return false;
+        QString keyField;
+        if (solid.at(0).compare(ref, Qt::CaseInsensitive) == 0)
+            keyField = solid.at(2);
+        else if (solid.at(4).compare(ref, Qt::CaseInsensitive) == 0)
+            keyField = solid.at(6);
+        else
+            return false;
+        Statement pk(store, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0"));
+        pk.bind(1, table);
+        QStringList pkCols;
+        while (pk.step())
+            pkCols << pk.value(0).toString();
+        if (pkCols.size() != 1 || pkCols.first().compare(keyField, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Query::Query(Store* store, QObject* parent) : Dataset(store, parent) {}
@@ -526,12 +599,47 @@ void Query::doOpen()
                 m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
             }
         }
-        Statement keys(*m_store, keySql);
-        keys.bind(m_params);
-        while (keys.step())
-            m_keys.push_back(keys.int64(0));
-        // A join that repeats rows of the base table cannot be read by key: read it whole.
-        if (fromPart.contains(QLatin1String("JOIN"), Qt::CaseInsensitive) || fromPart.contains(QLatin1Char(','))) {
+        m_keySql = keySql;
+        if (joinsAreByKey(*m_store, t, s.from, fromEnd)) {
+            // Key lookups into the joined tables are cheap: let the first table lead,
+            // so that an index on the ORDER BY field gives the keys in order.
+            QList<SqlToken> kt = t;
+            for (int i = s.from; i < fromEnd; ++i) {
+                if (!kt.at(i).isWord("JOIN"))
+                    continue;
+                const int p = prevSolid(kt, i);
+                if (p >= 0 && kt.at(p).isWord("INNER"))
+                    kt[p].text.clear();
+                else if (p >= 0 && (kt.at(p).isWord("LEFT") || kt.at(p).isWord("OUTER") || kt.at(p).isWord("CROSS")))
+                    continue;
+                kt[i].text = QStringLiteral("CROSS JOIN");
+            }
+            const QString crossFrom = joinTokens(kt, s.from, fromEnd);
+            m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef
+                        + QStringLiteral(".rowid AS __rowkey ") + crossFrom + QStringLiteral(" WHERE ") + m_baseRef
+                        + QStringLiteral(".rowid IN (__KEYS__)");
+            m_keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras + QLatin1Char(' ')
+                       + crossFrom + rest
+                       + (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
+            // No join can repeat a row: count, and read only the first keys now.
+            const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
+            Statement count(*m_store, QStringLiteral("SELECT COUNT(*) ") + fromPart + orderless);
+            count.bind(m_params);
+            count.step();
+            m_count = int(count.int64(0));
+            Statement keys(*m_store, m_keySql);
+            keys.bind(m_params);
+            while (int(m_keys.size()) < FirstKeys && keys.step())
+                m_keys.push_back(keys.int64(0));
+            m_keysComplete = int(m_keys.size()) < FirstKeys;
+            if (m_keysComplete)
+                m_count = int(m_keys.size());
+        } else {
+            Statement keys(*m_store, keySql);
+            keys.bind(m_params);
+            while (keys.step())
+                m_keys.push_back(keys.int64(0));
+            // A join that repeats rows of the base table cannot be read by key: read it whole.
             if (hasDuplicates(m_keys)) {
                 m_paged = false;
                 m_keys.clear();
@@ -558,6 +666,19 @@ void Query::doOpen()
         m_keys.push_back(qint64(m_all.size()));
         m_all << r;
     }
+}
+
+void Query::loadAllKeys() const
+{
+    std::vector<qint64> all;
+    all.reserve(size_t(m_count) + 16);
+    Statement keys(*m_store, m_keySql);
+    keys.bind(m_params);
+    while (keys.step())
+        all.push_back(keys.int64(0));
+    m_keys.swap(all);
+    m_keysComplete = true;
+    m_count = int(m_keys.size());
 }
 
 void Query::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const
@@ -672,6 +793,7 @@ void Table::loadKeys()
     Statement q(*m_store, sql);
     while (q.step())
         m_keys.push_back(q.int64(0));
+    m_count = int(m_keys.size());
 }
 
 void Table::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const

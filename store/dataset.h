@@ -51,9 +51,9 @@ public:
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
 
-    int recordCount() const { return int(m_keys.size()); }
-    int recNo() const { return m_keys.empty() ? 0 : m_pos + 1; } // 1-based; 0 when empty
-    bool isEmpty() const { return m_keys.empty(); }
+    int recordCount() const { return m_count; }
+    int recNo() const { return m_count == 0 ? 0 : m_pos + 1; } // 1-based; 0 when empty
+    bool isEmpty() const { return m_count == 0; }
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
 
@@ -89,7 +89,11 @@ public:
     QVariant valueAt(int row, int col) const;
     QString displayTextAt(int row, int col) const;
     QString formatValue(int col, const QVariant& v) const;
-    qint64 keyAt(int row) const { return m_keys.at(size_t(row)); }
+    qint64 keyAt(int row) const
+    {
+        ensureKeys(row + 1);
+        return m_keys.at(size_t(row));
+    }
 
 Q_SIGNALS:
     void opened();
@@ -107,6 +111,14 @@ protected:
     virtual bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const;
 
     const Row& rowAt(int row) const;
+    // Key lists may be read in two steps: the count and the first keys at open,
+    // the rest when a row beyond them is needed.
+    void ensureKeys(int rows) const
+    {
+        if (!m_keysComplete && rows > int(m_keys.size()))
+            loadAllKeys();
+    }
+    virtual void loadAllKeys() const {}
     void invalidateCache();
     void applyFieldMetadata();
     void setCurrent(int pos);
@@ -114,7 +126,9 @@ protected:
 
     Store* m_store;
     QList<DatasetField> m_fields;
-    std::vector<qint64> m_keys;
+    mutable std::vector<qint64> m_keys;
+    mutable int m_count = 0;
+    mutable bool m_keysComplete = true;
     int m_pos = 0;
     bool m_eof = true;
     bool m_bof = true;
@@ -123,6 +137,11 @@ protected:
 
 private:
     static constexpr int PageSize = 64;
+
+protected:
+    static constexpr int FirstKeys = 2 * PageSize;
+
+private:
     static constexpr int MaxPages = 64;
     mutable QHash<int, QList<Row>> m_pages;
     mutable QList<int> m_pageAge;
@@ -157,9 +176,11 @@ protected:
     void doClose() override;
     void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
     bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const override;
+    void loadAllKeys() const override;
 
 private:
     QStringList m_sql;
+    QString m_keySql;
     QVariantMap m_params;
     bool m_paged = false;
     QString m_pageSql;      // select list + FROM ... with "__KEYS__" for the key list

@@ -363,6 +363,29 @@ void Store::open(const QString& folder)
         close();
         throw;
     }
+    ensureViewIndexes();
+}
+
+void Store::ensureViewIndexes()
+{
+    // Covering indexes for the item views' default orders, so that their key
+    // lists are read without touching the rows. They are the store's own, not
+    // part of the catalogue's index set; a catalogue that cannot take them
+    // (read-only, busy, older fields) simply works without.
+    static const char* const indexes[][2] = {{"tk_tipus_sorszam", "tipus, sorszam"}, {"tk_szerzo_tipus", "szerzo, tipus"}};
+    try {
+        const QStringList names = fieldNames(QStringLiteral("konyv"));
+        auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
+        for (const auto& idx : indexes) {
+            bool ok = true;
+            for (const QString& f : QString::fromLatin1(idx[1]).split(QStringLiteral(", ")))
+                ok = ok && has(f.toLatin1().constData());
+            if (ok)
+                exec(QStringLiteral("CREATE INDEX IF NOT EXISTS konyv_%1 ON konyv (%2)")
+                         .arg(QString::fromLatin1(idx[0]), QString::fromLatin1(idx[1])));
+        }
+    } catch (const StoreError&) {
+    }
 }
 
 void Store::close()

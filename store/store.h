@@ -40,6 +40,8 @@ public:
     sqlite3* handle() const { return m_handle; }
     QSqlDatabase database() const;
     void setBusyTimeout(int ms);
+    // Creates the store's own covering indexes for the item views when missing.
+    void ensureViewIndexes();
 
     // Runs one statement of the catalogue's dialect; returns the number of changed rows.
     int exec(const QString& sql, const QVariantMap& params = {});
