@@ -332,23 +332,26 @@ void Store::open(const QString& folder)
     if (!QFileInfo::exists(file))
         throw StoreError(QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
                          StoreError::NotFound);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open()) {
-        const QString msg = db.lastError().text();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw StoreError(msg);
-    }
-    const QVariant h = db.driver()->handle();
-    m_handle = (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) ? *static_cast<sqlite3* const*>(h.data())
-                                                                        : nullptr;
-    if (!m_handle) {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connectionName);
-        throw StoreError(QStringLiteral("Az SQLite kapcsolat nem érhető el."));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        QString error;
+        if (db.open()) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                m_handle = *static_cast<sqlite3* const*>(h.data());
+            else
+                error = QStringLiteral("Az SQLite kapcsolat nem érhető el.");
+        } else {
+            error = db.lastError().text();
+        }
+        if (!error.isEmpty()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw StoreError(error);
+        }
     }
     m_folder = QDir::cleanPath(folder);
     registerHungarianSql(m_handle);
