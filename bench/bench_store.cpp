@@ -108,11 +108,15 @@ int main(int argc, char** argv)
             m.open();
             maxAz = m.value(0).toInt();
         }
-        // Each measured from a freshly opened view, as after a reopen.
+        // Measured from a freshly opened view, as after a reopen (includes reading the key list).
         const double tLocate = measure(runs, [&] { qry.close(); qry.open(); }, [&] {
             qry.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
         });
         const double tLocateSearch = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
+            keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
+        });
+        keres.last(); // key list read in full
+        const double tLocateLoaded = measure(runs * 5, [] {}, [&] {
             keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
         });
         const double tLocatePrefix = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
@@ -130,6 +134,7 @@ int main(int argc, char** argv)
         std::printf("search view (%d rows): count + first 50 rows %.1f ms\n", keres.recordCount(), tSearch);
         std::printf("locate az in books view                   %.2f ms\n", tLocate);
         std::printf("locate az in search view                  %.2f ms\n", tLocateSearch);
+        std::printf("locate az in search view, keys read       %.2f ms\n", tLocateLoaded);
         std::printf("locate search view by name prefix         %.2f ms\n", tLocatePrefix);
         std::printf("books view: last row + last 50 rows       %.2f ms\n", tLast);
         std::printf("search view: last row + last 50 rows      %.2f ms\n", tLastSearch);
