@@ -3,6 +3,7 @@
 #include "basicservices.h"
 #include "dataset.h"
 #include "inifile.h"
+#include "maintenance.h"
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
@@ -37,6 +38,8 @@ int usage()
     err() << "Használat:\n"
              "  tekavo [--db MAPPA] init              új, üres katalógus létrehozása\n"
              "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
+             "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
+             "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
     err().flush();
     return 64;
@@ -96,6 +99,24 @@ int runSql(Store& store, const QString& sql)
     return 0;
 }
 
+// Prints what the maintenance window would show.
+class ConsoleReporter : public MaintenanceReporter
+{
+public:
+    void setStatus(const QString& text) override { out() << text << "\n"; }
+    void setProgressMax(int) override {}
+    void stepProgress() override {}
+    void showError(const QString& text) override
+    {
+        failed = true;
+        out().flush();
+        err() << QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) << "\n";
+        err().flush();
+    }
+    void showInfo(const QString& text) override { out() << text << "\n"; }
+    bool failed = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +141,21 @@ int main(int argc, char** argv)
             Store::createCatalogue(folder);
             out() << "Új katalógus: " << QDir::toNativeSeparators(QDir(folder).absolutePath()) << "\n";
             return 0;
+        }
+        if (command == QLatin1String("reindex") || command == QLatin1String("upgrade")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "Nem létező adatbázis mappa: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store(QStringLiteral("Karbantartas"));
+            store.open(folder);
+            ConsoleReporter reporter;
+            if (command == QLatin1String("reindex"))
+                RebuildIndexes(store, reporter);
+            else
+                UpgradeDatabase(store, reporter);
+            out().flush();
+            return reporter.failed ? 1 : 0;
         }
         if (command == QLatin1String("sql")) {
             if (args.size() != 1)

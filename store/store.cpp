@@ -2,6 +2,7 @@
 
 #include "dialect.h"
 #include "hungarian_sql.h"
+#include "sqltokens.h"
 #include "storeerror.h"
 
 #include <QDate>
@@ -454,6 +455,20 @@ int Store::exec(const QString& sql, const QVariantMap& params)
         changes += sqlite3_changes(m_handle);
     }
     return changes;
+}
+
+void Store::execScript(const QString& script)
+{
+    const QList<SqlToken> t = tokenizeSql(script);
+    int start = 0;
+    for (int i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && !t.at(i).isPunct(';'))
+            continue;
+        const QString stmt = joinTokens(t, start, i).trimmed();
+        if (!stmt.isEmpty() && nextSolid(tokenizeSql(stmt), -1) >= 0)
+            exec(stmt);
+        start = i + 1;
+    }
 }
 
 QStringList Store::tables()

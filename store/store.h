@@ -45,6 +45,8 @@ public:
 
     // Runs one statement of the catalogue's dialect; returns the number of changed rows.
     int exec(const QString& sql, const QVariantMap& params = {});
+    // Runs a script of statements separated by ";", each translated on its own.
+    void execScript(const QString& script);
 
     QStringList tables();                       // names as stored
     QString resolveTable(const QString& name);  // "Konyv.DB" -> "konyv"; empty when there is none

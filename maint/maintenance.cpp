@@ -1,0 +1,261 @@
+#include "maintenance.h"
+
+#include "dialect.h"
+#include "schema.h"
+#include "sqltokens.h"
+#include "store.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace tekavo {
+
+namespace {
+
+const char* const RebuildOrder[] = {"kiado",   "beallit", "konyv",   "megj",    "minoseg", "mufaj",   "polc",
+                                    "prgtipus", "sorozat", "szakjel", "szerzo",  "targykor", "tipus"};
+
+QString tableFile(const QString& table)
+{
+    return table + QStringLiteral(".DB");
+}
+
+QStringList indexNames(Store& store, const QString& table)
+{
+    QStringList out;
+    Statement q(store, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+    q.bind(1, table);
+    while (q.step())
+        out << q.value(0).toString();
+    return out;
+}
+
+} // namespace
+
+bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
+{
+    bool allDone = true;
+    reporter.setProgressMax(13);
+    for (const char* name : RebuildOrder) {
+        const QString table = QString::fromLatin1(name);
+        reporter.stepProgress();
+        reporter.setStatus(QStringLiteral("Index készítés: ") + tableFile(table));
+        // A table that another connection holds cannot have its indexes dropped.
+        try {
+            store.beginExclusive();
+        } catch (const StoreError&) {
+            reporter.showError(QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")
+                               + QDir::toNativeSeparators(store.databaseFile()) + QStringLiteral(" (") + table
+                               + QStringLiteral(")"));
+            allDone = false;
+            continue;
+        }
+        const TableDef* def = schemaTable(table);
+        try {
+            const QString actual = store.resolveTable(table);
+            if (!actual.isEmpty())
+                for (const QString& idx : indexNames(store, actual))
+                    store.exec(QStringLiteral("DROP INDEX \"%1\"").arg(idx));
+            if (actual.isEmpty())
+                throw StoreError(QStringLiteral("no such table: %1").arg(table));
+            // The primary index is part of the table; rebuilding it re-sorts its entries.
+            store.exec(QStringLiteral("REINDEX \"%1\"").arg(actual));
+            for (const IndexDef& idx : def->indexes)
+                store.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                               .arg(physicalIndexName(table, idx.name), actual, idx.field));
+        } catch (const StoreError& e) {
+            reporter.showError(QStringLiteral("Ismeretlen hiba: ") + tableFile(table) + QStringLiteral("\r\n") + e.message());
+            allDone = false;
+        }
+        store.commit();
+    }
+    Statement check(store, QStringLiteral("PRAGMA integrity_check"));
+    QStringList problems;
+    while (check.step()) {
+        const QString line = check.value(0).toString();
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    if (!problems.isEmpty()) {
+        reporter.showError(QStringLiteral("Az adatbázis sérült, az indexek újraépítése nem javította ki:\r\n")
+                           + problems.mid(0, 5).join(QStringLiteral("\r\n")));
+        return false;
+    }
+    store.ensureViewIndexes();
+    reporter.showInfo(QStringLiteral("Indexek újraépítése kész."));
+    return allDone;
+}
+
+void ChangeFieldType(Store& store, const QString& tableName, const QString& field, const QString& newType)
+{
+    const QString table = store.resolveTable(tableName);
+    if (table.isEmpty())
+        throw StoreError(QStringLiteral("no such table: %1").arg(tableName), StoreError::NotFound);
+    store.field(table, field); // throws when missing
+    QStringList defs, pk;
+    {
+        Statement q(store, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
+        q.bind(1, table);
+        QList<QPair<int, QString>> keys;
+        while (q.step()) {
+            const QString name = q.value(0).toString();
+            const QString type = name.compare(field, Qt::CaseInsensitive) == 0 ? newType
+                                 : store.field(table, name).type == FieldType::AutoInc ? QStringLiteral("AUTOINC")
+                                                                                        : q.value(1).toString();
+            defs << name + QLatin1Char(' ') + type;
+            if (q.value(2).toInt() > 0)
+                keys << qMakePair(q.value(2).toInt(), name);
+        }
+        std::sort(keys.begin(), keys.end());
+        for (const auto& k : keys)
+            pk << k.second;
+    }
+    QStringList indexSql;
+    {
+        Statement q(store, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+        q.bind(1, table);
+        while (q.step())
+            indexSql << q.value(0).toString();
+    }
+    const QString tmp = table + QStringLiteral("__neu");
+    const bool own = !store.inTransaction();
+    if (own)
+        store.beginExclusive();
+    try {
+        QString create = QStringLiteral("CREATE TABLE ") + tmp + QStringLiteral(" (") + defs.join(QStringLiteral(", "));
+        if (!pk.isEmpty())
+            create += QStringLiteral(", PRIMARY KEY (") + pk.join(QLatin1Char(',')) + QLatin1Char(')');
+        store.exec(create + QStringLiteral(");"));
+        store.exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(tmp, table));
+        store.exec(QStringLiteral("DROP TABLE ") + table);
+        store.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tmp, table));
+        for (const QString& sql : indexSql)
+            store.exec(sql);
+        if (own)
+            store.commit();
+    } catch (...) {
+        if (own)
+            store.rollback();
+        throw;
+    }
+}
+
+namespace {
+
+void runGuarded(Store& store, const QString& sql)
+{
+    try {
+        store.exec(sql);
+    } catch (const StoreError&) {
+    }
+}
+
+} // namespace
+
+void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
+{
+    reporter.setProgressMax(33);
+    QStringList tables;
+    for (const QString& t : store.tables())
+        tables << t.toUpper();
+    reporter.setStatus(QStringLiteral("Táblák létrehozása"));
+
+    reporter.stepProgress();
+    if (!tables.contains(QLatin1String("BEALLIT"))) {
+        runGuarded(store, QStringLiteral("CREATE TABLE beallit(\n beallit AUTOINC,\n leltszam INT,\n leltszammaszk CHAR(15),\nPRIMARY KEY (beallit));"));
+        runGuarded(store, QStringLiteral("INSERT INTO beallit (leltszam,leltszammaszk)\nVALUES (0,'0000000');"));
+        store.exec(QStringLiteral("INSERT INTO tipus (tipus_nev) VALUES ('Kotta');"));
+    }
+    reporter.stepProgress();
+    if (!tables.contains(QLatin1String("POLC")))
+        runGuarded(store, QStringLiteral("CREATE TABLE polc(\n polc AUTOINC,\n polc_nev CHAR(25),\nPRIMARY KEY (polc));"));
+    reporter.stepProgress();
+    if (!tables.contains(QLatin1String("SOROZAT")))
+        runGuarded(store, QStringLiteral("CREATE TABLE sorozat (\n sorozat AUTOINC,\n sorozat_nev CHAR(50),\nPRIMARY KEY(sorozat));"));
+    reporter.stepProgress();
+    if (!tables.contains(QLatin1String("SZAKJEL")))
+        runGuarded(store, QStringLiteral("CREATE TABLE szakjel (\n szakjel CHAR(10),\n szakjel_nev CHAR(50),\nPRIMARY KEY(szakjel));"));
+
+    reporter.setStatus(QStringLiteral("Mezők ellenőrzése, létrehozása"));
+    reporter.stepProgress();
+    // The field list is read once: every later check asks about the fields as they were.
+    QStringList fields;
+    for (const QString& f : store.fieldNames(QStringLiteral("konyv.DB")))
+        fields << f.toUpper();
+    if (store.field(QStringLiteral("konyv"), QStringLiteral("az")).type == FieldType::AutoInc)
+        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("az"), QStringLiteral("INT"));
+    if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
+        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("tartalom"), QStringLiteral("CHAR(255)"));
+
+    reporter.stepProgress();
+    // A catalogue without lista gets the character field the catalogue program reads.
+    if (!fields.contains(QLatin1String("LISTA")))
+        runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD lista CHAR(255);"));
+    else if (store.field(QStringLiteral("konyv"), QStringLiteral("lista")).type == FieldType::Memo)
+        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("lista"), QStringLiteral("CHAR(255)"));
+
+    reporter.stepProgress();
+    if (!fields.contains(QLatin1String("SORSZAM"))) {
+        runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD sorszam INT;"));
+        // Every item of every type in one sequence, in key order.
+        store.beginExclusive();
+        try {
+            Statement keys(store, QStringLiteral("SELECT rowid FROM konyv ORDER BY az"));
+            QList<qint64> rows;
+            while (keys.step())
+                rows << keys.int64(0);
+            Statement upd(store, QStringLiteral("UPDATE konyv SET sorszam=?1 WHERE rowid=?2"));
+            for (int i = 0; i < rows.size(); ++i) {
+                upd.reset();
+                upd.bind(1, i + 1);
+                upd.bind(2, rows.at(i));
+                upd.step();
+            }
+            store.commit();
+        } catch (...) {
+            store.rollback();
+            throw;
+        }
+    }
+
+    static const char* const copies[] = {"kiado", "polc", "targykor", "prgtipus", "mufaj", "minoseg", "sorozat"};
+    for (const char* c : copies) {
+        reporter.stepProgress();
+        const QString n = QString::fromLatin1(c);
+        if (fields.contains(n.toUpper() + QStringLiteral("_NEV")))
+            continue;
+        runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD %1_nev CHAR(50);").arg(n));
+        runGuarded(store, QStringLiteral("UPDATE konyv SET %1_nev = (SELECT %1_nev FROM %1 WHERE %1.%1 = konyv.%1);").arg(n));
+    }
+
+    static const char* const others[][3] = {
+        {"DAT_SELEJT", "ALTER TABLE konyv ADD dat_selejt DATE;", ""},
+        {"TOROLVE", "ALTER TABLE konyv ADD torolve CHAR(1);", "UPDATE konyv SET torolve = 'N';"},
+        {"DAT_BESZERZES", "ALTER TABLE konyv ADD dat_beszerzes DATE;", ""},
+        {"SZAKJEL", "ALTER TABLE konyv ADD szakjel CHAR(10);", ""},
+        {"KOLCSONZES", "ALTER TABLE konyv ADD kolcsonzes INT;", ""},
+        {"POLC", "ALTER TABLE konyv ADD polc INT;", ""},
+        {"DAT_KIADVA", "ALTER TABLE konyv ADD dat_kiadva DATE;", ""},
+        {"DAT_VISSZAKELL", "ALTER TABLE konyv ADD dat_visszakell DATE;", ""},
+        {"DAT_VISSZA", "ALTER TABLE konyv ADD dat_vissza DATE;", ""},
+        {"UGYFEL", "ALTER TABLE konyv ADD ugyfel INT;", ""},
+        {"ISBN", "ALTER TABLE konyv ADD isbn CHAR(20);", ""},
+        {"ALCIM", "ALTER TABLE konyv ADD alcim CHAR(128);", ""},
+        {"SZERKESZTO", "ALTER TABLE konyv ADD szerkeszto CHAR(255);", ""},
+        {"AR", "ALTER TABLE konyv ADD ar FLOAT;", "UPDATE konyv SET ar=0;"},
+        {"SOROZAT", "ALTER TABLE konyv ADD sorozat INT;", "UPDATE konyv SET sorozat=0;"},
+        {"SZOVEG", "ALTER TABLE konyv ADD szoveg CHAR(255);", ""},
+    };
+    for (const auto& row : others) {
+        reporter.stepProgress();
+        if (fields.contains(QString::fromLatin1(row[0])))
+            continue;
+        runGuarded(store, QString::fromLatin1(row[1]));
+        if (row[2][0] != '\0')
+            runGuarded(store, QString::fromLatin1(row[2]));
+    }
+    reporter.showInfo(QStringLiteral("Verzióváltás kész"));
+}
+
+} // namespace tekavo
