@@ -54,6 +54,25 @@ bool AskYesNo(const QString& message, const QString& caption, QWidget* owner, QM
            == QMessageBox::Yes;
 }
 
+namespace {
+QString g_applicationTitle;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    g_applicationTitle = title;
+}
+
+QString ApplicationTitle()
+{
+    return g_applicationTitle.isEmpty() ? QCoreApplication::applicationName() : g_applicationTitle;
+}
+
+void ShowApplicationError(const QString& message, QWidget* owner)
+{
+    show(owner, QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, QMessageBox::Ok, false);
+}
+
 void MessageSeam::enableTestMode()
 {
     g_testMode = true;

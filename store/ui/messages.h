@@ -15,6 +15,12 @@ void ShowInfo(const QString& message, QWidget* owner = nullptr);
 bool AskYesNo(const QString& message, const QString& caption, QWidget* owner = nullptr,
               QMessageBox::Icon icon = QMessageBox::Question);
 
+// The application's default error box: the application title as caption
+// (SetApplicationTitle), the error's message as text.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+void ShowApplicationError(const QString& message, QWidget* owner = nullptr);
+
 struct ShownMessage
 {
     QString caption;

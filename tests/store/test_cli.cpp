@@ -28,6 +28,23 @@ private Q_SLOTS:
         QVERIFY(!m_err.isEmpty());
     }
 
+    void maintenanceCommands()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(run({"--db", db, "init"}), 0);
+        QCOMPARE(run({"--db", db, "reindex"}), 0);
+        QVERIFY(m_out.startsWith("Index készítés: kiado.DB\n"));
+        QVERIFY(m_out.endsWith("Indexek újraépítése kész.\n"));
+        QCOMPARE(run({"--db", db, "sql", "DROP TABLE szakjel"}), 0);
+        QCOMPARE(run({"--db", db, "reindex"}), 1);
+        QVERIFY(QString::fromUtf8(m_err).startsWith(QStringLiteral("Ismeretlen hiba: szakjel.DB\n")));
+        QCOMPARE(run({"--db", db, "upgrade"}), 0);
+        QVERIFY(m_out.endsWith("Verzióváltás kész\n"));
+        QCOMPARE(run({"--db", db, "reindex"}), 0);
+        QCOMPARE(run({"--db", dir.filePath(QStringLiteral("nincs")), "upgrade"}), 2);
+    }
+
     void foreignFolderIsNotTakenOver()
     {
         QTemporaryDir dir;

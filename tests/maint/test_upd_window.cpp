@@ -1,0 +1,138 @@
+// The maintenance tool's window: settings lookup, folder checks, buttons and finish step.
+#include "basicservices.h"
+#include "messages.h"
+#include "schema.h"
+#include "store.h"
+#include "tfrm_upd_main.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tekavo;
+
+class TestUpdWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        SetApplicationTitle(QStringLiteral("Tov Tekavo - adatbázis karbantartás"));
+    }
+
+    void layoutAndCaption()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        Tfrm_Upd_Main w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tov Zerodida program adatbázis karbantartás V8.0.0.233"));
+        QCOMPARE(w.folderEdit()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("prog/Data"))));
+        const auto buttons = w.findChildren<QPushButton*>();
+        QStringList captions;
+        QList<QPushButton*> ordered = buttons;
+        std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        for (auto* b : ordered)
+            captions << b->text();
+        QCOMPARE(captions, QStringList({"Karbantartás", "Verzióváltás", "Bezárás"}));
+        QVERIFY(w.folderEdit()->hasFocus());
+        QVERIFY(w.width() >= 723 && w.height() >= 399);
+        QCOMPARE(w.minimumSize(), w.maximumSize()); // not resizable
+    }
+
+    void ownSettingsFileWins()
+    {
+        QTemporaryDir dir;
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        QDir().mkpath(prog);
+        writeIni(prog + QStringLiteral("/Tov_Tekavo.ini"), QStringLiteral("/a"));
+        writeIni(prog + QStringLiteral("/Vevururu.ini"), QStringLiteral("/b"));
+        InitBasicServices(prog, dir.filePath(QStringLiteral("common")));
+        QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(QStringLiteral("/b")));
+        QFile::remove(prog + QStringLiteral("/Vevururu.ini"));
+        InitBasicServices(prog, dir.filePath(QStringLiteral("common")));
+        QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(QStringLiteral("/a")));
+    }
+
+    void missingFolderChangesNothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Karbantartás") << "Button1";
+        QTest::newRow("Verzióváltás") << "Button3";
+    }
+    void missingFolderChangesNothing()
+    {
+        QFETCH(QString, button);
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(dir.filePath(QStringLiteral("nincs")));
+        MessageSeam::takeShown();
+        w.findChild<QPushButton*>(button)->click();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
+        QCOMPARE(shown.first().text, QStringLiteral("Nem létező adatbázis mappa."));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nincs"))));
+    }
+
+    void rebuildThroughTheButtonWithTrailingSeparator()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        Store::createCatalogue(db);
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(db + QStringLiteral("/"));
+        MessageSeam::takeShown();
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Üzenet"));
+        QCOMPARE(shown.first().text, QStringLiteral("Indexek újraépítése kész."));
+        QVERIFY(w.statusLabel()->text().isEmpty());
+        QCOMPARE(w.progressBar()->value(), w.progressBar()->minimum());
+        QCOMPARE(w.progressBar()->maximum(), 13);
+
+        w.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+        const auto upgrade = MessageSeam::takeShown();
+        QCOMPARE(upgrade.size(), 1);
+        QCOMPARE(upgrade.first().text, QStringLiteral("Verzióváltás kész"));
+        QCOMPARE(w.progressBar()->maximum(), 33);
+    }
+
+    void unhandledErrorInTheApplicationBox()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(dir.path()); // exists, but holds no catalogue
+        MessageSeam::takeShown();
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Tov Tekavo - adatbázis karbantartás"));
+        QVERIFY(shown.first().text.contains(QStringLiteral("katalógust")));
+    }
+
+private:
+    static void writeIni(const QString& path, const QString& folder)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[Database]\r\nPath=" + folder + "\r\n").toLocal8Bit());
+    }
+};
+
+QTEST_MAIN(TestUpdWindow)
+#include "test_upd_window.moc"
