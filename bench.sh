@@ -15,3 +15,5 @@ for n in 10000 100000; do
   echo "== $n items =="
   build/bin/bench_store --db "build/benchdata/c$n" --runs "${RUNS:-9}"
 done
+echo "== maintenance, 100000 items (on copies) =="
+build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"

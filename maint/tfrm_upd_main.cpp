@@ -97,8 +97,10 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
     Button3->setObjectName(QStringLiteral("Button3"));
     Button2 = new QPushButton(QStringLiteral("Bezárás"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button3, Button2})
+    for (QPushButton* b : {Button1, Button3, Button2}) {
         b->setAutoDefault(false);
+        b->setMinimumWidth(std::max(110, b->sizeHint().width()));
+    }
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setReadOnly(true);
