@@ -118,6 +118,19 @@ private Q_SLOTS:
         QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM tipus"), -1), 9);
     }
 
+    // An old catalogue without lista gets the character field the catalogue program reads.
+    void upgradeAddsMissingLista()
+    {
+        OldCatalogue c;
+        c.store.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN lista"));
+        Recorder r;
+        UpgradeDatabase(c.store, r);
+        const FieldDef lista = c.store.field(QStringLiteral("konyv"), QStringLiteral("lista"));
+        QCOMPARE(lista.type, FieldType::Char);
+        QCOMPARE(lista.size, 255);
+        QCOMPARE(r.infos, QStringList{QStringLiteral("Verzióváltás kész")});
+    }
+
     void upgradeLeavesCurrentCatalogueAlone()
     {
         QTemporaryDir dir;
