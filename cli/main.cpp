@@ -4,6 +4,9 @@
 #include "dataset.h"
 #include "inifile.h"
 #include "maintenance.h"
+#include "searchindex.h"
+#include "viewlogic.h"
+#include "views.h"
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
@@ -38,6 +41,8 @@ int usage()
     err() << "Használat:\n"
              "  tekavo [--db MAPPA] init              új, üres katalógus létrehozása\n"
              "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
+             "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
+             "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
@@ -117,6 +122,53 @@ public:
     bool failed = false;
 };
 
+// Prints a view as its grid shows it: its columns in order under their titles.
+int listView(Store& store, const QStringList& args)
+{
+    int type = -1;
+    QString search, sort;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--type"))
+            type = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--search"))
+            search = args[i + 1];
+        else if (args[i] == QLatin1String("--sort"))
+            sort = args[i + 1];
+        else
+            return usage();
+    }
+    if (type < 0 || type > 9)
+        return usage();
+    Query q(&store);
+    if (type == 0)
+        views::setUpSearchQuery(q);
+    else
+        views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, search, &index);
+    if (!sort.isEmpty() || type != 0)
+        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
+    q.open();
+    const QList<views::GridColumn> cols = views::gridColumns(type);
+    QStringList header;
+    QList<int> idx;
+    for (const views::GridColumn& c : cols) {
+        header << views::columnTitle(q, c);
+        idx << q.fieldIndex(c.field);
+    }
+    out() << header.join(QLatin1Char('\t')) << "\n";
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int c : idx) {
+            QString s = q.displayTextAt(r, c);
+            s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << s;
+        }
+        out() << cells.join(QLatin1Char('\t')) << "\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,6 +208,15 @@ int main(int argc, char** argv)
                 UpgradeDatabase(store, reporter);
             out().flush();
             return reporter.failed ? 1 : 0;
+        }
+        if (command == QLatin1String("list")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            return listView(store, args);
         }
         if (command == QLatin1String("sql")) {
             if (args.size() != 1)

@@ -600,6 +600,7 @@ void Query::doOpen()
             }
         }
         m_keySql = keySql;
+        const bool accelerated = static_cast<bool>(m_accelKeep);
         if (joinsAreByKey(*m_store, t, s.from, fromEnd)) {
             // Key lookups into the joined tables are cheap: let the first table lead,
             // so that an index on the ORDER BY field gives the keys in order.
@@ -615,12 +616,27 @@ void Query::doOpen()
                 kt[i].text = QStringLiteral("CROSS JOIN");
             }
             const QString crossFrom = joinTokens(kt, s.from, fromEnd);
+            QString keyRest = rest;
+            if (accelerated)
+                keyRest = (m_accelWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_accelWhere)
+                          + (s.order >= 0 ? QStringLiteral(" ") + joinTokens(t, s.order) : QString());
             m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef
                         + QStringLiteral(".rowid AS __rowkey ") + crossFrom + QStringLiteral(" WHERE ") + m_baseRef
                         + QStringLiteral(".rowid IN (__KEYS__)");
             m_keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras + QLatin1Char(' ')
-                       + crossFrom + rest
+                       + crossFrom + keyRest
                        + (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
+            if (accelerated) {
+                Statement keys(*m_store, m_keySql);
+                keys.bind(m_params);
+                while (keys.step()) {
+                    const qint64 k = keys.int64(0);
+                    if (m_accelKeep(k))
+                        m_keys.push_back(k);
+                }
+                m_baseFields = m_store->fieldNames(m_baseTable);
+                return;
+            }
             // No join can repeat a row: count, and read only the first keys now.
             const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
             Statement count(*m_store, QStringLiteral("SELECT COUNT(*) ") + fromPart + orderless);

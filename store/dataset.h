@@ -171,6 +171,21 @@ public:
     // Whether the rows are read page by page (true) or all at once.
     bool isPaged() const { return m_paged; }
 
+    // A faster way to the same rows: the key list is read with `whereForKeys` as the
+    // condition and then thinned by `keep`. The caller guarantees that together they
+    // select exactly the rows of the query's own WHERE line (which stays as it is,
+    // for whoever reads the text). Ignored when the query is not read by key.
+    void setKeyAccelerator(const QString& whereForKeys, std::function<bool(qint64)> keep)
+    {
+        m_accelWhere = whereForKeys;
+        m_accelKeep = std::move(keep);
+    }
+    void clearKeyAccelerator()
+    {
+        m_accelWhere.clear();
+        m_accelKeep = nullptr;
+    }
+
 protected:
     void doOpen() override;
     void doClose() override;
@@ -189,6 +204,8 @@ private:
     QStringList m_baseFields;
     QString m_whereSql;     // the condition, for locate
     QList<Row> m_all;       // rows when not paged
+    QString m_accelWhere;
+    std::function<bool(qint64)> m_accelKeep;
 };
 
 // A table cursor: opened by name (without regard to case and to a ".DB" ending),

@@ -457,6 +457,13 @@ int Store::exec(const QString& sql, const QVariantMap& params)
     return changes;
 }
 
+qint64 Store::changeStamp()
+{
+    Statement q(*this, QStringLiteral("PRAGMA data_version"));
+    q.step();
+    return (q.int64(0) << 32) ^ sqlite3_total_changes64(m_handle);
+}
+
 void Store::execScript(const QString& script)
 {
     const QList<SqlToken> t = tokenizeSql(script);

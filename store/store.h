@@ -45,6 +45,8 @@ public:
 
     // Runs one statement of the catalogue's dialect; returns the number of changed rows.
     int exec(const QString& sql, const QVariantMap& params = {});
+    // Changes whenever the catalogue's data may have changed, by this connection or another.
+    qint64 changeStamp();
     // Runs a script of statements separated by ";", each translated on its own.
     void execScript(const QString& script);
 

@@ -1,0 +1,181 @@
+#include "searchindex.h"
+
+#include "helpers.h"
+#include "store.h"
+
+#include <QHash>
+
+#include <array>
+
+namespace tekavo {
+
+namespace {
+// Item views search szerzo, cim, targykor_nev, mufaj_nev, kiado_nev; the search view
+// has the item kind's name (altipus.altipus_nev) in place of targykor_nev.
+constexpr int FieldCount = 6; // szerzo, cim, targykor_nev, mufaj_nev, kiado_nev, altipus_nev
+constexpr QChar Separator = QChar(0x1F);
+} // namespace
+
+struct SearchIndex::Data
+{
+    std::vector<qint64> rowids;
+    std::vector<int> types;
+    std::vector<bool> joined; // the row has its tipus and altipus rows (search view's inner joins)
+    std::vector<std::array<QString, FieldCount>> fields;
+    std::vector<QString> itemText;   // fields 0..4 joined by Separator
+    std::vector<QString> searchText; // fields 0, 1, 5, 3, 4 joined by Separator
+    qint64 maxRowid = 0;
+};
+
+SearchIndex::SearchIndex(Store& store) : m_store(store) {}
+
+SearchIndex::~SearchIndex() = default;
+
+int SearchIndex::size() const
+{
+    return m_data ? int(m_data->rowids.size()) : 0;
+}
+
+QStringList SearchIndex::searchWords(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char(' '));
+    t.replace(QLatin1Char(';'), QLatin1Char(' '));
+    t = t.toUpper();
+    QStringList words;
+    if (t.trimmed().isEmpty())
+        return words;
+    for (int i = 1; i <= 7; ++i) {
+        const QString w = NthToken(QStringLiteral(" "), t, i).toUpper().trimmed();
+        if (!w.isEmpty())
+            words << w;
+    }
+    return words;
+}
+
+namespace {
+// Pattern matcher of SQL LIKE with '%' and '_'; no escape character.
+bool likeMatch(const QChar* s, const QChar* sEnd, const QChar* p, const QChar* pEnd)
+{
+    while (p < pEnd) {
+        if (*p == QLatin1Char('%')) {
+            while (p < pEnd && (*p == QLatin1Char('%') || *p == QLatin1Char('_'))) {
+                if (*p == QLatin1Char('_')) {
+                    if (s == sEnd)
+                        return false;
+                    ++s;
+                }
+                ++p;
+            }
+            if (p == pEnd)
+                return true;
+            for (; s <= sEnd; ++s)
+                if (likeMatch(s, sEnd, p, pEnd))
+                    return true;
+            return false;
+        }
+        if (s == sEnd)
+            return false;
+        if (*p != QLatin1Char('_') && *p != *s) {
+            // SQLite's LIKE folds ASCII letters.
+            const ushort a = p->unicode(), b = s->unicode();
+            if (!(a < 128 && b < 128 && QChar::toUpper(a) == QChar::toUpper(b)))
+                return false;
+        }
+        ++p;
+        ++s;
+    }
+    return s == sEnd;
+}
+} // namespace
+
+bool SearchIndex::likeContains(const QString& upperText, const QString& word)
+{
+    if (!word.contains(QLatin1Char('%')) && !word.contains(QLatin1Char('_')))
+        return upperText.contains(word);
+    const QString pattern = QLatin1Char('%') + word + QLatin1Char('%');
+    return likeMatch(upperText.constData(), upperText.constData() + upperText.size(), pattern.constData(),
+                     pattern.constData() + pattern.size());
+}
+
+void SearchIndex::load()
+{
+    auto d = std::make_shared<Data>();
+    Statement q(m_store, QStringLiteral(
+        "SELECT konyv.rowid, konyv.tipus, UPPER(konyv.szerzo), UPPER(konyv.cim), UPPER(konyv.targykor_nev), "
+        "UPPER(konyv.mufaj_nev), UPPER(konyv.kiado_nev), UPPER(altipus.altipus_nev), altipus.altipus IS NOT NULL "
+        "FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+        "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
+    while (q.step()) {
+        d->rowids.push_back(q.int64(0));
+        d->types.push_back(int(q.int64(1)));
+        std::array<QString, FieldCount> f;
+        // A null field can match no word: keep it apart from an empty text by a marker
+        // that no word contains (the separator itself).
+        for (int i = 0; i < FieldCount; ++i) {
+            const QVariant v = q.value(2 + i);
+            f[i] = v.isNull() ? QString(Separator) : v.toString();
+        }
+        d->joined.push_back(q.int64(8) != 0);
+        d->itemText.push_back(f[0] + Separator + f[1] + Separator + f[2] + Separator + f[3] + Separator + f[4]);
+        d->searchText.push_back(f[0] + Separator + f[1] + Separator + f[5] + Separator + f[3] + Separator + f[4]);
+        d->fields.push_back(std::move(f));
+        d->maxRowid = std::max(d->maxRowid, d->rowids.back());
+    }
+    m_data = d;
+}
+
+void SearchIndex::refresh()
+{
+    const qint64 stamp = m_store.changeStamp();
+    if (!m_data || stamp != m_stamp) {
+        load();
+        m_stamp = m_store.changeStamp();
+    }
+}
+
+std::function<bool(qint64)> SearchIndex::matcher(int viewType, const QString& text)
+{
+    refresh();
+    const QStringList words = searchWords(text);
+    const Data& d = *m_data;
+    auto keep = std::make_shared<std::vector<bool>>(size_t(d.maxRowid) + 1, false);
+    static const int itemFields[] = {0, 1, 2, 3, 4};
+    static const int searchFieldsIdx[] = {0, 1, 5, 3, 4};
+    const int* fieldIdx = viewType == 0 ? searchFieldsIdx : itemFields;
+    bool anyWildcard = false;
+    for (const QString& w : words)
+        anyWildcard = anyWildcard || w.contains(QLatin1Char('%')) || w.contains(QLatin1Char('_'));
+    for (size_t r = 0; r < d.rowids.size(); ++r) {
+        if (viewType != 0 && d.types[r] != viewType)
+            continue;
+        bool all = true;
+        if (!anyWildcard) {
+            // No word holds a wildcard or the separator: one look at the joined fields
+            // is the same as a look at each field.
+            const QString& joined = viewType == 0 ? d.searchText[r] : d.itemText[r];
+            for (const QString& w : words)
+                if (!joined.contains(w)) {
+                    all = false;
+                    break;
+                }
+        } else {
+            for (const QString& w : words) {
+                bool inSome = false;
+                for (int k = 0; k < 5 && !inSome; ++k) {
+                    const QString& f = d.fields[r][size_t(fieldIdx[k])];
+                    inSome = f != QString(Separator) && likeContains(f, w);
+                }
+                if (!inSome) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+        if (all)
+            (*keep)[size_t(d.rowids[r])] = true;
+    }
+    return [keep](qint64 k) { return k >= 0 && size_t(k) < keep->size() && (*keep)[size_t(k)]; };
+}
+
+} // namespace tekavo

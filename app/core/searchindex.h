@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tekavo {
+
+class Store;
+
+// The search box's condition answered from memory. It gives exactly the rows of
+// SearchCondition's "every word in some field, as UPPER(field) LIKE '%WORD%'",
+// from the upper-cased texts of the searched fields, read once and read again
+// whenever the catalogue has changed.
+class SearchIndex
+{
+public:
+    explicit SearchIndex(Store& store);
+    ~SearchIndex();
+
+    // Words as SearchCondition takes them from the box's text (upper-cased, at most seven positions).
+    static QStringList searchWords(const QString& text);
+    // SQL LIKE of an upper-cased text against '%' + word + '%' ('%' and '_' are wildcards in the word).
+    static bool likeContains(const QString& upperText, const QString& word);
+
+    // Keeps the rows of the given view (item type 1..9, or 0 for all) that match every word.
+    // The result tells for a konyv rowid whether it is kept.
+    std::function<bool(qint64)> matcher(int viewType, const QString& text);
+
+    void refresh(); // reads again when the catalogue has changed
+    int size() const;
+
+private:
+    struct Data;
+    void load();
+    Store& m_store;
+    std::shared_ptr<Data> m_data;
+    qint64 m_stamp = -1;
+};
+
+} // namespace tekavo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tekavo {
+
+class Query;
+
+// The item views and the search view: query texts, grid columns, detail strips.
+// Item type 1..9; 0 stands for the search view ("Kereső").
+namespace views {
+
+struct GridColumn
+{
+    QString field;
+    QString title; // empty: the field's display label
+    double share;
+};
+
+struct DetailLabel
+{
+    QString label;
+    QString field;
+};
+
+QStringList itemQueryLines();   // Qry as stored
+QStringList searchQueryLines(); // QryKeres as stored
+QString tabCaption(int type);   // "Könyvek" ... "Kotta", 0: "Kereső"
+QString viewCondition(int type); // "(konyv.tipus = 1)", 0: "(1 = 1)"
+QList<GridColumn> gridColumns(int type);
+QList<DetailLabel> detailLabels(int type);
+// Fields of the search box: "szerzo;cim;targykor_nev;mufaj_nev;kiado_nev" (search view: altipus_nev)
+QString searchFields(int type);
+QString printTitle(int type);
+QString htmlTitle(int type);
+
+// Display labels, the calculated polconstr, for the item query.
+void setUpItemQuery(Query& qry);
+void setUpSearchQuery(Query& qry);
+// Column title as the grid shows it.
+QString columnTitle(const Query& qry, const GridColumn& c);
+
+} // namespace views
+} // namespace tekavo
