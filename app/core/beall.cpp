@@ -1,0 +1,54 @@
+#include "beall.h"
+
+#include "basicservices.h"
+#include "inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tekavo {
+
+TBeall Beall;
+
+QString DefaultHtmlFolder()
+{
+    return QDir(SettingsFolder).filePath(QStringLiteral("Html"));
+}
+
+void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showError)
+{
+    for (int& t : b.TypeTab)
+        t = 99;
+    const IniFile ini(SettingsFile);
+    b.FullScreen = ini.readBool(QStringLiteral("Defaults"), QStringLiteral("FullScreen"), true);
+    for (int i = 0; i < 9; ++i)
+        b.VisibleTab[i] = ini.readBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab%1").arg(i), true);
+    b.DatabasePath = ini.readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
+    if (!QFileInfo(b.DatabasePath).isDir() && b.DatabasePath != DefaultDatabaseFolder()) {
+        showError(QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva."));
+        b.DatabasePath = DefaultDatabaseFolder();
+    }
+    b.FontSize = ini.readInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), 10);
+    b.HtmlPath = ini.readString(QStringLiteral("Defaults"), QStringLiteral("HtmlPath"), DefaultHtmlFolder());
+    if (b.HtmlPath.isEmpty() || !QFileInfo(b.HtmlPath).isDir())
+        b.HtmlPath = DefaultHtmlFolder();
+}
+
+bool SaveSettings(const TBeall& b, const QRect& bounds)
+{
+    IniFile ini(SettingsFile);
+    ini.writeBool(QStringLiteral("Defaults"), QStringLiteral("FullScreen"), b.FullScreen);
+    for (int i = 0; i < 9; ++i)
+        ini.writeBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab%1").arg(i), b.VisibleTab[i]);
+    ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("Left"), bounds.x());
+    ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("Top"), bounds.y());
+    ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("Width"), bounds.width());
+    ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("Height"), bounds.height());
+    ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), b.DatabasePath);
+    ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), b.FontSize);
+    ini.setValue(QStringLiteral("Defaults"), QStringLiteral("HtmlPath"), b.HtmlPath);
+    QDir().mkpath(QFileInfo(SettingsFile).absolutePath());
+    return ini.save(SettingsFile);
+}
+
+} // namespace tekavo
