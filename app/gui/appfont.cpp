@@ -1,0 +1,44 @@
+#include "appfont.h"
+
+#include "beall.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+
+namespace tekavo {
+
+void ApplyWindowFont(QWidget* w)
+{
+    QFont f = w->font();
+    f.setPointSize(Beall.FontSize);
+    w->setFont(f);
+}
+
+namespace {
+class FocusColour : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* edit = static_cast<QLineEdit*>(o);
+        if (e->type() == QEvent::FocusIn) {
+            QPalette p = edit->palette();
+            p.setColor(QPalette::Base, QColor(166, 202, 240));
+            edit->setPalette(p);
+        } else if (e->type() == QEvent::FocusOut) {
+            edit->setPalette(QPalette());
+        }
+        return false;
+    }
+};
+} // namespace
+
+void InstallFocusColour(QLineEdit* edit)
+{
+    edit->installEventFilter(new FocusColour(edit));
+}
+
+} // namespace tekavo

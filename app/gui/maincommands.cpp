@@ -1,0 +1,88 @@
+// The main window's item commands: delete, lend, take back, maintenance.
+#include "tfrm_main.h"
+
+#include "basicservices.h"
+#include "beall.h"
+#include "messages.h"
+#include "shell.h"
+#include "tfrm_inpstr.h"
+
+#include <QDir>
+
+namespace tekavo {
+
+int Tfrm_Main::currentKey()
+{
+    Dataset& d = shownDataset();
+    if (!d.isOpen() || d.isEmpty())
+        return 0;
+    const QVariant az = d.value(QStringLiteral("az"));
+    return az.isNull() ? 0 : az.toInt();
+}
+
+void Tfrm_Main::reopenShownView(int az)
+{
+    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
+    q.close();
+    q.open();
+    if (az > 0)
+        q.locate(QStringLiteral("az"), az);
+}
+
+void Tfrm_Main::aTorolExecute()
+{
+    const int az = currentKey();
+    if (!AskYesNo(QStringLiteral("Valóban töröljem a sort?"), QStringLiteral("Megerősítés"), this))
+        return;
+    m_cmd.DeleteItem(az);
+    reopenShownView(0);
+}
+
+void Tfrm_Main::aKolcsonadExecute()
+{
+    Dataset& d = shownDataset();
+    const QVariant polcon = d.isOpen() && !d.isEmpty() ? d.value(QStringLiteral("polcon")) : QVariant();
+    // A row whose polcon is empty passes the check.
+    if (!polcon.isNull() && !polcon.toBool()) {
+        ShowError(QStringLiteral("Ez a tétel már ki lett adva."), this);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Valóban kölcsönadod a tételt?"), QStringLiteral("Megerősítés"), this))
+        return;
+    QString borrower;
+    if (!InputText(QStringLiteral("Kölcsönadás"), QStringLiteral("Kinek adod kölcsön?"), borrower, this))
+        return;
+    const int az = currentKey();
+    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
+    q.close();
+    m_cmd.LendItem(az, borrower);
+    q.open();
+    q.locate(QStringLiteral("az"), az);
+}
+
+void Tfrm_Main::aVisszaveszExecute()
+{
+    Dataset& d = shownDataset();
+    const QVariant polcon = d.isOpen() && !d.isEmpty() ? d.value(QStringLiteral("polcon")) : QVariant();
+    if (!polcon.isNull() && polcon.toBool()) {
+        ShowError(QStringLiteral("Ez a tétel nincs kölcsönadva"), this);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("Valóban visszaveszed a tételt?"), QStringLiteral("Megerősítés"), this))
+        return;
+    const int az = currentKey();
+    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
+    q.close();
+    m_cmd.TakeBackItem(az);
+    q.open();
+    q.locate(QStringLiteral("az"), az);
+}
+
+void Tfrm_Main::aKarbantartExecute()
+{
+    ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
+    StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
+    close();
+}
+
+} // namespace tekavo

@@ -1,0 +1,511 @@
+// The main window's views: tabs, grids, detail strips, search box, sorting, widths.
+#include "tfrm_main.h"
+
+#include "beall.h"
+#include "helpers.h"
+#include "icons.h"
+#include "queryhelpers.h"
+#include "storeerror.h"
+#include "viewlogic.h"
+#include "viewmodel.h"
+#include "views.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tekavo {
+
+namespace {
+constexpr int SearchPanel = 9;
+const char* const PanelNames[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p99"};
+const char* const GridNames[] = {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4", "DBGrid5",
+                                 "DBGrid6", "DBGrid7", "DBGrid8", "DBGrid9", "DBGrid99"};
+
+QFont boldArial15()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(15);
+    f.setBold(true);
+    return f;
+}
+} // namespace
+
+void Tfrm_Main::createViews()
+{
+    views::setUpItemQuery(Qry);
+    views::setUpSearchQuery(QryKeres);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header panel: picture, search box, the current tab's caption.
+    auto* header = new QFrame(central);
+    header->setObjectName(QStringLiteral("Panel1"));
+    header->setFrameShape(QFrame::StyledPanel);
+    auto* hl = new QHBoxLayout(header);
+    hl->setContentsMargins(6, 4, 6, 4);
+    m_headerPicture = new QLabel(header);
+    m_headerPicture->setPixmap(Icons::pixmap(QStringLiteral("header"), 32));
+    m_headerPicture->setFixedSize(32, 32);
+    Edit1 = new QLineEdit(header);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setFixedWidth(133);
+    Edit1->setClearButtonEnabled(true);
+    Edit1->setPlaceholderText(QStringLiteral("Keresés…"));
+    Edit1->setStatusTip(QStringLiteral("Keresés a szerző, cím, tárgykör, műfaj és kiadó szavaiban"));
+    QFont small = Edit1->font();
+    small.setPointSize(8);
+    Edit1->setFont(small);
+    Edit1->installEventFilter(this);
+    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& t) { guarded([&] { Edit1Change(t); }); });
+    m_headerCaption = new QLabel(header);
+    m_headerCaption->setFont(boldArial15());
+    hl->addWidget(m_headerPicture);
+    hl->addWidget(Edit1);
+    hl->addSpacing(12);
+    hl->addWidget(m_headerCaption, 1);
+    layout->addWidget(header);
+
+    TabControl1 = new QTabBar(central);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabControl1->setExpanding(false);
+    TabControl1->setDocumentMode(true);
+    connect(TabControl1, &QTabBar::currentChanged, this, [this](int i) {
+        if (i >= 0)
+            guarded([&] { ShowView(i); });
+    });
+    layout->addWidget(TabControl1);
+
+    m_stack = new QStackedWidget(central);
+    for (int p = 0; p < 10; ++p) {
+        const int type = p == SearchPanel ? 0 : p + 1;
+        auto* panel = new QWidget(m_stack);
+        panel->setObjectName(QString::fromLatin1(PanelNames[p]));
+        auto* pl = new QVBoxLayout(panel);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->setSpacing(0);
+        auto* grid = new QTableView(panel);
+        grid->setObjectName(QString::fromLatin1(GridNames[p]));
+        Query* q = p == SearchPanel ? &QryKeres : &Qry;
+        m_models[p] = new ViewModel(q, type, grid);
+        grid->setModel(m_models[p]);
+        grid->setItemDelegate(new ViewDelegate(grid));
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setShowGrid(true);
+        grid->setWordWrap(false);
+        grid->setAlternatingRowColors(false);
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+        grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        grid->verticalHeader()->setFixedWidth(12); // the indicator column
+        grid->horizontalHeader()->setSectionsClickable(true);
+        grid->horizontalHeader()->setHighlightSections(false);
+        grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        grid->installEventFilter(this);
+        m_grids[p] = grid;
+        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, p](int section) {
+            guarded([&] {
+                const auto& cols = m_models[p]->columns();
+                if (section < 0 || section >= cols.size())
+                    return;
+                SortView(cols.at(section).field, m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
+                         currentTab());
+            });
+        });
+        connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+            if (QAction* a = m_actions.value(QStringLiteral("aSzerkeszt")); a && a->isEnabled())
+                a->trigger();
+        });
+        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, q](const QModelIndex& cur) {
+                    if (m_syncing || !cur.isValid() || !q->isOpen())
+                        return;
+                    m_syncing = true;
+                    q->moveTo(cur.row() + 1);
+                    m_syncing = false;
+                });
+        pl->addWidget(grid, 1);
+
+        // Detail strip: picture, bold title, greyed labels with values.
+        auto* strip = new QFrame(panel);
+        strip->setFrameShape(QFrame::StyledPanel);
+        strip->setFixedHeight(77);
+        auto* sl = new QHBoxLayout(strip);
+        sl->setContentsMargins(4, 3, 4, 3);
+        auto* pic = new QLabel(strip);
+        pic->setPixmap(Icons::pixmap(Icons::typeIconName(type), 70));
+        pic->setFixedSize(70, 70);
+        sl->addWidget(pic);
+        auto* right = new QVBoxLayout;
+        right->setSpacing(2);
+        m_detailTitle[p] = new QLabel(strip);
+        m_detailTitle[p]->setFont(boldArial15());
+        m_detailTitle[p]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        right->addWidget(m_detailTitle[p]);
+        auto* values = new QGridLayout;
+        values->setHorizontalSpacing(6);
+        values->setVerticalSpacing(1);
+        const auto labels = views::detailLabels(type);
+        for (int i = 0; i < labels.size(); ++i) {
+            auto* l = new QLabel(labels[i].label + QLatin1Char(':'), strip);
+            l->setEnabled(false); // greyed
+            auto* v = new QLabel(strip);
+            v->setObjectName(labels[i].field);
+            v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            const int row = i % 2, colPair = i / 2;
+            values->addWidget(l, row, colPair * 2);
+            values->addWidget(v, row, colPair * 2 + 1);
+            values->setColumnStretch(colPair * 2 + 1, 1);
+            m_detailValues[p] << qMakePair(l, v);
+        }
+        right->addLayout(values);
+        sl->addLayout(right, 1);
+        pl->addWidget(strip);
+        m_panels[p] = panel;
+        m_stack->addWidget(panel);
+    }
+    layout->addWidget(m_stack, 1);
+    setCentralWidget(central);
+
+    connect(&Qry, &Dataset::scrolled, this, [this] {
+        const int p = panelOfTab(currentTab());
+        if (p >= 0 && p != SearchPanel)
+            afterScroll(p);
+    });
+    connect(&QryKeres, &Dataset::scrolled, this, [this] {
+        if (panelOfTab(currentTab()) == SearchPanel)
+            afterScroll(SearchPanel);
+    });
+
+    static const int widths[] = {77, 225, 120, 100};
+    for (int i = 0; i < 4; ++i) {
+        m_status[i] = new QLabel(this);
+        m_status[i]->setFixedWidth(widths[i]);
+        m_status[i]->setFrameShape(QFrame::StyledPanel);
+        if (i == 0)
+            m_status[i]->setAlignment(Qt::AlignCenter);
+        statusBar()->addWidget(m_status[i]);
+    }
+    statusBar()->setSizeGripEnabled(true);
+}
+
+int Tfrm_Main::currentTab() const
+{
+    return TabControl1->currentIndex();
+}
+
+int Tfrm_Main::currentType() const
+{
+    return Beall.typeAtTab(currentTab());
+}
+
+int Tfrm_Main::panelOfTab(int index) const
+{
+    if (index < 0)
+        return -1;
+    if (index == Beall.SearchTab)
+        return SearchPanel;
+    const int t = Beall.typeAtTab(index);
+    return t == 0 ? -1 : t - 1;
+}
+
+QTableView* Tfrm_Main::currentGrid() const
+{
+    const int p = panelOfTab(currentTab());
+    return p < 0 ? nullptr : m_grids[p];
+}
+
+Dataset& Tfrm_Main::shownDataset()
+{
+    if (currentTab() == Beall.SearchTab)
+        return QryKeres;
+    return Qry;
+}
+
+QString Tfrm_Main::headerText() const
+{
+    return m_headerCaption->text();
+}
+
+QString Tfrm_Main::detailText(int panel, const QString& label) const
+{
+    if (label.isEmpty())
+        return m_detailTitle[panel]->text();
+    for (const auto& pair : m_detailValues[panel])
+        if (pair.first->text() == label + QLatin1Char(':'))
+            return pair.second->text();
+    return QString();
+}
+
+void Tfrm_Main::BuildTabs()
+{
+    Table beallit(&Database1);
+    beallit.setTableName(QStringLiteral("beallit.db"));
+    beallit.setIndexFieldNames(QStringLiteral("beallit"));
+    beallit.open();
+    Beall.Leltszam = beallit.isEmpty() ? 0 : beallit.value(QStringLiteral("leltszam")).toInt();
+    Beall.LeltszamMaszk = beallit.isEmpty() ? QString() : beallit.value(QStringLiteral("leltszammaszk")).toString();
+    beallit.close();
+
+    Beall.SearchTab = 99;
+    QSignalBlocker block(TabControl1);
+    while (TabControl1->count() > 0)
+        TabControl1->removeTab(0);
+    static const char* const viewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
+                                              "aVHS", "aHang", "aDVD", "aKotta"};
+    int pos = 0;
+    for (int t = 1; t <= 9; ++t) {
+        QAction* a = m_actions.value(QString::fromLatin1(viewActions[t - 1]));
+        if (Beall.VisibleTab[t - 1]) {
+            TabControl1->addTab(Icons::icon(Icons::typeIconName(t)), views::tabCaption(t));
+            a->setEnabled(true);
+            a->setVisible(true);
+            if (pos == 0)
+                a->setChecked(true);
+            Beall.TypeTab[t] = pos;
+            SortField[pos] = QStringLiteral("sorszam");
+            SortCaption[pos] = QStringLiteral("Sorszám");
+            HighlightFieldColumn(m_grids[t - 1], SortField[pos]);
+            ++pos;
+        } else {
+            // Neither its menu entry, nor its button, nor its shortcut can run it.
+            a->setVisible(false);
+            a->setEnabled(false);
+            Beall.TypeTab[t] = 99;
+        }
+    }
+    TabControl1->addTab(Icons::icon(QStringLiteral("search")), views::tabCaption(0));
+    Beall.SearchTab = pos;
+    TabControl1->setCurrentIndex(0);
+    ShowView(0);
+}
+
+void Tfrm_Main::ShowView(int index)
+{
+    if (StartFailed || index < 0)
+        return;
+    Qry.close();
+    m_headerCaption->setText(TabControl1->tabText(index));
+    const int p = panelOfTab(index);
+    if (p < 0)
+        return;
+    m_stack->setCurrentIndex(p);
+    const int type = p == SearchPanel ? 0 : p + 1;
+    ViewCondition = views::viewCondition(type);
+    static const char* const viewActions[] = {"aKereso", "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
+                                              "aVHS", "aHang", "aDVD", "aKotta"};
+    m_actions.value(QString::fromLatin1(viewActions[type]))->setChecked(true);
+    if (index == Beall.SearchTab) {
+        QryKeres.close();
+        QStringList sql = QryKeres.sql();
+        SetWhere(sql, ViewCondition);
+        QryKeres.setSql(sql);
+        QryKeres.clearKeyAccelerator();
+        QryKeres.open();
+    } else {
+        QryKeres.close();
+        QStringList sql = Qry.sql();
+        SetWhere(sql, ViewCondition);
+        Qry.setSql(sql);
+        Qry.clearKeyAccelerator();
+        SortView(SortField[index], SortCaption[index], index);
+        if (!Qry.isOpen())
+            Qry.open();
+    }
+    updateColumnWidths();
+    afterScroll(p);
+}
+
+void Tfrm_Main::SortView(const QString& field, const QString& caption, int index)
+{
+    if (index == -1)
+        return;
+    const int p = panelOfTab(index);
+    if (index != Beall.SearchTab && p >= 0) {
+        m_status[2]->setText(QStringLiteral("Sorrend: ") + caption + (p == 4 ? QStringLiteral(">") : QString()));
+        HighlightFieldColumn(m_grids[p], field);
+    }
+    Query& q = index == Beall.SearchTab ? QryKeres : Qry;
+    const QVariant az = q.isOpen() && !q.isEmpty() ? q.value(QStringLiteral("az")) : QVariant();
+    q.close();
+    views::applySort(q, field);
+    q.open();
+    if (!az.isNull())
+        q.locate(QStringLiteral("az"), az);
+    if (index != Beall.SearchTab) {
+        SortField[index] = field;
+        SortCaption[index] = caption;
+    }
+}
+
+void Tfrm_Main::Edit1Change(const QString& text)
+{
+    const int index = currentTab();
+    if (StartFailed || index < 0)
+        return;
+    const bool search = index == Beall.SearchTab;
+    Query& q = search ? QryKeres : Qry;
+    const int type = search ? 0 : currentType();
+    if (!search && type == 0)
+        return;
+    q.close();
+    views::applySearch(q, type, text, &m_index);
+    q.open();
+    if (!search && !text.isEmpty()) {
+        // Move to the first row whose sort field begins with the text; stay on the first row otherwise.
+        try {
+            q.locate(SortField[index], text, LocateCaseInsensitive | LocatePartialKey);
+        } catch (const StoreError&) {
+        }
+    }
+    afterScroll(panelOfTab(index));
+}
+
+void Tfrm_Main::afterScroll(int p)
+{
+    if (p < 0)
+        return;
+    Query& q = p == SearchPanel ? QryKeres : Qry;
+    m_status[0]->setText(q.isOpen() ? RecordPosText(q) : QString());
+    // Detail strip: the title and the labelled values of the current row.
+    m_detailTitle[p]->setText(q.isOpen() ? q.displayText(QStringLiteral("cim")) : QString());
+    for (const auto& pair : m_detailValues[p]) {
+        QString text;
+        const QString field = pair.second->objectName();
+        if (q.isOpen() && !q.isEmpty()) {
+            if (q.hasField(field)) {
+                text = q.displayText(field);
+            } else if (p == SearchPanel) {
+                // The search row carries few fields: read the rest from its item.
+                const QVariant az = q.value(QStringLiteral("az"));
+                if (!az.isNull()) {
+                    if (field == QLatin1String("polconstr"))
+                        text = q.value(QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem");
+                    else
+                        text = QueryStr(QryTmp, QStringLiteral("SELECT %1 FROM konyv WHERE az = %2;").arg(field).arg(az.toInt()), QString());
+                }
+            }
+            if (field == QLatin1String("kolcsonadva")) {
+                const QVariant d = q.hasField(QStringLiteral("datum"))
+                                       ? q.value(QStringLiteral("datum"))
+                                       : (p == SearchPanel && !q.value(QStringLiteral("az")).isNull()
+                                              ? QVariant(QDate::fromString(QueryStr(QryTmp, QStringLiteral("SELECT datum FROM konyv WHERE az = %1;").arg(q.value(QStringLiteral("az")).toInt()), QString()), Qt::ISODate))
+                                              : QVariant());
+                if (d.toDate().isValid())
+                    text += QStringLiteral("   ") + d.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+            }
+        }
+        pair.second->setText(text);
+    }
+    syncGridToDataset(p);
+}
+
+void Tfrm_Main::syncGridToDataset(int p)
+{
+    if (m_syncing)
+        return;
+    Query& q = p == SearchPanel ? QryKeres : Qry;
+    QTableView* g = m_grids[p];
+    if (!q.isOpen() || q.isEmpty() || !g->model())
+        return;
+    m_syncing = true;
+    const QModelIndex idx = g->model()->index(q.recNo() - 1, std::max(0, g->currentIndex().column()));
+    g->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    g->scrollTo(idx);
+    m_syncing = false;
+}
+
+void Tfrm_Main::updateColumnWidths()
+{
+    if (StartFailed)
+        return;
+    for (int p = 0; p < 10; ++p) {
+        QTableView* g = m_grids[p];
+        const auto& cols = m_models[p]->columns();
+        int w;
+        int margin = 50;
+        if (p == 0)
+            w = g->width();
+        else if (p == SearchPanel) {
+            w = g->width();
+            margin = 44;
+        } else
+            w = frameGeometry().width();
+        for (int c = 0; c < cols.size(); ++c)
+            g->setColumnWidth(c, std::max(20, int(std::lround((w - margin) * cols.at(c).share))));
+    }
+}
+
+void Tfrm_Main::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    updateColumnWidths();
+}
+
+void Tfrm_Main::ApplyFontSize()
+{
+    QFont f = font();
+    f.setPointSize(Beall.FontSize);
+    setFont(f);
+    // The header, the detail titles and the search box keep their own fonts.
+    m_headerCaption->setFont(QFont(m_headerCaption->font()));
+    QFont small = Edit1->font();
+    small.setPointSize(8);
+    Edit1->setFont(small);
+    for (int p = 0; p < 10; ++p) {
+        m_detailTitle[p]->setFont(boldArial15());
+        m_grids[p]->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    }
+}
+
+bool Tfrm_Main::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(o, e);
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if (o == Edit1) {
+        const int k = ke->key();
+        if ((k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down)
+            && currentTab() != Beall.SearchTab) {
+            if (QTableView* g = currentGrid())
+                g->setFocus();
+            return true;
+        }
+        return false;
+    }
+    if (qobject_cast<QTableView*>(o) && !ke->text().isEmpty() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QString c = ke->text().toLower();
+        static const QString accented = QStringLiteral("áéíóöúü");
+        const QChar ch = c.size() == 1 ? c.at(0) : QChar();
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            || (!ch.isNull() && accented.contains(ch))) {
+            Edit1->setFocus();
+            Edit1->setText(QString(ch));
+            Edit1->setCursorPosition(1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+} // namespace tekavo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tekavo {
+
+// Hands a web address, a "mailto:" address or a document to the desktop; returns at once.
+void ShellOpen(const QString& target);
+// Starts a program without a shell; false when it cannot be started.
+bool StartProgram(const QString& program, const QStringList& args = {});
+
+// Tests record what would have been opened or started instead.
+class ShellSeam
+{
+public:
+    static void enableTestMode();
+    static QStringList takeOpened();
+};
+
+} // namespace tekavo

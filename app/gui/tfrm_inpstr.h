@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+namespace tekavo {
+
+// The one-line text input window.
+class Tfrm_InpStr : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_InpStr(QWidget* parent = nullptr);
+    QLabel* Label1;
+    QLineEdit* Edit1;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+};
+
+// Shows the input window; true when confirmed, and then text holds the box's content.
+bool InputText(const QString& caption, const QString& prompt, QString& text, QWidget* owner = nullptr);
+
+// Tests queue the answers: a text confirms, a null text cancels.
+class InputSeam
+{
+public:
+    static void enableTestMode();
+    static void setNextAnswer(const QString& text); // QString() cancels
+    static QStringList takePrompts();
+};
+
+} // namespace tekavo

@@ -1,0 +1,192 @@
+// The main window's start-up, shut-down and the application error handler.
+#include "tfrm_main.h"
+
+#include "basicservices.h"
+#include "beall.h"
+#include "errorhandler.h"
+#include "helpers.h"
+#include "icons.h"
+#include "messages.h"
+#include "queryhelpers.h"
+#include "shell.h"
+#include "storeerror.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTableView>
+
+namespace tekavo {
+
+TBeall* Tfrm_Main::beallPtr()
+{
+    return &Beall;
+}
+
+Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frm_Main"));
+    setWindowTitle(QStringLiteral("Tov Zerodida"));
+    setWindowIcon(Icons::icon(QStringLiteral("header")));
+    resize(1000, 700);
+    createActions();
+    createViews();
+    createMenusAndToolBars();
+    FormCreate();
+}
+
+Tfrm_Main::~Tfrm_Main() = default;
+
+void Tfrm_Main::guarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const StoreError& e) {
+        HandleAppError(LastAction + QStringLiteral("-") + e.message());
+    } catch (const std::exception& e) {
+        HandleAppError(LastAction + QStringLiteral("-") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Tfrm_Main::HandleAppError(const QString& errorText)
+{
+    QWidget* active = QApplication::activeWindow();
+    const QString window = active ? active->objectName() : QString();
+    AppendErrorLog(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()),
+                   ErrorLogLine(QDateTime::currentDateTime(), window, errorText));
+    const ErrorDecision d = ClassifyError(errorText, window);
+    for (const QString& box : d.boxes)
+        ShowError(box, this);
+    if (d.runMaintenance) {
+        aKarbantartExecute();
+        return;
+    }
+    if (d.askReport && AskYesNo(ReportQuestion(errorText), QStringLiteral("Hiba"), this, QMessageBox::Critical))
+        ShellOpen(ReportAddress(WebBaseAddress(), QFileInfo(QCoreApplication::applicationFilePath()).fileName(), window,
+                                errorText));
+}
+
+void Tfrm_Main::FormCreate()
+{
+    StartFailed = false;
+    LoadSettings(Beall, [this](const QString& m) { ShowError(m, this); });
+    Beall.ItemCreated = false;
+    if (!QFileInfo(Beall.HtmlPath).isDir() && !QDir().mkpath(Beall.HtmlPath))
+        ShowError(QStringLiteral("Nem beállítható HTML mappa"), this);
+    try {
+        // A missing or empty database folder gets a new, empty catalogue.
+        const Store::FolderState state = Store::folderState(Beall.DatabasePath);
+        if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
+            Store::createCatalogue(Beall.DatabasePath);
+        Database1.open(Beall.DatabasePath);
+    } catch (const StoreError& e) {
+        ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);
+        StartFailed = true;
+    }
+    if (StartFailed)
+        return;
+    bool stepFailed = false;
+    guarded([&] {
+        stepFailed = true;
+        TouchUpSchema(QryTmp);
+        stepFailed = false;
+    });
+    if (stepFailed)
+        return;
+    try {
+        Qry.open();
+    } catch (const StoreError& e) {
+        ShowError(QStringLiteral("Adatbázis megnyitás sikertelen.\r\n") + e.message(), this);
+        StartFailed = true;
+        return;
+    }
+    guarded([&] {
+        BuildTabs();
+        ApplyFontSize();
+    });
+}
+
+void Tfrm_Main::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tfrm_Main::FormShow()
+{
+    if (StartFailed)
+        return;
+    for (QTableView* g : m_grids)
+        HighlightColumn(g, 0);
+    // The sort columns of the item views keep their own mark.
+    for (int t = 1; t <= 9; ++t)
+        if (Beall.TypeTab[t] != 99)
+            HighlightFieldColumn(m_grids[t - 1], SortField[Beall.TypeTab[t]]);
+    if (Beall.FullScreen) {
+        setGeometry(WorkArea);
+    } else {
+        int left = 10, top = 10, height = this->height(), width = this->width();
+        RestoreBounds(objectName(), left, top, height, width);
+        setGeometry(left, top, width, height);
+    }
+    ApplyFontSize();
+    updateColumnWidths();
+}
+
+void Tfrm_Main::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    QMainWindow::closeEvent(e);
+}
+
+void Tfrm_Main::FormClose()
+{
+    if (StartFailed)
+        return;
+    guarded([&] {
+        if (Database1.isOpen())
+            m_cmd.WriteBackCounter();
+    });
+    Qry.close();
+    QryKeres.close();
+    QryTmp.close();
+    Tbl.close();
+    Database1.close();
+    SaveBounds(objectName(), x(), y(), height(), width());
+    SaveSettings(Beall, geometry());
+}
+
+bool Tfrm_Main::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        if (m_status[1])
+            m_status[1]->setText(tip.isEmpty() ? QString() : QStringLiteral("  ") + tip);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+QString Tfrm_Main::statusText(int panel) const
+{
+    return panel >= 0 && panel < 4 && m_status[panel] ? m_status[panel]->text() : QString();
+}
+
+QString Tfrm_Main::webSetting(const char* key, const QString& def) const
+{
+    return IniReadStr(QStringLiteral("Web"), QString::fromLatin1(key), def);
+}
+
+} // namespace tekavo

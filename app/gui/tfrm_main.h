@@ -1,0 +1,124 @@
+#pragma once
+
+#include "dataset.h"
+#include "itemcommands.h"
+#include "searchindex.h"
+#include "store.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QToolBar;
+
+namespace tekavo {
+
+class ViewModel;
+
+// The catalogue's main window: the nine item views and the search view.
+class Tfrm_Main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_Main(QWidget* parent = nullptr);
+    ~Tfrm_Main() override;
+
+    bool startFailed() const { return StartFailed; }
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    QTabBar* tabs() const { return TabControl1; }
+    QLineEdit* searchBox() const { return Edit1; }
+    QTableView* grid(int panel) const { return m_grids[panel]; }
+    QTableView* currentGrid() const;
+    QString statusText(int panel) const;
+    Query& itemQuery() { return Qry; }
+    Query& searchQuery() { return QryKeres; }
+    Store& store() { return Database1; }
+    ItemCommands& commands() { return m_cmd; }
+    int currentTab() const;
+    int currentType() const; // item type of the current tab, 0 on the search tab
+    QString detailText(int panel, const QString& label) const;
+    QString headerText() const;
+
+    // Runs a command; an error goes to the application error handler.
+    void guarded(const std::function<void()>& command);
+    void HandleAppError(const QString& errorText);
+
+    // The view commands, public for the command line and tests.
+    void ShowView(int index);
+    void SortView(const QString& field, const QString& caption, int index);
+    void ApplyFontSize();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void createActions();
+    void createMenusAndToolBars();
+    void createViews();
+    void BuildTabs();
+    void Edit1Change(const QString& text);
+    void updateColumnWidths();
+    void afterScroll(int panel);
+    void syncGridToDataset(int panel);
+    int panelOfTab(int index) const;
+    Dataset& shownDataset();
+    int currentKey();
+    void reopenShownView(int az);
+    // commands
+    void aTorolExecute();
+    void aKolcsonadExecute();
+    void aVisszaveszExecute();
+    void aKarbantartExecute();
+    void viewActionExecute(int type);
+    QString webSetting(const char* key, const QString& def) const;
+
+    Store Database1{QStringLiteral("Vevururu")};
+    Query Qry{&Database1};
+    Query QryKeres{&Database1};
+    Query QryTmp{&Database1};
+    Table Tbl{&Database1};
+    ItemCommands m_cmd{Database1, QryTmp, Tbl, *beallPtr()};
+    SearchIndex m_index{Database1};
+    bool StartFailed = false;
+    bool m_shown = false;
+    bool m_syncing = false;
+    QString ViewCondition;
+    QString SortField[10];
+    QString SortCaption[10];
+
+    QHash<QString, QAction*> m_actions;
+    QActionGroup* m_viewGroup = nullptr;
+    QMenu* m_gridMenu = nullptr;
+    QMenu* m_printMenu = nullptr;
+    QToolBar* m_upper = nullptr;
+    QToolBar* m_lower = nullptr;
+    QLabel* m_headerPicture = nullptr;
+    QLabel* m_headerCaption = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QTabBar* TabControl1 = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_panels[10] = {};
+    QTableView* m_grids[10] = {};
+    ViewModel* m_models[10] = {};
+    QLabel* m_detailTitle[10] = {};
+    QList<QPair<QLabel*, QLabel*>> m_detailValues[10];
+    QLabel* m_status[4] = {};
+
+    static struct TBeall* beallPtr();
+};
+
+} // namespace tekavo

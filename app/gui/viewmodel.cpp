@@ -1,0 +1,113 @@
+#include "viewmodel.h"
+
+#include "dataset.h"
+#include "windowplacement.h"
+
+#include <QTableView>
+
+namespace tekavo {
+
+ViewModel::ViewModel(Query* query, int viewType, QObject* parent)
+    : QAbstractTableModel(parent), m_query(query), m_type(viewType), m_columns(views::gridColumns(viewType))
+{
+    connect(query, &Dataset::opened, this, &ViewModel::reset);
+    connect(query, &Dataset::closed, this, &ViewModel::reset);
+    connect(query, &Dataset::rowsChanged, this, &ViewModel::reset);
+    reset();
+}
+
+void ViewModel::reset()
+{
+    beginResetModel();
+    m_open = m_query->isOpen();
+    m_fieldIndex.clear();
+    for (const views::GridColumn& c : m_columns)
+        m_fieldIndex << (m_open ? m_query->fieldIndex(c.field) : -1);
+    m_polcon = m_open ? m_query->fieldIndex(QStringLiteral("polcon")) : -1;
+    m_due = m_open ? m_query->fieldIndex(QStringLiteral("dat_visszakell")) : -1;
+    endResetModel();
+}
+
+int ViewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_open ? 0 : m_query->recordCount();
+}
+
+int ViewModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ViewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !m_open)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const int f = m_fieldIndex.value(index.column(), -1);
+        QString s = f < 0 ? QString() : m_query->displayTextAt(index.row(), f);
+        if (s.contains(QLatin1Char('\n')))
+            s = s.simplified();
+        return s;
+    }
+    case LentRole: {
+        if (m_polcon < 0)
+            return false;
+        const QVariant v = m_query->valueAt(index.row(), m_polcon);
+        return !v.isNull() && !v.toBool();
+    }
+    case OverdueRole: {
+        if (m_due < 0)
+            return true;
+        const QVariant v = m_query->valueAt(index.row(), m_due);
+        // An empty due date counts as long past.
+        return v.isNull() || today() >= v.toDate();
+    }
+    default: return {};
+    }
+}
+
+QVariant ViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    if (section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return views::columnTitle(*m_query, m_columns.at(section));
+    if (role == FieldNameRole)
+        return m_columns.at(section).field;
+    return {};
+}
+
+void ViewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    auto* grid = qobject_cast<const QTableView*>(option->widget);
+    const QColor columnColour = grid ? ColumnColor(grid, index.column()) : option->palette.color(QPalette::Base);
+    const bool sortColumn = columnColour == HighlightColor();
+    option->backgroundBrush = columnColour;
+    if (!index.data(ViewModel::LentRole).toBool())
+        return;
+    const bool searchGrid = index.model() && static_cast<const ViewModel*>(index.model())->viewType() == 0;
+    if (option->state & QStyle::State_Selected) {
+        option->palette.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0x00));
+        return;
+    }
+    if (searchGrid) {
+        if (!sortColumn)
+            option->backgroundBrush = QColor(0xFF, 0xEC, 0xEC);
+        return;
+    }
+    if (!sortColumn)
+        option->backgroundBrush = QColor(0xE6, 0xF2, 0xFF);
+    if (index.data(ViewModel::OverdueRole).toBool()) {
+        option->palette.setColor(QPalette::Text, QColor(0xFF, 0x00, 0x00));
+        if (!sortColumn)
+            option->backgroundBrush = QColor(0xFF, 0xEC, 0xEC);
+    } else {
+        option->palette.setColor(QPalette::Text, QColor(0x00, 0x00, 0xFF));
+    }
+}
+
+} // namespace tekavo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "views.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace tekavo {
+
+class Query;
+
+// A grid's model over a view query: the view's columns, rows read page by page.
+class ViewModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Roles { LentRole = Qt::UserRole + 1, OverdueRole };
+    ViewModel(Query* query, int viewType, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const QList<views::GridColumn>& columns() const { return m_columns; }
+    int viewType() const { return m_type; }
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+
+private:
+    void reset();
+    Query* m_query;
+    int m_type;
+    QList<views::GridColumn> m_columns;
+    QList<int> m_fieldIndex;
+    int m_polcon = -1, m_due = -1;
+    bool m_open = false;
+};
+
+// Paints lent rows: item grids light blue with blue text, red on pink when due;
+// the search grid pink; yellow text in a selected lent row; the sort column keeps its colour.
+class ViewDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+} // namespace tekavo
