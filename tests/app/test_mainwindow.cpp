@@ -1,0 +1,276 @@
+// The real main window on a small catalogue: tabs, search, sorting, commands, errors.
+#include "basicservices.h"
+#include "beall.h"
+#include "errorhandler.h"
+#include "messages.h"
+#include "queryhelpers.h"
+#include "shell.h"
+#include "store.h"
+#include "storeerror.h"
+#include "tfrm_inpstr.h"
+#include "tfrm_main.h"
+#include "viewmodel.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tekavo;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString m_db;
+
+    void writeSettings(const QByteArray& extra = {})
+    {
+        QDir().mkpath(SettingsFolder);
+        QFile f(SettingsFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" + extra);
+    }
+
+    void fill()
+    {
+        Store s;
+        s.open(m_db);
+        s.exec(QStringLiteral(
+            "INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, targykor_nev, sorszam, polcon) VALUES "
+            "(1, 1, 'Kovács János', 'Egri csillagok', 'Móra', 'Regény', 'Irodalom', 1, 1),"
+            "(2, 1, 'Jókai Mór', 'Az arany ember', 'Magvető', 'Regény', 'Irodalom', 2, 1),"
+            "(3, 1, 'Kovács Éva', 'Ábécés könyv', 'Móra', 'Ifjúsági', 'Nyelv', 3, 1),"
+            "(4, 5, 'Omega', 'Gyöngyhajú lány', 'Hungaroton', 'Rock', NULL, 1, 1),"
+            "(5, 5, 'Illés', 'Little Richard', 'Hungaroton', 'Rock', NULL, 2, 0)"));
+    }
+
+    Tfrm_Main* make()
+    {
+        auto* w = new Tfrm_Main;
+        w->show();
+        return w;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        InputSeam::enableTestMode();
+        ShellSeam::enableTestMode();
+    }
+
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir;
+        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
+        m_db = m_dir->filePath(QStringLiteral("katalogus"));
+        Store::createCatalogue(m_db);
+        fill();
+        writeSettings();
+        MessageSeam::takeShown();
+        ShellSeam::takeOpened();
+        Beall = TBeall();
+    }
+
+    void cleanupTestCase() { delete m_dir; }
+
+    void firstStartCreatesAnEmptyCatalogue()
+    {
+        QFile::remove(SettingsFile);
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(!w->startFailed());
+        QVERIFY(MessageSeam::takeShown().isEmpty()); // no error box at all
+        QVERIFY(QFileInfo::exists(DefaultDatabaseFolder() + QStringLiteral("/tekavo.db")));
+        QVERIFY(QFileInfo(DefaultHtmlFolder()).isDir());
+        QCOMPARE(w->tabs()->count(), 10);
+        QCOMPARE(w->statusText(0), QStringLiteral("0: 0"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Tov Zerodida"));
+    }
+
+    void foreignFolderFailsStart()
+    {
+        QFile other(m_dir->filePath(QStringLiteral("idegen/x.txt")));
+        QDir().mkpath(m_dir->filePath(QStringLiteral("idegen")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        m_db = m_dir->filePath(QStringLiteral("idegen"));
+        writeSettings();
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(w->startFailed());
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Adatbázis megnyitása sikertelen\r\n")));
+        QCOMPARE(w->tabs()->count(), 0);
+        w->close();
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("idegen/tekavo.db"))));
+    }
+
+    void tabsAndHiddenTypes()
+    {
+        writeSettings("[VisibleTabs]\r\nTab0=0\r\nTab2=0\r\n");
+        std::unique_ptr<Tfrm_Main> w(make());
+        QCOMPARE(w->tabs()->count(), 8);
+        QCOMPARE(w->tabs()->tabText(0), QStringLiteral("CD-program"));
+        QCOMPARE(w->tabs()->tabText(7), QStringLiteral("Kereső"));
+        QVERIFY(!w->action(QStringLiteral("aKonyvek"))->isEnabled());
+        QVERIFY(!w->action(QStringLiteral("aKonyvek"))->isVisible());
+        QVERIFY(w->action(QStringLiteral("aCDProgi"))->isChecked());
+        QCOMPARE(Beall.TypeTab[1], 99);
+        QCOMPARE(Beall.SearchTab, 7);
+        // The vinyl view by its action; sorting it by "Album" shows ">".
+        w->action(QStringLiteral("aBakelit"))->trigger();
+        QCOMPARE(w->headerText(), QStringLiteral("Bakelit"));
+        QCOMPARE(w->itemQuery().recordCount(), 2);
+        w->SortView(QStringLiteral("cim"), QStringLiteral("Album"), w->currentTab());
+        QCOMPARE(w->statusText(2), QStringLiteral("Sorrend: Album>"));
+        QCOMPARE(ColumnColor(w->currentGrid(), 2), HighlightColor());
+        QCOMPARE(ColumnColor(w->currentGrid(), 0), w->currentGrid()->palette().color(QPalette::Base));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QStringLiteral("Gyöngyhajú lány"));
+    }
+
+    void searchBoxAndSorting()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QCOMPARE(w->statusText(0), QStringLiteral("3: 1"));
+        w->searchBox()->setText(QStringLiteral("kov, regény"));
+        QCOMPARE(w->itemQuery().recordCount(), 1);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 1);
+        w->searchBox()->setText(QStringLiteral("o'brien"));
+        QCOMPARE(w->itemQuery().recordCount(), 0); // a quote does not break the query
+        w->searchBox()->clear();
+        QCOMPARE(w->itemQuery().recordCount(), 3);
+        // Sorted by title, a typed prefix moves to the first title that begins with it.
+        w->SortView(QStringLiteral("cim"), QStringLiteral("Cím"), 0);
+        QCOMPARE(w->statusText(2), QStringLiteral("Sorrend: Cím"));
+        w->searchBox()->setText(QStringLiteral("e"));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QStringLiteral("Egri csillagok"));
+        // Search view: all types, its own fields, lent rows.
+        w->action(QStringLiteral("aKereso"))->trigger();
+        QCOMPARE(w->headerText(), QStringLiteral("Kereső"));
+        QCOMPARE(w->searchQuery().recordCount(), 5); // shown unfiltered after a tab change
+        w->searchBox()->setText(QStringLiteral("rock zene"));
+        QCOMPARE(w->searchQuery().recordCount(), 2);
+        // A letter typed in a grid goes to the search box.
+        w->searchBox()->clear();
+        QTest::keyClick(w->currentGrid(), Qt::Key_O);
+        QCOMPARE(w->searchBox()->text(), QStringLiteral("o"));
+        QTest::keyClick(w->currentGrid(), Qt::Key_Exclam);
+        QCOMPARE(w->searchBox()->text(), QStringLiteral("o"));
+    }
+
+    void fontSizeBounds()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        for (int i = 0; i < 5; ++i)
+            w->action(QStringLiteral("aBetuNovel"))->trigger();
+        QCOMPARE(Beall.FontSize, 11);
+        QCOMPARE(w->font().pointSize(), 11);
+        for (int i = 0; i < 6; ++i)
+            w->action(QStringLiteral("aBetuCsokkent"))->trigger();
+        QCOMPARE(Beall.FontSize, 8);
+        // Ctrl+F10 raises the font size and stays on the view.
+        const int tab = w->currentTab();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->currentGrid(), Qt::Key_F10, Qt::ControlModifier);
+        QCOMPARE(Beall.FontSize, 9);
+        QCOMPARE(w->currentTab(), tab);
+        w->close();
+        TBeall saved;
+        LoadSettings(saved, [](const QString&) {});
+        QCOMPARE(saved.FontSize, 9);
+    }
+
+    void lendingAndDelete()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        w->itemQuery().locate(QStringLiteral("az"), 2);
+        MessageSeam::setNextAnswer(true);
+        InputSeam::setNextAnswer(QStringLiteral("Kiss Ödön"));
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        QCOMPARE(InputSeam::takePrompts(), QStringList{QStringLiteral("Kölcsönadás|Kinek adod kölcsön?")});
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("kolcsonadva")).toString(), QStringLiteral("Kiss Ödön"));
+        QCOMPARE(w->detailText(0, QStringLiteral("Polcon")), QStringLiteral("Nem"));
+        const auto* model = w->currentGrid()->model();
+        QVERIFY(model->index(1, 0).data(ViewModel::LentRole).toBool());
+        QVERIFY(model->index(1, 0).data(ViewModel::OverdueRole).toBool()); // no due date: counts as past
+        MessageSeam::takeShown();
+        w->action(QStringLiteral("aKolcsonad"))->trigger(); // already lent
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Ez a tétel már ki lett adva."));
+        // Cancelled question: nothing changes.
+        w->action(QStringLiteral("aVisszavesz"))->trigger();
+        QCOMPARE(w->itemQuery().value(QStringLiteral("polcon")).toBool(), false);
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aVisszavesz"))->trigger();
+        QCOMPARE(w->itemQuery().value(QStringLiteral("polcon")).toBool(), true);
+        QVERIFY(w->itemQuery().value(QStringLiteral("datum")).isNull());
+        // Lending from the search view reopens it on the same item.
+        w->action(QStringLiteral("aKereso"))->trigger();
+        w->searchQuery().locate(QStringLiteral("az"), 3);
+        MessageSeam::setNextAnswer(true);
+        InputSeam::setNextAnswer(QString(60, QLatin1Char('x')));
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        QCOMPARE(w->searchQuery().value(QStringLiteral("az")).toInt(), 3);
+        QCOMPARE(w->searchQuery().value(QStringLiteral("polcon")).toBool(), false);
+        Query q(&w->store());
+        QCOMPARE(QueryInt(q, QStringLiteral("SELECT length(kolcsonadva) FROM konyv WHERE az = 3"), 0), 50);
+        // Delete from the search view: asked, removed, view refreshed.
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aTorol"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().last().text, QStringLiteral("Valóban töröljem a sort?"));
+        QCOMPARE(w->searchQuery().recordCount(), 4);
+        QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM konyv WHERE az = 3"), -1), 0);
+    }
+
+    void maintenanceAndLinks()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("Mail"), QStringLiteral("level@example.org"));
+        w->action(QStringLiteral("aLevel"))->trigger();
+        w->action(QStringLiteral("aSugo"))->trigger();
+        const QStringList opened = ShellSeam::takeOpened();
+        QCOMPARE(opened.at(0), QStringLiteral("mailto:level@example.org?subject=Tov Tekavo program"));
+        QVERIFY(opened.at(1).endsWith(QStringLiteral("/prgdocs/index.php?prg=21")));
+        w->action(QStringLiteral("aKarbantart"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
+        QVERIFY(ShellSeam::takeOpened().first().endsWith(QStringLiteral("Tov_Tekavo_Upd")));
+        QVERIFY(!w->isVisible());
+        QVERIFY(QFileInfo::exists(SettingsFile)); // closed the normal way: settings saved
+    }
+
+    void errorHandler()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        LastAction.clear();
+        w->guarded([] { throw StoreError(QStringLiteral("List index out of bounds (5)")); });
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        MessageSeam::setNextAnswer(true);
+        w->guarded([] { throw StoreError(QStringLiteral("no such table: x & y")); });
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
+        QVERIFY(shown.first().text.contains(QStringLiteral("\r\n-no such table: x & y\r\n")));
+        const QString url = ShellSeam::takeOpened().value(0);
+        QVERIFY(url.contains(QStringLiteral("/apperr.php?app=6&appnev=Tov_Tekavo-")));
+        QVERIFY(url.endsWith(QStringLiteral("&err=-no%20such%20table%3A%20x%20%26%20y")));
+        QFile log(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray lines = log.readAll();
+        QCOMPARE(lines.count("\r\n"), 2);
+        QVERIFY(lines.contains(" - -List index out of bounds (5)\r\n"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
