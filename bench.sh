@@ -17,3 +17,5 @@ for n in 10000 100000; do
 done
 echo "== maintenance, 100000 items (on copies) =="
 build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
+echo "== main window, 100000 items =="
+build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"

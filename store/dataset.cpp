@@ -6,6 +6,7 @@
 #include "storeerror.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -246,6 +247,15 @@ bool Dataset::locate(const QString& field, const QVariant& value, int options)
         throw StoreError(QStringLiteral("Nem létező mező: %1").arg(field), StoreError::NotFound);
     if (m_count == 0)
         return false;
+    // A number's text holds only digits, signs, a point and an exponent: a prefix
+    // with other characters matches no row of a number field.
+    const FieldType ft = m_fields.at(col).type;
+    if ((options & LocatePartialKey) && (ft == FieldType::Int || ft == FieldType::AutoInc || ft == FieldType::Float)) {
+        static const QString numberChars = QStringLiteral("0123456789+-.eE");
+        for (const QChar c : value.toString())
+            if (!numberChars.contains(c))
+                return false;
+    }
     QSet<qint64> keys;
     int found = -1;
     if (!m_fields.at(col).calculated && matchingKeys(m_fields.at(col).name, value, options, &keys)) {
@@ -645,9 +655,18 @@ void Query::doOpen()
             m_count = int(count.int64(0));
             Statement keys(*m_store, m_keySql);
             keys.bind(m_params);
+            QElapsedTimer firstStep;
+            firstStep.start();
             while (int(m_keys.size()) < FirstKeys && keys.step())
                 m_keys.push_back(keys.int64(0));
             m_keysComplete = int(m_keys.size()) < FirstKeys;
+            // A slow first step means the store sorted every row already: the rest
+            // of the keys come cheaply now and would cost the whole sort again later.
+            if (!m_keysComplete && firstStep.elapsed() > 5) {
+                while (keys.step())
+                    m_keys.push_back(keys.int64(0));
+                m_keysComplete = true;
+            }
             if (m_keysComplete)
                 m_count = int(m_keys.size());
         } else {

@@ -25,6 +25,7 @@ struct SearchIndex::Data
     std::vector<QString> itemText;   // fields 0..4 joined by Separator
     std::vector<QString> searchText; // fields 0, 1, 5, 3, 4 joined by Separator
     qint64 maxRowid = 0;
+    std::vector<int> byRowid; // rowid -> position, -1 when none
 };
 
 SearchIndex::SearchIndex(Store& store) : m_store(store) {}
@@ -100,8 +101,13 @@ bool SearchIndex::likeContains(const QString& upperText, const QString& word)
 
 void SearchIndex::load()
 {
+    m_data = read(m_store);
+}
+
+std::shared_ptr<SearchIndex::Data> SearchIndex::read(Store& store)
+{
     auto d = std::make_shared<Data>();
-    Statement q(m_store, QStringLiteral(
+    Statement q(store, QStringLiteral(
         "SELECT konyv.rowid, konyv.tipus, UPPER(konyv.szerzo), UPPER(konyv.cim), UPPER(konyv.targykor_nev), "
         "UPPER(konyv.mufaj_nev), UPPER(konyv.kiado_nev), UPPER(altipus.altipus_nev), altipus.altipus IS NOT NULL "
         "FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
@@ -122,16 +128,69 @@ void SearchIndex::load()
         d->fields.push_back(std::move(f));
         d->maxRowid = std::max(d->maxRowid, d->rowids.back());
     }
-    m_data = d;
+    d->byRowid.assign(size_t(d->maxRowid) + 1, -1);
+    for (size_t i = 0; i < d->rowids.size(); ++i)
+        d->byRowid[size_t(d->rowids[i])] = int(i);
+    return d;
+}
+
+void SearchIndex::preload(const QString& databaseFolder)
+{
+    m_pendingStamp = m_store.changeStamp();
+    m_pending = std::async(std::launch::async, [databaseFolder]() -> std::shared_ptr<Data> {
+        try {
+            Store own(QStringLiteral("Kereses"));
+            own.open(databaseFolder);
+            return read(own);
+        } catch (...) {
+            return nullptr;
+        }
+    });
 }
 
 void SearchIndex::refresh()
 {
     const qint64 stamp = m_store.changeStamp();
+    if (m_pending.valid()) {
+        std::shared_ptr<Data> d = m_pending.get();
+        // Nothing changed on this connection's view of the catalogue since the start.
+        if (d && stamp == m_pendingStamp) {
+            m_data = d;
+            m_stamp = stamp;
+        }
+    }
     if (!m_data || stamp != m_stamp) {
         load();
         m_stamp = m_store.changeStamp();
     }
+}
+
+int SearchIndex::locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field,
+                              const QString& text)
+{
+    static const char* const held[] = {"szerzo", "cim", "targykor_nev", "mufaj_nev", "kiado_nev"};
+    int f = -1;
+    for (int i = 0; i < 5; ++i)
+        if (field.compare(QString::fromLatin1(held[i]), Qt::CaseInsensitive) == 0)
+            f = i;
+    if (f < 0)
+        return -2;
+    refresh();
+    // The text upper-cased by the store's own UPPER, as the usual locate does.
+    Statement up(m_store, QStringLiteral("SELECT UPPER(?1)"));
+    up.bind(1, text);
+    up.step();
+    const QString prefix = up.value(0).toString();
+    const Data& d = *m_data;
+    for (int i = 0; i < count; ++i) {
+        const qint64 k = keyAt(i);
+        if (k < 0 || size_t(k) >= d.byRowid.size() || d.byRowid[size_t(k)] < 0)
+            return -2; // the index does not know the row: let the store answer
+        const QString& v = d.fields[size_t(d.byRowid[size_t(k)])][size_t(f)];
+        if (v != QString(Separator) && v.startsWith(prefix))
+            return i;
+    }
+    return -1;
 }
 
 std::function<bool(qint64)> SearchIndex::matcher(int viewType, const QString& text)

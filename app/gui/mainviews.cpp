@@ -374,7 +374,11 @@ void Tfrm_Main::Edit1Change(const QString& text)
     if (!search && !text.isEmpty()) {
         // Move to the first row whose sort field begins with the text; stay on the first row otherwise.
         try {
-            q.locate(SortField[index], text, LocateCaseInsensitive | LocatePartialKey);
+            const int pos = m_index.locatePrefix([&q](int i) { return q.keyAt(i); }, q.recordCount(), SortField[index], text);
+            if (pos >= 0)
+                q.moveTo(pos + 1);
+            else if (pos == -2)
+                q.locate(SortField[index], text, LocateCaseInsensitive | LocatePartialKey);
         } catch (const StoreError&) {
         }
     }

@@ -113,6 +113,7 @@ void Tfrm_Main::FormCreate()
         BuildTabs();
         ApplyFontSize();
     });
+    m_index.preload(Beall.DatabasePath);
 }
 
 void Tfrm_Main::showEvent(QShowEvent* e)
