@@ -100,8 +100,6 @@ void Tfrm_Main::createActions()
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
         m_actions.insert(name, a);
-        // Every action is remembered for the error log.
-        connect(a, &QAction::triggered, this, [name] { LastAction = name; });
     }
     for (const char* n : NotYetAvailable)
         m_actions.value(QString::fromLatin1(n))->setEnabled(false);

@@ -45,6 +45,27 @@ private Q_SLOTS:
         QCOMPARE(run({"--db", dir.filePath(QStringLiteral("nincs")), "upgrade"}), 2);
     }
 
+    void listsAViewAsTheGridShowsIt()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(run({"--db", db, "init"}), 0);
+        QCOMPARE(run({"--db", db, "sql", "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
+                                          "(1, 5, 'Omega', 'Gyöngyhajú lány', 'Rock', 2, 1), (2, 5, 'Illés', 'Amikor én még kissrác voltam', 'Beat', 1, 1), "
+                                          "(3, 1, 'Jókai Mór', 'Az arany ember', 'Regény', 1, 1)"}), 0);
+        QCOMPARE(run({"--db", db, "list", "--type", "5"}), 0);
+        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("Sorszám\tElőadó\tAlbum\tMűfaj\tMinőség\tLemezek száma\n"
+                                                          "1\tIllés\tAmikor én még kissrác voltam\tBeat\t\t\n"
+                                                          "2\tOmega\tGyöngyhajú lány\tRock\t\t\n"));
+        QCOMPARE(run({"--db", db, "list", "--type", "5", "--search", "omega", "--sort", "cim"}), 0);
+        QCOMPARE(m_out.count('\n'), 2);
+        QCOMPARE(run({"--db", db, "list", "--type", "0", "--search", "zene"}), 0);
+        QVERIFY(QString::fromUtf8(m_out).startsWith(QStringLiteral("Szerző / Előadó\tCím\tKiadó\tMűfaj\tTípus\tTartalom\n")));
+        QCOMPARE(m_out.count('\n'), 3); // the two vinyl records, whose kind is "Zene"
+        QVERIFY(QString::fromUtf8(m_out).contains(QStringLiteral("Zene / Bakelit")));
+        QCOMPARE(run({"--db", db, "list", "--type", "12"}), 64);
+    }
+
     void foreignFolderIsNotTakenOver()
     {
         QTemporaryDir dir;
