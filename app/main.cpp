@@ -4,13 +4,11 @@
 #include "messages.h"
 #include "storeerror.h"
 #include "tfrm_main.h"
+#include "wheelkeys.h"
 #include "windowplacement.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPointer>
-#include <QWheelEvent>
 
 namespace {
 
@@ -44,29 +42,6 @@ private:
     }
 };
 
-// A wheel notch moves the selection one row in every grid and list.
-class WheelToKeys : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() != QEvent::Wheel)
-            return false;
-        for (QObject* p = o; p; p = p->parent()) {
-            if (auto* view = qobject_cast<QAbstractItemView*>(p)) {
-                const int delta = static_cast<QWheelEvent*>(e)->angleDelta().y();
-                if (delta == 0)
-                    return false;
-                QKeyEvent key(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
-                QApplication::sendEvent(view, &key);
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,7 +51,7 @@ int main(int argc, char** argv)
     tekavo::SetApplicationTitle(QStringLiteral("Tov Tekavo - otthoni célra"));
     tekavo::InitBasicServices();
     tekavo::InitWorkArea();
-    app.installEventFilter(new WheelToKeys(&app));
+    app.installEventFilter(new tekavo::WheelToKeys(&app));
     tekavo::Tfrm_Main w;
     g_main = &w;
     w.show();

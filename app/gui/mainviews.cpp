@@ -200,7 +200,8 @@ void Tfrm_Main::createViews()
     static const int widths[] = {77, 225, 120, 100};
     for (int i = 0; i < 4; ++i) {
         m_status[i] = new QLabel(this);
-        m_status[i]->setFixedWidth(widths[i]);
+        // The designed widths, wider when a large font needs it.
+        m_status[i]->setMinimumWidth(widths[i]);
         m_status[i]->setFrameShape(QFrame::StyledPanel);
         if (i == 0)
             m_status[i]->setAlignment(Qt::AlignCenter);

@@ -10,7 +10,10 @@
 #include "tfrm_inpstr.h"
 #include "tfrm_main.h"
 #include "viewmodel.h"
+#include "wheelkeys.h"
 #include "windowplacement.h"
+
+#include <QWheelEvent>
 
 #include <QAction>
 #include <QApplication>
@@ -166,6 +169,25 @@ private Q_SLOTS:
         QCOMPARE(w->searchBox()->text(), QStringLiteral("o"));
         QTest::keyClick(w->currentGrid(), Qt::Key_Exclam);
         QCOMPARE(w->searchBox()->text(), QStringLiteral("o"));
+    }
+
+    void wheelMovesOneRow()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        WheelToKeys filter;
+        qApp->installEventFilter(&filter);
+        QTableView* g = w->currentGrid();
+        const QPointF at(20, 20);
+        QWheelEvent down(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->viewport(), &down);
+        QCOMPARE(w->itemQuery().recNo(), 2);
+        QWheelEvent up(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(g->viewport(), &up);
+        QCOMPARE(w->itemQuery().recNo(), 1);
+        QCOMPARE(w->statusText(0), QStringLiteral("3: 1"));
+        qApp->removeEventFilter(&filter);
     }
 
     void fontSizeBounds()
