@@ -1,6 +1,7 @@
 // The main window's speed on a generated catalogue, under the offscreen platform:
 // start until the first view shows its count, tab switch, one keystroke in the
 // search box, a click on a column title, resident memory. Medians.
+#include "benchutil.h"
 #include "basicservices.h"
 #include "beall.h"
 #include "messages.h"
@@ -24,24 +25,11 @@
 #include <vector>
 
 using namespace tekavo;
+using bench::median;
+using bench::rssKb;
 
 namespace {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void settle()
 {

@@ -1,6 +1,7 @@
 // Maintenance timings on a copy of a generated catalogue: the index rebuild, and
 // the version upgrade of the same catalogue made old (az auto-increment, memo
 // fields, no running numbers, name copies or newer fields).
+#include "benchutil.h"
 #include "maintenance.h"
 #include "store.h"
 #include "storeerror.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 using namespace tekavo;
+using bench::median;
+using bench::rssKb;
 
 namespace {
 struct Quiet : MaintenanceReporter
@@ -27,11 +30,6 @@ struct Quiet : MaintenanceReporter
     void showInfo(const QString&) override {}
 };
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 int main(int argc, char** argv)

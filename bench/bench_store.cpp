@@ -1,5 +1,6 @@
 // Store benchmark on a generated catalogue: view queries to their count and
 // first rows, locate, move to last, resident memory. Medians over runs.
+#include "benchutil.h"
 #include "dataset.h"
 #include "helpers.h"
 #include "store.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 using namespace tekavo;
+using bench::median;
+using bench::rssKb;
 
 namespace {
 
@@ -30,11 +33,6 @@ const QStringList SearchQuery = {
     QStringLiteral("  JOIN altipus ON (tipus.altipus = altipus.altipus)"), QStringLiteral("WHERE (1=1)"),
     QStringLiteral("ORDER BY szerzo")};
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -56,16 +54,6 @@ void touchRows(const Dataset& d, int from, int count)
             d.displayTextAt(r, c);
 }
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 } // namespace
 

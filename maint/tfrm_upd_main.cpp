@@ -53,13 +53,6 @@ QPixmap toolPicture()
     return pm;
 }
 
-QString withoutTrailingSeparator(QString p)
-{
-    if (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
-        p.chop(1);
-    return p;
-}
-
 } // namespace
 
 QString Tfrm_Upd_Main::initialFolder()
@@ -188,7 +181,7 @@ bool Tfrm_Upd_Main::prepareStore()
         ShowError(QStringLiteral("Nem létező adatbázis mappa."), this);
         return false;
     }
-    m_dataFolder = withoutTrailingSeparator(folder);
+    m_dataFolder = WithoutTrailingSeparator(folder);
     Db1->close();
     Db1->open(folder);
     return true;
@@ -202,41 +195,32 @@ void Tfrm_Upd_Main::finish()
     ProgressBar1->setValue(ProgressBar1->minimum());
 }
 
-void Tfrm_Upd_Main::showUnhandled(const QString& message)
+void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation)
 {
-    ShowApplicationError(message, this);
+    try {
+        if (!prepareStore())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        operation(*Db1, *this);
+        QApplication::restoreOverrideCursor();
+        finish();
+    } catch (const StoreError& e) {
+        // Unhandled by the steps: the application's default error box; the connection
+        // stays open until the next operation, which closes it first.
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ShowApplicationError(e.message(), this);
+    }
 }
 
 void Tfrm_Upd_Main::Button1Click()
 {
-    try {
-        if (!prepareStore())
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        RebuildIndexes(*Db1, *this);
-        QApplication::restoreOverrideCursor();
-        finish();
-    } catch (const StoreError& e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        showUnhandled(e.message());
-    }
+    runOperation([](Store& s, MaintenanceReporter& r) { RebuildIndexes(s, r); });
 }
 
 void Tfrm_Upd_Main::Button3Click()
 {
-    try {
-        if (!prepareStore())
-            return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        UpgradeDatabase(*Db1, *this);
-        QApplication::restoreOverrideCursor();
-        finish();
-    } catch (const StoreError& e) {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-        showUnhandled(e.message());
-    }
+    runOperation(UpgradeDatabase);
 }
 
 void Tfrm_Upd_Main::setStatus(const QString& text)

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,7 +45,7 @@ protected:
 private:
     bool prepareStore();
     void finish();
-    void showUnhandled(const QString& message);
+    void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation);
     // MaintenanceReporter
     void setStatus(const QString& text) override;
     void setProgressMax(int max) override;

@@ -19,18 +19,19 @@ QRect WorkArea(0, 0, 1920, 1080);
 namespace {
 QString g_commonAppDataOverride;
 
-QString withoutTrailingSeparator(QString p)
+} // namespace
+
+QString WithoutTrailingSeparator(QString p)
 {
     while (p.size() > 1 && (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\'))))
         p.chop(1);
     return p;
 }
-} // namespace
 
 QString GetProgramFolder()
 {
     // Kept in its own case: on this platform folder names are case-sensitive.
-    return withoutTrailingSeparator(QCoreApplication::applicationDirPath());
+    return WithoutTrailingSeparator(QCoreApplication::applicationDirPath());
 }
 
 QString ShellFolder(SpecialFolder folder)
@@ -43,7 +44,7 @@ QString ShellFolder(SpecialFolder folder)
         break;
     case SpecialFolder::Documents: p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
     }
-    p = withoutTrailingSeparator(p);
+    p = WithoutTrailingSeparator(p);
     return p.size() > 260 ? QString() : p;
 }
 
@@ -60,7 +61,7 @@ QString DocumentsFolder()
 void InitBasicServices(const QString& programFolder, const QString& commonAppDataFolder)
 {
     g_commonAppDataOverride = commonAppDataFolder;
-    ProgramFolder = programFolder.isEmpty() ? GetProgramFolder() : withoutTrailingSeparator(programFolder);
+    ProgramFolder = programFolder.isEmpty() ? GetProgramFolder() : WithoutTrailingSeparator(programFolder);
     if (QFileInfo::exists(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo.ini")))) {
         SettingsFolder = ProgramFolder;
     } else {

@@ -17,6 +17,8 @@ constexpr unsigned HighlightColorRgb = 0xFFFFB9;
 enum class SpecialFolder { CommonAppData, Documents };
 
 QString GetProgramFolder();
+// A folder name without its last "/" or "\\".
+QString WithoutTrailingSeparator(QString path);
 QString ShellFolder(SpecialFolder folder);
 QString CommonAppDataFolder();
 QString DocumentsFolder();
