@@ -1,9 +1,9 @@
 // The main window's speed on a generated catalogue, under the offscreen platform:
 // start until the first view shows its count, tab switch, one keystroke in the
 // search box, a click on a column title, resident memory. Medians.
-#include "benchutil.h"
 #include "basicservices.h"
 #include "beall.h"
+#include "benchutil.h"
 #include "messages.h"
 #include "tfrm_main.h"
 #include "windowplacement.h"
@@ -30,7 +30,6 @@ using bench::rssKb;
 
 namespace {
 
-
 void settle()
 {
     QApplication::processEvents();
@@ -53,14 +52,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs = a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 7;
+    const int runs =
+        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 7;
     QTemporaryDir home;
     InitBasicServices(home.path(), home.filePath(QStringLiteral("common")));
     QDir().mkpath(SettingsFolder);
     {
         QFile ini(SettingsFile);
         ini.open(QIODevice::WriteOnly);
-        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() + "\r\n[Defaults]\r\nFullScreen=0\r\n").toLocal8Bit());
+        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() + "\r\n[Defaults]\r\nFullScreen=0\r\n")
+                      .toLocal8Bit());
     }
     MessageSeam::enableTestMode();
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
         QProcess p;
         QElapsedTimer t;
         t.start();
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("--db"), db});
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QStringLiteral("--db"), db});
         p.waitForReadyRead(20000);
         const QByteArray first = p.readLine();
         start.push_back(t.nsecsElapsed() / 1e6);

@@ -37,7 +37,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     const QString source = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs = a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 3;
+    const int runs =
+        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 3;
     std::vector<double> rebuild, upgrade;
     try {
         for (int i = 0; i < runs; ++i) {
@@ -52,12 +53,13 @@ int main(int argc, char** argv)
             rebuild.push_back(t.elapsed());
 
             // Make it old.
-            for (const char* idx : {"konyv_idx_sorszam", "konyv_idx_targykor_nev", "konyv_idx_mufaj_nev", "konyv_idx_szakjel",
-                                    "konyv_idx_prgtipus_nev", "konyv_idx_kiado_nev", "konyv_idx_minoseg_nev",
-                                    "konyv_tk_tipus_sorszam"})
+            for (const char* idx : {"konyv_idx_sorszam", "konyv_idx_targykor_nev", "konyv_idx_mufaj_nev",
+                                    "konyv_idx_szakjel", "konyv_idx_prgtipus_nev", "konyv_idx_kiado_nev",
+                                    "konyv_idx_minoseg_nev", "konyv_tk_tipus_sorszam"})
                 s.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(idx)));
-            for (const char* f : {"sorszam", "kiado_nev", "polc_nev", "targykor_nev", "prgtipus_nev", "mufaj_nev",
-                                  "minoseg_nev", "sorozat_nev", "torolve", "szakjel", "ar", "sorozat", "alcim"})
+            for (const char* f :
+                 {"sorszam", "kiado_nev", "polc_nev", "targykor_nev", "prgtipus_nev", "mufaj_nev",
+                  "minoseg_nev", "sorozat_nev", "torolve", "szakjel", "ar", "sorozat", "alcim"})
                 s.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN %1").arg(QString::fromLatin1(f)));
             s.exec(QStringLiteral("DROP TABLE beallit"));
             ChangeFieldType(s, QStringLiteral("konyv"), QStringLiteral("az"), QStringLiteral("AUTOINC"));

@@ -22,17 +22,29 @@ using bench::rssKb;
 
 namespace {
 
-const QStringList ItemQuery = {QStringLiteral("SELECT "), QStringLiteral(" konyv.*,"), QStringLiteral(" tipus.tipus_nev"),
-                               QStringLiteral("FROM konyv"), QStringLiteral(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-                               QStringLiteral("WHERE (1=1)"), QStringLiteral("ORDER BY sorszam;")};
+const QStringList ItemQuery = {QStringLiteral("SELECT "),
+                               QStringLiteral(" konyv.*,"),
+                               QStringLiteral(" tipus.tipus_nev"),
+                               QStringLiteral("FROM konyv"),
+                               QStringLiteral(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
+                               QStringLiteral("WHERE (1=1)"),
+                               QStringLiteral("ORDER BY sorszam;")};
 const QStringList SearchQuery = {
-    QStringLiteral("SELECT"), QStringLiteral(" konyv.az,"), QStringLiteral(" konyv.tipus,"), QStringLiteral(" konyv.szerzo,"),
-    QStringLiteral(" konyv.cim,"), QStringLiteral(" konyv.kiado_nev,"), QStringLiteral(" konyv.mufaj_nev,"),
-    QStringLiteral(" altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,"), QStringLiteral(" konyv.tartalom,"),
-    QStringLiteral(" konyv.polcon"), QStringLiteral("FROM konyv"), QStringLiteral("  JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-    QStringLiteral("  JOIN altipus ON (tipus.altipus = altipus.altipus)"), QStringLiteral("WHERE (1=1)"),
+    QStringLiteral("SELECT"),
+    QStringLiteral(" konyv.az,"),
+    QStringLiteral(" konyv.tipus,"),
+    QStringLiteral(" konyv.szerzo,"),
+    QStringLiteral(" konyv.cim,"),
+    QStringLiteral(" konyv.kiado_nev,"),
+    QStringLiteral(" konyv.mufaj_nev,"),
+    QStringLiteral(" altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,"),
+    QStringLiteral(" konyv.tartalom,"),
+    QStringLiteral(" konyv.polcon"),
+    QStringLiteral("FROM konyv"),
+    QStringLiteral("  JOIN tipus ON (konyv.tipus = tipus.tipus)"),
+    QStringLiteral("  JOIN altipus ON (tipus.altipus = altipus.altipus)"),
+    QStringLiteral("WHERE (1=1)"),
     QStringLiteral("ORDER BY szerzo")};
-
 
 double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -53,7 +65,6 @@ void touchRows(const Dataset& d, int from, int count)
         for (int c = 0; c < d.fields().size(); ++c)
             d.displayTextAt(r, c);
 }
-
 
 } // namespace
 
@@ -78,16 +89,20 @@ int main(int argc, char** argv)
         qry.setSql(books);
         keres.setSql(SearchQuery);
 
-        const double tBooks = measure(runs, [&] { qry.close(); }, [&] {
-            qry.open();
-            (void)qry.recordCount();
-            touchRows(qry, 0, 50);
-        });
-        const double tSearch = measure(runs, [&] { keres.close(); }, [&] {
-            keres.open();
-            (void)keres.recordCount();
-            touchRows(keres, 0, 50);
-        });
+        const double tBooks = measure(
+            runs, [&] { qry.close(); },
+            [&] {
+                qry.open();
+                (void)qry.recordCount();
+                touchRows(qry, 0, 50);
+            });
+        const double tSearch = measure(
+            runs, [&] { keres.close(); },
+            [&] {
+                keres.open();
+                (void)keres.recordCount();
+                touchRows(keres, 0, 50);
+            });
         std::mt19937 rng(7);
         int maxAz = 0;
         {
@@ -97,27 +112,54 @@ int main(int argc, char** argv)
             maxAz = m.value(0).toInt();
         }
         // Measured from a freshly opened view, as after a reopen (includes reading the key list).
-        const double tLocate = measure(runs, [&] { qry.close(); qry.open(); }, [&] {
-            qry.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
-        });
-        const double tLocateSearch = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
-            keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
-        });
+        const double tLocate = measure(
+            runs,
+            [&] {
+                qry.close();
+                qry.open();
+            },
+            [&] { qry.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng)); });
+        const double tLocateSearch = measure(
+            runs,
+            [&] {
+                keres.close();
+                keres.open();
+            },
+            [&] { keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng)); });
         keres.last(); // key list read in full
-        const double tLocateLoaded = measure(runs * 5, [] {}, [&] {
-            keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng));
-        });
-        const double tLocatePrefix = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
-            keres.locate(QStringLiteral("szerzo"), QStringLiteral("Tóth"), LocateCaseInsensitive | LocatePartialKey);
-        });
-        const double tLast = measure(runs, [&] { qry.close(); qry.open(); }, [&] {
-            qry.last();
-            touchRows(qry, qry.recNo() - 50, 50);
-        });
-        const double tLastSearch = measure(runs, [&] { keres.close(); keres.open(); }, [&] {
-            keres.last();
-            touchRows(keres, keres.recNo() - 50, 50);
-        });
+        const double tLocateLoaded = measure(
+            runs * 5, [] {},
+            [&] { keres.locate(QStringLiteral("az"), std::uniform_int_distribution<int>(1, maxAz)(rng)); });
+        const double tLocatePrefix = measure(
+            runs,
+            [&] {
+                keres.close();
+                keres.open();
+            },
+            [&] {
+                keres.locate(QStringLiteral("szerzo"), QStringLiteral("Tóth"),
+                             LocateCaseInsensitive | LocatePartialKey);
+            });
+        const double tLast = measure(
+            runs,
+            [&] {
+                qry.close();
+                qry.open();
+            },
+            [&] {
+                qry.last();
+                touchRows(qry, qry.recNo() - 50, 50);
+            });
+        const double tLastSearch = measure(
+            runs,
+            [&] {
+                keres.close();
+                keres.open();
+            },
+            [&] {
+                keres.last();
+                touchRows(keres, keres.recNo() - 50, 50);
+            });
         std::printf("books view (%d rows): count + first 50 rows  %.1f ms\n", qry.recordCount(), tBooks);
         std::printf("search view (%d rows): count + first 50 rows %.1f ms\n", keres.recordCount(), tSearch);
         std::printf("locate az in books view                   %.2f ms\n", tLocate);

@@ -12,44 +12,57 @@ namespace tekavo {
 
 namespace {
 
-const char* const LastNames[] = {"Kovács", "Szabó", "Tóth", "Nagy", "Horváth", "Varga", "Kiss", "Molnár", "Németh",
-                                 "Farkas", "Balogh", "Papp", "Takács", "Juhász", "Lakatos", "Mészáros", "Oláh",
-                                 "Simon", "Rácz", "Fekete", "Szilágyi", "Török", "Fehér", "Gál", "Csizmadia",
-                                 "Zsigmond", "Cseh", "Őri", "Ürge", "Éder", "Ács", "O'Brien", "Dzsida", "Gyöngyösi"};
-const char* const FirstNames[] = {"János", "István", "László", "Zoltán", "Péter", "Gábor", "Ágnes", "Éva", "Katalin",
-                                  "Erzsébet", "Zsuzsanna", "Csaba", "Gyula", "Ildikó", "Tünde", "Ödön", "Ákos",
-                                  "Orsolya", "Bence", "Dóra", "Ünige", "Szilvia", "Győző", "Lőrinc"};
-const char* const TitleWords[] = {"tükör", "ház", "álom", "éjszaka", "szél", "csillag", "kert", "város", "tenger",
-                                  "erdő", "szív", "hajnal", "öröm", "fény", "árnyék", "út", "vár", "könyv", "dal",
-                                  "zsoltár", "gyöngy", "csend", "ősz", "tavasz", "nyár", "tél", "híd", "kő", "folyó",
-                                  "tűz", "víz", "anyám", "apám", "királynő", "hegy", "völgy", "szerelem", "idő"};
-const char* const Adjectives[] = {"A kék", "Az elveszett", "Egy régi", "A csendes", "Az utolsó", "A nagy", "A kis",
-                                  "Az öreg", "A titkos", "Egy új", "A sötét", "Az arany", "A fehér", "A hűséges"};
-const char* const Publishers[] = {"Magvető", "Európa Könyvkiadó", "Móra", "Park Kiadó", "Helikon", "Szépirodalmi",
-                                  "Gondolat", "Akadémiai Kiadó", "Corvina", "Athenaeum", "Libri", "Typotex",
-                                  "Kossuth", "Ciceró", "General Press", "Noran", "Jelenkor", "Osiris", "Pesti Szalon"};
-const char* const Genres[] = {"Regény", "Vers", "Novella", "Krimi", "Sci-fi", "Ifjúsági", "Történelem",
-                              "Életrajz", "Útleírás", "Mese", "Szakkönyv", "Dráma", "Humor", "Lexikon"};
-const char* const Subjects[] = {"Irodalom", "Történelem", "Földrajz", "Biológia", "Zene", "Művészet", "Filozófia",
-                                "Vallás", "Nyelvészet", "Informatika", "Szakácskönyv", "Sport"};
-const char* const MusicGenres[] = {"Pop", "Rock", "Jazz", "Komolyzene", "Népzene", "Blues", "Opera", "Operett",
-                                   "Elektronikus", "Gyermekdal"};
-const char* const FilmGenres[] = {"Vígjáték", "Dráma", "Akció", "Horror", "Dokumentum", "Rajzfilm", "Western",
-                                  "Romantikus", "Thriller", "Családi"};
+const char* const LastNames[] = {
+    "Kovács", "Szabó",  "Tóth",     "Nagy",   "Horváth", "Varga",   "Kiss",      "Molnár",   "Németh",
+    "Farkas", "Balogh", "Papp",     "Takács", "Juhász",  "Lakatos", "Mészáros",  "Oláh",     "Simon",
+    "Rácz",   "Fekete", "Szilágyi", "Török",  "Fehér",   "Gál",     "Csizmadia", "Zsigmond", "Cseh",
+    "Őri",    "Ürge",   "Éder",     "Ács",    "O'Brien", "Dzsida",  "Gyöngyösi"};
+const char* const FirstNames[] = {"János", "István", "László",  "Zoltán",   "Péter",     "Gábor",
+                                  "Ágnes", "Éva",    "Katalin", "Erzsébet", "Zsuzsanna", "Csaba",
+                                  "Gyula", "Ildikó", "Tünde",   "Ödön",     "Ákos",      "Orsolya",
+                                  "Bence", "Dóra",   "Ünige",   "Szilvia",  "Győző",     "Lőrinc"};
+const char* const TitleWords[] = {
+    "tükör",  "ház",    "álom", "éjszaka",  "szél",   "csillag", "kert",     "város", "tenger", "erdő",
+    "szív",   "hajnal", "öröm", "fény",     "árnyék", "út",      "vár",      "könyv", "dal",    "zsoltár",
+    "gyöngy", "csend",  "ősz",  "tavasz",   "nyár",   "tél",     "híd",      "kő",    "folyó",  "tűz",
+    "víz",    "anyám",  "apám", "királynő", "hegy",   "völgy",   "szerelem", "idő"};
+const char* const Adjectives[] = {"A kék",   "Az elveszett", "Egy régi", "A csendes", "Az utolsó",
+                                  "A nagy",  "A kis",        "Az öreg",  "A titkos",  "Egy új",
+                                  "A sötét", "Az arany",     "A fehér",  "A hűséges"};
+const char* const Publishers[] = {"Magvető",       "Európa Könyvkiadó",
+                                  "Móra",          "Park Kiadó",
+                                  "Helikon",       "Szépirodalmi",
+                                  "Gondolat",      "Akadémiai Kiadó",
+                                  "Corvina",       "Athenaeum",
+                                  "Libri",         "Typotex",
+                                  "Kossuth",       "Ciceró",
+                                  "General Press", "Noran",
+                                  "Jelenkor",      "Osiris",
+                                  "Pesti Szalon"};
+const char* const Genres[] = {"Regény",    "Vers",       "Novella",  "Krimi",    "Sci-fi",
+                              "Ifjúsági",  "Történelem", "Életrajz", "Útleírás", "Mese",
+                              "Szakkönyv", "Dráma",      "Humor",    "Lexikon"};
+const char* const Subjects[] = {"Irodalom",   "Történelem",  "Földrajz",     "Biológia",
+                                "Zene",       "Művészet",    "Filozófia",    "Vallás",
+                                "Nyelvészet", "Informatika", "Szakácskönyv", "Sport"};
+const char* const MusicGenres[] = {"Pop",   "Rock",  "Jazz",    "Komolyzene",   "Népzene",
+                                   "Blues", "Opera", "Operett", "Elektronikus", "Gyermekdal"};
+const char* const FilmGenres[] = {"Vígjáték", "Dráma",   "Akció",      "Horror",   "Dokumentum",
+                                  "Rajzfilm", "Western", "Romantikus", "Thriller", "Családi"};
 const char* const Languages[] = {"magyar", "angol", "német", "francia", "orosz", "olasz", "spanyol"};
 const char* const LangTypes[] = {"szinkronizált", "feliratos", "eredeti nyelvű"};
-const char* const ProgTypes[] = {"Játék", "Oktató", "Irodai", "Grafikai", "Operációs rendszer", "Segédprogram"};
+const char* const ProgTypes[] = {"Játék",       "Oktató", "Irodai", "Grafikai", "Operációs rendszer",
+                                 "Segédprogram"};
 const char* const Qualities[] = {"kiváló", "jó", "közepes", "karcos", "gyenge"};
 const char* const Formats[] = {"VCD", "SVCD", "DivX", "MPEG-4"};
 const char* const Shelves[] = {"Nappali 1", "Nappali 2", "Dolgozó", "Gyerekszoba", "Padlás", "Pince"};
-const char* const Series[] = {"Európa Zsebkönyvek", "Olcsó Könyvtár", "Pöttyös könyvek", "Kozmosz Fantasztikus",
-                              "Magyar Remekírók", "Világirodalom Remekei"};
+const char* const Series[] = {"Európa Zsebkönyvek",   "Olcsó Könyvtár",   "Pöttyös könyvek",
+                              "Kozmosz Fantasztikus", "Magyar Remekírók", "Világirodalom Remekei"};
 const char* const Instruments[] = {"zongora", "hegedű", "gitár", "fuvola", "cselló", "ének", "orgona"};
-const char* const Borrowers[] = {"Kiss Ödön", "Nagy Éva", "Szőke Zsófia", "Tóth Árpád", "Fülöp Ünige",
-                                 "O'Neill Gábor", "Csonka Győző"};
+const char* const Borrowers[] = {"Kiss Ödön",   "Nagy Éva",      "Szőke Zsófia", "Tóth Árpád",
+                                 "Fülöp Ünige", "O'Neill Gábor", "Csonka Győző"};
 
-template <size_t N>
-QString pick(std::mt19937& rng, const char* const (&arr)[N])
+template <size_t N> QString pick(std::mt19937& rng, const char* const (&arr)[N])
 {
     return QString::fromUtf8(arr[std::uniform_int_distribution<size_t>(0, N - 1)(rng)]);
 }
@@ -77,8 +90,9 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
     auto addLookup = [&](const QString& table, int scope, const QStringList& names) {
         Lookup& l = lookups[table + QLatin1Char('/') + QString::number(scope)];
         for (const QString& n : names) {
-            Statement ins(store, scope >= 0 ? QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2)").arg(table)
-                                            : QStringLiteral("INSERT INTO %1 (%1_nev) VALUES (?1)").arg(table));
+            Statement ins(
+                store, scope >= 0 ? QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2)").arg(table)
+                                  : QStringLiteral("INSERT INTO %1 (%1_nev) VALUES (?1)").arg(table));
             ins.bind(1, n);
             if (scope >= 0)
                 ins.bind(2, scope);
@@ -100,15 +114,20 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
         people << pick(rng, LastNames) + QLatin1Char(' ') + pick(rng, FirstNames);
     people.removeDuplicates();
     addLookup(QStringLiteral("kiado"), 1, list(Publishers));
-    addLookup(QStringLiteral("kiado"), 2, {QStringLiteral("Microsoft"), QStringLiteral("Novotrade"), QStringLiteral("Graphisoft")});
-    addLookup(QStringLiteral("kiado"), 3, {QStringLiteral("Hungaroton"), QStringLiteral("EMI Quint"), QStringLiteral("Gong"), QStringLiteral("Universal")});
+    addLookup(QStringLiteral("kiado"), 2,
+              {QStringLiteral("Microsoft"), QStringLiteral("Novotrade"), QStringLiteral("Graphisoft")});
+    addLookup(QStringLiteral("kiado"), 3,
+              {QStringLiteral("Hungaroton"), QStringLiteral("EMI Quint"), QStringLiteral("Gong"),
+               QStringLiteral("Universal")});
     addLookup(QStringLiteral("kiado"), 4, people.mid(0, 40));
     addLookup(QStringLiteral("mufaj"), 1, list(Genres));
     addLookup(QStringLiteral("mufaj"), 3, list(MusicGenres));
     addLookup(QStringLiteral("mufaj"), 4, list(FilmGenres));
-    addLookup(QStringLiteral("mufaj"), 99, {QStringLiteral("Etűd"), QStringLiteral("Szonáta"), QStringLiteral("Dal")});
+    addLookup(QStringLiteral("mufaj"), 99,
+              {QStringLiteral("Etűd"), QStringLiteral("Szonáta"), QStringLiteral("Dal")});
     addLookup(QStringLiteral("targykor"), 1, list(Subjects));
-    addLookup(QStringLiteral("targykor"), 99, {QStringLiteral("Kotta"), QStringLiteral("Partitúra"), QStringLiteral("Szólam")});
+    addLookup(QStringLiteral("targykor"), 99,
+              {QStringLiteral("Kotta"), QStringLiteral("Partitúra"), QStringLiteral("Szólam")});
     addLookup(QStringLiteral("prgtipus"), 1, list(ProgTypes));
     addLookup(QStringLiteral("prgtipus"), 21, list(LangTypes));
     addLookup(QStringLiteral("prgtipus"), 121, list(Languages));
@@ -154,29 +173,40 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
     static const int minScope[] = {0, 0, 0, 0, 4, 3, 6, 3, 0, 0};
     static const int szerzoScope[] = {0, 1, 0, 3, 4, 3, 4, 3, 4, 99};
 
-    const QStringList cols = {
-        QStringLiteral("az"), QStringLiteral("tipus"), QStringLiteral("szerzo"), QStringLiteral("cim"),
-        QStringLiteral("kiado"), QStringLiteral("kiadas"), QStringLiteral("targykor"), QStringLiteral("kolcsonadva"),
-        QStringLiteral("datum"), QStringLiteral("polcon"), QStringLiteral("prgkod"), QStringLiteral("prgtipus"),
-        QStringLiteral("mufaj"), QStringLiteral("minoseg"), QStringLiteral("kotetszam"), QStringLiteral("hossz"),
-        QStringLiteral("tartalom"), QStringLiteral("azonosito"), QStringLiteral("szoveg"), QStringLiteral("lista"),
-        QStringLiteral("isbn"), QStringLiteral("alcim"), QStringLiteral("szerkeszto"), QStringLiteral("ar"),
-        QStringLiteral("sorozat"), QStringLiteral("kiado_nev"), QStringLiteral("polc_nev"),
-        QStringLiteral("targykor_nev"), QStringLiteral("prgtipus_nev"), QStringLiteral("mufaj_nev"),
-        QStringLiteral("minoseg_nev"), QStringLiteral("sorozat_nev"), QStringLiteral("torolve"),
-        QStringLiteral("dat_beszerzes"), QStringLiteral("szakjel"), QStringLiteral("kolcsonzes"),
-        QStringLiteral("polc"), QStringLiteral("dat_visszakell"), QStringLiteral("sorszam")};
+    const QStringList cols = {QStringLiteral("az"),           QStringLiteral("tipus"),
+                              QStringLiteral("szerzo"),       QStringLiteral("cim"),
+                              QStringLiteral("kiado"),        QStringLiteral("kiadas"),
+                              QStringLiteral("targykor"),     QStringLiteral("kolcsonadva"),
+                              QStringLiteral("datum"),        QStringLiteral("polcon"),
+                              QStringLiteral("prgkod"),       QStringLiteral("prgtipus"),
+                              QStringLiteral("mufaj"),        QStringLiteral("minoseg"),
+                              QStringLiteral("kotetszam"),    QStringLiteral("hossz"),
+                              QStringLiteral("tartalom"),     QStringLiteral("azonosito"),
+                              QStringLiteral("szoveg"),       QStringLiteral("lista"),
+                              QStringLiteral("isbn"),         QStringLiteral("alcim"),
+                              QStringLiteral("szerkeszto"),   QStringLiteral("ar"),
+                              QStringLiteral("sorozat"),      QStringLiteral("kiado_nev"),
+                              QStringLiteral("polc_nev"),     QStringLiteral("targykor_nev"),
+                              QStringLiteral("prgtipus_nev"), QStringLiteral("mufaj_nev"),
+                              QStringLiteral("minoseg_nev"),  QStringLiteral("sorozat_nev"),
+                              QStringLiteral("torolve"),      QStringLiteral("dat_beszerzes"),
+                              QStringLiteral("szakjel"),      QStringLiteral("kolcsonzes"),
+                              QStringLiteral("polc"),         QStringLiteral("dat_visszakell"),
+                              QStringLiteral("sorszam")};
     QStringList marks;
     for (int i = 1; i <= cols.size(); ++i)
         marks << QStringLiteral("?%1").arg(i);
-    Statement ins(store, QStringLiteral("INSERT INTO konyv (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    Statement ins(store, QStringLiteral("INSERT INTO konyv (%1) VALUES (%2)")
+                             .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
 
     int sorszam[10] = {0};
     const QDate today = QDate::currentDate();
     for (int az = 1; az <= options.items; ++az) {
         const int tipus = rnd(rng, 0, 1) == 0 ? 1 : rnd(rng, 2, 9);
         QVariantList v(cols.size());
-        auto set = [&](const char* col, const QVariant& value) { v[cols.indexOf(QString::fromLatin1(col))] = value; };
+        auto set = [&](const char* col, const QVariant& value) {
+            v[cols.indexOf(QString::fromLatin1(col))] = value;
+        };
         set("az", az);
         set("tipus", tipus);
         set("sorszam", ++sorszam[tipus]);
@@ -220,7 +250,8 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
         if (tipus == 1 || tipus == 9) {
             choose(QStringLiteral("sorozat"), -1, &key, &name);
             set("sorozat", key), set("sorozat_nev", name.isEmpty() ? QVariant() : QVariant(name));
-            set("alcim", rnd(rng, 0, 3) == 0 ? QVariant(QStringLiteral("avagy ") + pick(rng, TitleWords)) : QVariant());
+            set("alcim", rnd(rng, 0, 3) == 0 ? QVariant(QStringLiteral("avagy ") + pick(rng, TitleWords))
+                                             : QVariant());
         } else {
             set("sorozat", 0);
         }
@@ -249,8 +280,9 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
         set("kolcsonzes", 0);
         set("dat_beszerzes", today.addDays(-rnd(rng, 0, 3650)));
         if (rnd(rng, 0, 4) == 0)
-            set("tartalom", (QStringLiteral("Tartalom: ") + pick(rng, TitleWords) + QStringLiteral(", ") + pick(rng, TitleWords)
-                             + QStringLiteral(" és ") + pick(rng, TitleWords) + QStringLiteral(" története."))
+            set("tartalom", (QStringLiteral("Tartalom: ") + pick(rng, TitleWords) + QStringLiteral(", ") +
+                             pick(rng, TitleWords) + QStringLiteral(" és ") + pick(rng, TitleWords) +
+                             QStringLiteral(" története."))
                                 .left(255));
         if ((tipus == 3 || tipus == 5 || tipus == 7) && rnd(rng, 0, 2) == 0) {
             QStringList tracks;

@@ -5,11 +5,11 @@
 #include "inifile.h"
 #include "maintenance.h"
 #include "searchindex.h"
-#include "viewlogic.h"
-#include "views.h"
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
+#include "viewlogic.h"
+#include "views.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -56,11 +56,20 @@ QString cellText(const QVariant& v)
         return QString();
     QString s;
     switch (v.typeId()) {
-    case QMetaType::QDate: s = v.toDate().toString(Qt::ISODate); break;
-    case QMetaType::Bool: s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0"); break;
-    case QMetaType::Double: s = QString::number(v.toDouble(), 'g', 15); break;
-    case QMetaType::QByteArray: s = QString::fromLatin1(v.toByteArray().toHex()); break;
-    default: s = v.toString();
+    case QMetaType::QDate:
+        s = v.toDate().toString(Qt::ISODate);
+        break;
+    case QMetaType::Bool:
+        s = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        break;
+    case QMetaType::Double:
+        s = QString::number(v.toDouble(), 'g', 15);
+        break;
+    case QMetaType::QByteArray:
+        s = QString::fromLatin1(v.toByteArray().toHex());
+        break;
+    default:
+        s = v.toString();
     }
     s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
@@ -76,8 +85,8 @@ bool returnsRows(const QString& sql)
     if (first < 0)
         return false;
     const SqlToken& w = t.at(first);
-    return w.isWord("SELECT") || w.isWord("PRAGMA") || w.isWord("WITH") || w.isWord("VALUES") || w.isWord("EXPLAIN")
-           || w.isPunct('(');
+    return w.isWord("SELECT") || w.isWord("PRAGMA") || w.isWord("WITH") || w.isWord("VALUES") ||
+           w.isWord("EXPLAIN") || w.isPunct('(');
 }
 
 int runSql(Store& store, const QString& sql)
@@ -161,7 +170,9 @@ int listView(Store& store, const QStringList& args)
         QStringList cells;
         for (int c : idx) {
             QString s = q.displayTextAt(r, c);
-            s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            s.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                .replace(QLatin1Char('\r'), QString())
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
             cells << s;
         }
         out() << cells.join(QLatin1Char('\t')) << "\n";
@@ -182,8 +193,8 @@ int main(int argc, char** argv)
         folder = args.at(1);
         args = args.mid(2);
     } else {
-        folder = IniFile(SettingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"),
-                                                  DefaultDatabaseFolder());
+        folder = IniFile(SettingsFile)
+                     .readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
     }
     if (args.isEmpty())
         return usage();

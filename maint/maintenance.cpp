@@ -13,8 +13,8 @@ namespace tekavo {
 
 namespace {
 
-const char* const RebuildOrder[] = {"kiado",   "beallit", "konyv",   "megj",    "minoseg", "mufaj",   "polc",
-                                    "prgtipus", "sorozat", "szakjel", "szerzo",  "targykor", "tipus"};
+const char* const RebuildOrder[] = {"kiado",    "beallit", "konyv",   "megj",   "minoseg",  "mufaj", "polc",
+                                    "prgtipus", "sorozat", "szakjel", "szerzo", "targykor", "tipus"};
 
 QString tableFile(const QString& table)
 {
@@ -24,7 +24,9 @@ QString tableFile(const QString& table)
 QStringList indexNames(Store& store, const QString& table)
 {
     QStringList out;
-    Statement q(store, QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+    Statement q(store,
+                QStringLiteral(
+                    "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
     q.bind(1, table);
     while (q.step())
         out << q.value(0).toString();
@@ -45,9 +47,10 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
         try {
             store.beginExclusive();
         } catch (const StoreError&) {
-            reporter.showError(QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")
-                               + QDir::toNativeSeparators(store.databaseFile()) + QStringLiteral(" (") + table
-                               + QStringLiteral(")"));
+            reporter.showError(
+                QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n") +
+                QDir::toNativeSeparators(store.databaseFile()) + QStringLiteral(" (") + table +
+                QStringLiteral(")"));
             allDone = false;
             continue;
         }
@@ -65,7 +68,8 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
                 store.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                                .arg(physicalIndexName(table, idx.name), actual, idx.field));
         } catch (const StoreError& e) {
-            reporter.showError(QStringLiteral("Ismeretlen hiba: ") + tableFile(table) + QStringLiteral("\r\n") + e.message());
+            reporter.showError(QStringLiteral("Ismeretlen hiba: ") + tableFile(table) +
+                               QStringLiteral("\r\n") + e.message());
             allDone = false;
         }
         store.commit();
@@ -78,8 +82,9 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
             problems << line;
     }
     if (!problems.isEmpty()) {
-        reporter.showError(QStringLiteral("Az adatbázis sérült, az indexek újraépítése nem javította ki:\r\n")
-                           + problems.mid(0, 5).join(QStringLiteral("\r\n")));
+        reporter.showError(
+            QStringLiteral("Az adatbázis sérült, az indexek újraépítése nem javította ki:\r\n") +
+            problems.mid(0, 5).join(QStringLiteral("\r\n")));
         return false;
     }
     store.ensureViewIndexes();
@@ -101,8 +106,9 @@ void ChangeFieldType(Store& store, const QString& tableName, const QString& fiel
         while (q.step()) {
             const QString name = q.value(0).toString();
             const QString type = name.compare(field, Qt::CaseInsensitive) == 0 ? newType
-                                 : store.field(table, name).type == FieldType::AutoInc ? QStringLiteral("AUTOINC")
-                                                                                        : q.value(1).toString();
+                                 : store.field(table, name).type == FieldType::AutoInc
+                                     ? QStringLiteral("AUTOINC")
+                                     : q.value(1).toString();
             defs << name + QLatin1Char(' ') + type;
             if (q.value(2).toInt() > 0)
                 keys << qMakePair(q.value(2).toInt(), name);
@@ -113,7 +119,10 @@ void ChangeFieldType(Store& store, const QString& tableName, const QString& fiel
     }
     QStringList indexSql;
     {
-        Statement q(store, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+        Statement q(
+            store,
+            QStringLiteral(
+                "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
         q.bind(1, table);
         while (q.step())
             indexSql << q.value(0).toString();
@@ -123,7 +132,8 @@ void ChangeFieldType(Store& store, const QString& tableName, const QString& fiel
     if (own)
         store.beginExclusive();
     try {
-        QString create = QStringLiteral("CREATE TABLE ") + tmp + QStringLiteral(" (") + defs.join(QStringLiteral(", "));
+        QString create =
+            QStringLiteral("CREATE TABLE ") + tmp + QStringLiteral(" (") + defs.join(QStringLiteral(", "));
         if (!pk.isEmpty())
             create += QStringLiteral(", PRIMARY KEY (") + pk.join(QLatin1Char(',')) + QLatin1Char(')');
         store.exec(create + QStringLiteral(");"));
@@ -163,19 +173,27 @@ void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
 
     reporter.stepProgress();
     if (!tables.contains(QLatin1String("BEALLIT"))) {
-        runGuarded(store, QStringLiteral("CREATE TABLE beallit(\n beallit AUTOINC,\n leltszam INT,\n leltszammaszk CHAR(15),\nPRIMARY KEY (beallit));"));
-        runGuarded(store, QStringLiteral("INSERT INTO beallit (leltszam,leltszammaszk)\nVALUES (0,'0000000');"));
+        runGuarded(store, QStringLiteral("CREATE TABLE beallit(\n beallit AUTOINC,\n leltszam INT,\n "
+                                         "leltszammaszk CHAR(15),\nPRIMARY KEY (beallit));"));
+        runGuarded(store,
+                   QStringLiteral("INSERT INTO beallit (leltszam,leltszammaszk)\nVALUES (0,'0000000');"));
         store.exec(QStringLiteral("INSERT INTO tipus (tipus_nev) VALUES ('Kotta');"));
     }
     reporter.stepProgress();
     if (!tables.contains(QLatin1String("POLC")))
-        runGuarded(store, QStringLiteral("CREATE TABLE polc(\n polc AUTOINC,\n polc_nev CHAR(25),\nPRIMARY KEY (polc));"));
+        runGuarded(
+            store,
+            QStringLiteral("CREATE TABLE polc(\n polc AUTOINC,\n polc_nev CHAR(25),\nPRIMARY KEY (polc));"));
     reporter.stepProgress();
     if (!tables.contains(QLatin1String("SOROZAT")))
-        runGuarded(store, QStringLiteral("CREATE TABLE sorozat (\n sorozat AUTOINC,\n sorozat_nev CHAR(50),\nPRIMARY KEY(sorozat));"));
+        runGuarded(
+            store,
+            QStringLiteral(
+                "CREATE TABLE sorozat (\n sorozat AUTOINC,\n sorozat_nev CHAR(50),\nPRIMARY KEY(sorozat));"));
     reporter.stepProgress();
     if (!tables.contains(QLatin1String("SZAKJEL")))
-        runGuarded(store, QStringLiteral("CREATE TABLE szakjel (\n szakjel CHAR(10),\n szakjel_nev CHAR(50),\nPRIMARY KEY(szakjel));"));
+        runGuarded(store, QStringLiteral("CREATE TABLE szakjel (\n szakjel CHAR(10),\n szakjel_nev "
+                                         "CHAR(50),\nPRIMARY KEY(szakjel));"));
 
     reporter.setStatus(QStringLiteral("Mezők ellenőrzése, létrehozása"));
     reporter.stepProgress();
@@ -186,14 +204,16 @@ void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
     if (store.field(QStringLiteral("konyv"), QStringLiteral("az")).type == FieldType::AutoInc)
         ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("az"), QStringLiteral("INT"));
     if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
-        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("tartalom"), QStringLiteral("CHAR(255)"));
+        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("tartalom"),
+                        QStringLiteral("CHAR(255)"));
 
     reporter.stepProgress();
     // A catalogue without lista gets the character field the catalogue program reads.
     if (!fields.contains(QLatin1String("LISTA")))
         runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD lista CHAR(255);"));
     else if (store.field(QStringLiteral("konyv"), QStringLiteral("lista")).type == FieldType::Memo)
-        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("lista"), QStringLiteral("CHAR(255)"));
+        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("lista"),
+                        QStringLiteral("CHAR(255)"));
 
     reporter.stepProgress();
     if (!fields.contains(QLatin1String("SORSZAM"))) {
@@ -219,14 +239,17 @@ void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
         }
     }
 
-    static const char* const copies[] = {"kiado", "polc", "targykor", "prgtipus", "mufaj", "minoseg", "sorozat"};
+    static const char* const copies[] = {"kiado", "polc",    "targykor", "prgtipus",
+                                         "mufaj", "minoseg", "sorozat"};
     for (const char* c : copies) {
         reporter.stepProgress();
         const QString n = QString::fromLatin1(c);
         if (fields.contains(n.toUpper() + QStringLiteral("_NEV")))
             continue;
         runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD %1_nev CHAR(50);").arg(n));
-        runGuarded(store, QStringLiteral("UPDATE konyv SET %1_nev = (SELECT %1_nev FROM %1 WHERE %1.%1 = konyv.%1);").arg(n));
+        runGuarded(store,
+                   QStringLiteral("UPDATE konyv SET %1_nev = (SELECT %1_nev FROM %1 WHERE %1.%1 = konyv.%1);")
+                       .arg(n));
     }
 
     static const char* const others[][3] = {

@@ -64,8 +64,9 @@ QString Tfrm_Upd_Main::initialFolder()
         SettingsFile = own;
         SettingsFolder = ProgramFolder;
     }
-    return QDir::toNativeSeparators(IniFile(settings).readString(
-        QStringLiteral("Database"), QStringLiteral("Path"), QDir(ProgramFolder).filePath(QStringLiteral("Data"))));
+    return QDir::toNativeSeparators(
+        IniFile(settings).readString(QStringLiteral("Database"), QStringLiteral("Path"),
+                                     QDir(ProgramFolder).filePath(QStringLiteral("Data"))));
 }
 
 Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
@@ -103,19 +104,19 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
     mono.setPixelSize(15);
     Memo1->setFont(mono);
     Memo1->setFixedHeight(239);
-    Memo1->setPlainText(QStringLiteral(
-        "Lépések, ha új verziót kíván telepíteni:\n"
-        "\n"
-        "1. Ellenőrizze, hogy egyetlen számítógépen se fusson a könyvtár program.\n"
-        "2. Nyomja meg a verzióváltás gombot a frissítéshez.\n"
-        "3. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
-        "optimalizálásához.\n"
-        "\n"
-        "Lépések, ha adatbázisa sérült, vagy csak lassabban fut a program:\n"
-        "\n"
-        "1. Ellenőrizze, hogy egyetlen számítógépen se működjön a könyvtár program.\n"
-        "2. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
-        "optimalizálásához."));
+    Memo1->setPlainText(
+        QStringLiteral("Lépések, ha új verziót kíván telepíteni:\n"
+                       "\n"
+                       "1. Ellenőrizze, hogy egyetlen számítógépen se fusson a könyvtár program.\n"
+                       "2. Nyomja meg a verzióváltás gombot a frissítéshez.\n"
+                       "3. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
+                       "optimalizálásához.\n"
+                       "\n"
+                       "Lépések, ha adatbázisa sérült, vagy csak lassabban fut a program:\n"
+                       "\n"
+                       "1. Ellenőrizze, hogy egyetlen számítógépen se működjön a könyvtár program.\n"
+                       "2. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
+                       "optimalizálásához."));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setMinimumHeight(18);

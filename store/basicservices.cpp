@@ -39,10 +39,13 @@ QString ShellFolder(SpecialFolder folder)
     QString p;
     switch (folder) {
     case SpecialFolder::CommonAppData:
-        p = g_commonAppDataOverride.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                              : g_commonAppDataOverride;
+        p = g_commonAppDataOverride.isEmpty()
+                ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                : g_commonAppDataOverride;
         break;
-    case SpecialFolder::Documents: p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); break;
+    case SpecialFolder::Documents:
+        p = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
     }
     p = WithoutTrailingSeparator(p);
     return p.size() > 260 ? QString() : p;

@@ -14,7 +14,11 @@ extern QRect WorkArea;
 // Sort column colour in grids: red 255, green 255, blue 185.
 constexpr unsigned HighlightColorRgb = 0xFFFFB9;
 
-enum class SpecialFolder { CommonAppData, Documents };
+enum class SpecialFolder
+{
+    CommonAppData,
+    Documents
+};
 
 QString GetProgramFolder();
 // A folder name without its last "/" or "\\".
@@ -24,7 +28,8 @@ QString CommonAppDataFolder();
 QString DocumentsFolder();
 
 // The load-time set-up. Tests pass their own program and application-data folders.
-void InitBasicServices(const QString& programFolder = QString(), const QString& commonAppDataFolder = QString());
+void InitBasicServices(const QString& programFolder = QString(),
+                       const QString& commonAppDataFolder = QString());
 // The default database folder: the settings folder + "Data".
 QString DefaultDatabaseFolder();
 

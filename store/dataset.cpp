@@ -232,7 +232,8 @@ bool valueMatches(const QVariant& have, const QVariant& want, int options)
         return have == want;
     QString a = have.typeId() == QMetaType::QDate ? have.toDate().toString(Qt::ISODate) : have.toString();
     QString b = want.typeId() == QMetaType::QDate ? want.toDate().toString(Qt::ISODate) : want.toString();
-    const Qt::CaseSensitivity cs = (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        (options & LocateCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (options & LocatePartialKey)
         return a.startsWith(b, cs);
     return a.compare(b, cs) == 0;
@@ -250,7 +251,8 @@ bool Dataset::locate(const QString& field, const QVariant& value, int options)
     // A number's text holds only digits, signs, a point and an exponent: a prefix
     // with other characters matches no row of a number field.
     const FieldType ft = m_fields.at(col).type;
-    if ((options & LocatePartialKey) && (ft == FieldType::Int || ft == FieldType::AutoInc || ft == FieldType::Float)) {
+    if ((options & LocatePartialKey) &&
+        (ft == FieldType::Int || ft == FieldType::AutoInc || ft == FieldType::Float)) {
         static const QString numberChars = QStringLiteral("0123456789+-.eE");
         for (const QChar c : value.toString())
             if (!numberChars.contains(c))
@@ -330,8 +332,10 @@ QString Dataset::formatValue(int col, const QVariant& v) const
     const DatasetField& f = m_fields.at(col);
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return formatDatePicture(v.toDate(), f.displayFormat.isEmpty() ? QStringLiteral("yyyy.mm.dd") : f.displayFormat);
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem");
+        return formatDatePicture(v.toDate(),
+                                 f.displayFormat.isEmpty() ? QStringLiteral("yyyy.mm.dd") : f.displayFormat);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem");
     case QMetaType::Int:
     case QMetaType::LongLong:
         if (!f.displayFormat.isEmpty())
@@ -341,7 +345,8 @@ QString Dataset::formatValue(int col, const QVariant& v) const
         if (!f.displayFormat.isEmpty())
             return formatNumberPicture(v.toDouble(), f.displayFormat);
         return QString::number(v.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-    default: return v.toString();
+    default:
+        return v.toString();
     }
 }
 
@@ -482,16 +487,17 @@ bool joinsAreByKey(Store& store, const QList<SqlToken>& t, int from, int end)
         // The condition up to the next JOIN keyword or the end of FROM.
         QStringList solid;
         for (int k = nextSolid(t, j); k >= 0 && k < end; k = nextSolid(t, k)) {
-            if (t.at(k).isWord("JOIN") || t.at(k).isWord("LEFT") || t.at(k).isWord("INNER") || t.at(k).isWord("RIGHT")
-                || t.at(k).isWord("CROSS") || t.at(k).isWord("FULL") || t.at(k).isWord("NATURAL"))
+            if (t.at(k).isWord("JOIN") || t.at(k).isWord("LEFT") || t.at(k).isWord("INNER") ||
+                t.at(k).isWord("RIGHT") || t.at(k).isWord("CROSS") || t.at(k).isWord("FULL") ||
+                t.at(k).isWord("NATURAL"))
                 break;
             if (t.at(k).isPunct('(') || t.at(k).isPunct(')'))
                 continue;
             solid << t.at(k).text;
         }
         // a . b = c . d
-        if (solid.size() != 7 || solid.at(1) != QLatin1String(".") || solid.at(3) != QLatin1String("=")
-            || solid.at(5) != QLatin1String("."))
+        if (solid.size() != 7 || solid.at(1) != QLatin1String(".") || solid.at(3) != QLatin1String("=") ||
+            solid.at(5) != QLatin1String("."))
             return false;
         QString keyField;
         if (solid.at(0).compare(ref, Qt::CaseInsensitive) == 0)
@@ -536,8 +542,8 @@ void Query::doOpen()
     m_paged = false;
     m_all.clear();
 
-    if (s.select >= 0 && s.from > s.select && !s.distinct && !s.compound && !s.aggregate && s.group < 0
-        && s.having < 0 && s.limit < 0) {
+    if (s.select >= 0 && s.from > s.select && !s.distinct && !s.compound && !s.aggregate && s.group < 0 &&
+        s.having < 0 && s.limit < 0) {
         const int tableIdx = nextSolid(t, s.from);
         if (tableIdx >= 0 && t.at(tableIdx).kind == SqlToken::Word)
             m_baseTable = m_store->resolveTable(t.at(tableIdx).text);
@@ -559,7 +565,8 @@ void Query::doOpen()
         const QString selectList = joinTokens(t, s.select + 1, s.from);
         const QString fromPart = joinTokens(t, s.from, fromEnd);
         const QString rest = joinTokens(t, fromEnd);
-        m_whereSql = s.where >= 0 ? joinTokens(t, s.where + 1, s.order >= 0 ? s.order : int(t.size())) : QString();
+        m_whereSql =
+            s.where >= 0 ? joinTokens(t, s.where + 1, s.order >= 0 ? s.order : int(t.size())) : QString();
 
         // Aliased expressions that the ORDER BY names must be in the key query too.
         QString extras;
@@ -596,14 +603,16 @@ void Query::doOpen()
             considerItem(itemStart, int(st.size()));
         }
         // Without an ORDER BY the rows come in the base table's stored order.
-        const QString keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras
-                               + QLatin1Char(' ') + fromPart + rest
-                               + (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
-        m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef
-                    + QStringLiteral(".rowid AS __rowkey ") + fromPart + QStringLiteral(" WHERE ") + m_baseRef
-                    + QStringLiteral(".rowid IN (__KEYS__)");
+        const QString keySql =
+            QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras + QLatin1Char(' ') +
+            fromPart + rest +
+            (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
+        m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef +
+                    QStringLiteral(".rowid AS __rowkey ") + fromPart + QStringLiteral(" WHERE ") + m_baseRef +
+                    QStringLiteral(".rowid IN (__KEYS__)");
         {
-            Statement shape(*m_store, QString(m_pageSql).replace(QLatin1String("__KEYS__"), QLatin1String("NULL")));
+            Statement shape(*m_store,
+                            QString(m_pageSql).replace(QLatin1String("__KEYS__"), QLatin1String("NULL")));
             for (int i = 0; i < shape.columnCount() - 1; ++i) {
                 const FieldDef fd = shape.columnDef(i);
                 m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
@@ -621,21 +630,24 @@ void Query::doOpen()
                 const int p = prevSolid(kt, i);
                 if (p >= 0 && kt.at(p).isWord("INNER"))
                     kt[p].text.clear();
-                else if (p >= 0 && (kt.at(p).isWord("LEFT") || kt.at(p).isWord("OUTER") || kt.at(p).isWord("CROSS")))
+                else if (p >= 0 &&
+                         (kt.at(p).isWord("LEFT") || kt.at(p).isWord("OUTER") || kt.at(p).isWord("CROSS")))
                     continue;
                 kt[i].text = QStringLiteral("CROSS JOIN");
             }
             const QString crossFrom = joinTokens(kt, s.from, fromEnd);
             QString keyRest = rest;
             if (accelerated)
-                keyRest = (m_accelWhere.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + m_accelWhere)
-                          + (s.order >= 0 ? QStringLiteral(" ") + joinTokens(t, s.order) : QString());
-            m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef
-                        + QStringLiteral(".rowid AS __rowkey ") + crossFrom + QStringLiteral(" WHERE ") + m_baseRef
-                        + QStringLiteral(".rowid IN (__KEYS__)");
-            m_keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras + QLatin1Char(' ')
-                       + crossFrom + keyRest
-                       + (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
+                keyRest = (m_accelWhere.trimmed().isEmpty() ? QString()
+                                                            : QStringLiteral(" WHERE ") + m_accelWhere) +
+                          (s.order >= 0 ? QStringLiteral(" ") + joinTokens(t, s.order) : QString());
+            m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef +
+                        QStringLiteral(".rowid AS __rowkey ") + crossFrom + QStringLiteral(" WHERE ") +
+                        m_baseRef + QStringLiteral(".rowid IN (__KEYS__)");
+            m_keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras +
+                       QLatin1Char(' ') + crossFrom + keyRest +
+                       (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid")
+                                    : QString());
             if (accelerated) {
                 Statement keys(*m_store, m_keySql);
                 keys.bind(m_params);
@@ -749,7 +761,8 @@ bool Query::matchingKeys(const QString& field, const QVariant& value, int option
     const int dot = f.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0) {
         const QString qual = f.left(dot);
-        if (qual.compare(m_baseRef, Qt::CaseInsensitive) != 0 && qual.compare(m_baseTable, Qt::CaseInsensitive) != 0)
+        if (qual.compare(m_baseRef, Qt::CaseInsensitive) != 0 &&
+            qual.compare(m_baseTable, Qt::CaseInsensitive) != 0)
             return false;
         f = f.mid(dot + 1);
     }
@@ -758,7 +771,8 @@ bool Query::matchingKeys(const QString& field, const QVariant& value, int option
         inBase = inBase || b.compare(f, Qt::CaseInsensitive) == 0;
     if (!inBase)
         return false;
-    Statement q(*m_store, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_baseTable, matchCondition(f, options)));
+    Statement q(*m_store,
+                QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_baseTable, matchCondition(f, options)));
     q.bind(1, (options & LocatePartialKey) ? QVariant(value.toString()) : value);
     while (q.step())
         keys->insert(q.int64(0));
@@ -813,7 +827,8 @@ void Table::loadKeys()
     if (!idx.isEmpty()) {
         order = idx.join(QLatin1Char(','));
     } else {
-        Statement pk(*m_store, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0 ORDER BY pk"));
+        Statement pk(*m_store,
+                     QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0 ORDER BY pk"));
         pk.bind(1, m_resolved);
         QStringList cols;
         while (pk.step())
@@ -855,7 +870,9 @@ void Table::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const
 
 bool Table::matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const
 {
-    Statement q(*m_store, QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_resolved, matchCondition(field, options)));
+    Statement q(
+        *m_store,
+        QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(m_resolved, matchCondition(field, options)));
     q.bind(1, (options & LocatePartialKey) ? QVariant(value.toString()) : value);
     while (q.step())
         keys->insert(q.int64(0));
@@ -907,8 +924,8 @@ void Table::post()
     // Text is cut to the declared width of its field.
     for (int col = 0; col < m_fields.size(); ++col) {
         const DatasetField& f = m_fields.at(col);
-        if (f.type == FieldType::Char && f.size > 0 && m_buffer.value(col).typeId() == QMetaType::QString
-            && m_buffer.at(col).toString().size() > f.size)
+        if (f.type == FieldType::Char && f.size > 0 && m_buffer.value(col).typeId() == QMetaType::QString &&
+            m_buffer.at(col).toString().size() > f.size)
             m_buffer[col] = m_buffer.at(col).toString().left(f.size);
     }
     qint64 key = -1;
@@ -922,9 +939,10 @@ void Table::post()
             marks << QStringLiteral("?%1").arg(vals.size() + 1);
             vals << m_buffer.at(col);
         }
-        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_resolved)
-                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(m_resolved, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString sql =
+            cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_resolved)
+                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(m_resolved, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         Statement q(*m_store, sql);
         for (int i = 0; i < vals.size(); ++i)
             q.bind(i + 1, vals.at(i));

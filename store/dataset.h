@@ -21,14 +21,19 @@ struct DatasetField
     QString name;
     FieldType type = FieldType::Unknown;
     int size = 0;
-    QString label;          // display label; the field name when empty
-    QString displayFormat;  // "00000" for numbers, "yyyy.mm.dd" for dates
+    QString label;         // display label; the field name when empty
+    QString displayFormat; // "00000" for numbers, "yyyy.mm.dd" for dates
     bool calculated = false;
 
     QString displayLabel() const { return label.isEmpty() ? name : label; }
 };
 
-enum LocateOption { LocateExact = 0, LocateCaseInsensitive = 1, LocatePartialKey = 2 };
+enum LocateOption
+{
+    LocateExact = 0,
+    LocateCaseInsensitive = 1,
+    LocatePartialKey = 2
+};
 
 // A dataset over the store: a current row, a record count and a record number,
 // moves and locate. Rows are not all read into memory: the ordered row keys are
@@ -38,7 +43,13 @@ class Dataset : public QObject
     Q_OBJECT
 public:
     using Row = QVariantList;
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     explicit Dataset(Store* store, QObject* parent = nullptr);
     ~Dataset() override;
@@ -46,7 +57,7 @@ public:
     Store* store() const { return m_store; }
     void setStore(Store* store) { m_store = store; }
 
-    void open();   // throws StoreError
+    void open(); // throws StoreError
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
@@ -98,7 +109,7 @@ public:
 Q_SIGNALS:
     void opened();
     void closed();
-    void scrolled();   // after open and after every move
+    void scrolled();    // after open and after every move
     void rowsChanged(); // rows were re-read (post, delete, refresh)
 
 protected:
@@ -108,7 +119,8 @@ protected:
     // Reads the rows of the given keys, in that order.
     virtual void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const = 0;
     // Rows whose field matches, as a set of keys; false when it cannot tell (then rows are scanned).
-    virtual bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const;
+    virtual bool matchingKeys(const QString& field, const QVariant& value, int options,
+                              QSet<qint64>* keys) const;
 
     const Row& rowAt(int row) const;
     // Key lists may be read in two steps: the count and the first keys at open,
@@ -133,7 +145,7 @@ protected:
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;
-    Row m_buffer;           // edit buffer in Edit / Insert state
+    Row m_buffer; // edit buffer in Edit / Insert state
 
 private:
     static constexpr int PageSize = 64;
@@ -190,7 +202,8 @@ protected:
     void doOpen() override;
     void doClose() override;
     void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
-    bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const override;
+    bool matchingKeys(const QString& field, const QVariant& value, int options,
+                      QSet<qint64>* keys) const override;
     void loadAllKeys() const override;
 
 private:
@@ -198,12 +211,12 @@ private:
     QString m_keySql;
     QVariantMap m_params;
     bool m_paged = false;
-    QString m_pageSql;      // select list + FROM ... with "__KEYS__" for the key list
-    QString m_baseTable;    // first table of FROM
-    QString m_baseRef;      // its alias or name
+    QString m_pageSql;   // select list + FROM ... with "__KEYS__" for the key list
+    QString m_baseTable; // first table of FROM
+    QString m_baseRef;   // its alias or name
     QStringList m_baseFields;
-    QString m_whereSql;     // the condition, for locate
-    QList<Row> m_all;       // rows when not paged
+    QString m_whereSql; // the condition, for locate
+    QList<Row> m_all;   // rows when not paged
     QString m_accelWhere;
     std::function<bool(qint64)> m_accelKeep;
 };
@@ -220,7 +233,7 @@ public:
     void setTableName(const QString& name) { m_tableName = name; }
     QString tableName() const { return m_tableName; }
     void setIndexFieldNames(const QString& fields) { m_indexFields = fields; } // "konyv;doknev"
-    void setFilter(const QString& filter) { m_filter = filter; }             // "tip=3"
+    void setFilter(const QString& filter) { m_filter = filter; }               // "tip=3"
     void setExclusive(bool exclusive) { m_exclusive = exclusive; }
 
     void insert();
@@ -239,7 +252,8 @@ protected:
     void doOpen() override;
     void doClose() override;
     void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
-    bool matchingKeys(const QString& field, const QVariant& value, int options, QSet<qint64>* keys) const override;
+    bool matchingKeys(const QString& field, const QVariant& value, int options,
+                      QSet<qint64>* keys) const override;
 
 private:
     void loadKeys();

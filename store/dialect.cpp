@@ -229,7 +229,8 @@ QString translateCreateTable(const QString& sql, const QList<SqlToken>& t, int c
         bool autoInc = false;
         QString mapped = mapColumnType(type, &autoInc);
         if (autoInc) {
-            const bool isSolePk = (pkCols.size() == 1 && pkCols.first().compare(name, Qt::CaseInsensitive) == 0);
+            const bool isSolePk =
+                (pkCols.size() == 1 && pkCols.first().compare(name, Qt::CaseInsensitive) == 0);
             if (isSolePk) {
                 mapped += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
                 dropPkClause = true;

@@ -62,7 +62,8 @@ void SetDownloadTimeout(int ms)
 
 QString WebBaseAddress()
 {
-    QString base = IniReadStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), QStringLiteral("https://www.tovzerodida.hu"));
+    QString base = IniReadStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"),
+                              QStringLiteral("https://www.tovzerodida.hu"));
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;

@@ -26,7 +26,8 @@ int VarToIntDef(const QVariant& value, int def)
     if (value.typeId() == QMetaType::Double)
         return int(std::lround(value.toDouble()));
     bool ok = false;
-    const int n = value.typeId() == QMetaType::QString ? value.toString().trimmed().toInt(&ok) : value.toInt(&ok);
+    const int n =
+        value.typeId() == QMetaType::QString ? value.toString().trimmed().toInt(&ok) : value.toInt(&ok);
     if (!ok)
         throw StoreError(QStringLiteral("'%1' nem érvényes egész szám").arg(value.toString()));
     return n;
@@ -160,7 +161,8 @@ QString KeepNumberChars(const QString& text)
 {
     QString s;
     for (const QChar c : text)
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') || c == QLatin1Char('.'))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char(',') ||
+            c == QLatin1Char('.'))
             s += c;
     return s;
 }
@@ -218,7 +220,8 @@ QByteArray Utf8ToHungarian(const QByteArray& utf8)
     }
     // Letter followed by a combining acute accent (CC 81).
     for (int i = 0; i + 2 < b.size(); ++i) {
-        if (static_cast<unsigned char>(b.at(i + 1)) == 0xCC && static_cast<unsigned char>(b.at(i + 2)) == 0x81) {
+        if (static_cast<unsigned char>(b.at(i + 1)) == 0xCC &&
+            static_cast<unsigned char>(b.at(i + 2)) == 0x81) {
             const char c = b.at(i);
             if (c == 'a')
                 b[i] = '\xE1';
@@ -282,8 +285,8 @@ QString SearchCondition(const QString& fields, const QString& text, bool withAnd
             const QString field = NthToken(QStringLiteral(";"), fields, j);
             if (field.isEmpty())
                 break;
-            terms += QStringLiteral(" OR (UPPER(") + field + QStringLiteral(") LIKE ")
-                     + VarToSqlText(QStringLiteral("%") + word + QStringLiteral("%")) + QLatin1Char(')');
+            terms += QStringLiteral(" OR (UPPER(") + field + QStringLiteral(") LIKE ") +
+                     VarToSqlText(QStringLiteral("%") + word + QStringLiteral("%")) + QLatin1Char(')');
         }
         if (terms.startsWith(QLatin1String(" OR ")))
             terms.remove(0, 4);
@@ -293,7 +296,8 @@ QString SearchCondition(const QString& fields, const QString& text, bool withAnd
         result.remove(0, 5);
     if (result.isEmpty())
         return QString();
-    return withAnd ? QStringLiteral(" AND (") + result + QLatin1Char(')') : QLatin1Char('(') + result + QLatin1Char(')');
+    return withAnd ? QStringLiteral(" AND (") + result + QLatin1Char(')')
+                   : QLatin1Char('(') + result + QLatin1Char(')');
 }
 
 int YearOfDate(const QDate& d)

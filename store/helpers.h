@@ -10,10 +10,10 @@ namespace tekavo {
 
 // Values that may be null.
 QString VarToStrDef(const QVariant& value, const QString& def);
-int VarToIntDef(const QVariant& value, int def);        // throws StoreError when not a number
+int VarToIntDef(const QVariant& value, int def); // throws StoreError when not a number
 double VarToFloatDef(const QVariant& value, double def);
-QString VarToIntText(const QVariant& value);             // "0" when null
-QString VarToSqlText(const QVariant& value);             // 'text' with doubled quotes
+QString VarToIntText(const QVariant& value); // "0" when null
+QString VarToSqlText(const QVariant& value); // 'text' with doubled quotes
 QVariant IifVar(bool condition, const QVariant& whenTrue, const QVariant& whenFalse);
 
 // Text.
@@ -22,7 +22,7 @@ QString ReplaceChar(const QVariant& value, QChar ch, const QString& replacement)
 QString EscapeText(const QVariant& value);
 QString SafeFileName(const QString& text);
 QString JoinLines(const QString& text, const QString& separator);
-QByteArray ToLabelCodePage(const QString& text);         // IBM852 bytes for the label printer
+QByteArray ToLabelCodePage(const QString& text); // IBM852 bytes for the label printer
 QString KeepNumberChars(const QString& text);
 QString KeepDigits(const QString& text);
 int ParseIntLoose(const QString& text);

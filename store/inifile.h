@@ -16,7 +16,7 @@ public:
     IniFile() = default;
     explicit IniFile(const QString& path) { load(path); }
 
-    bool load(const QString& path);      // false when the file is missing or unreadable
+    bool load(const QString& path);       // false when the file is missing or unreadable
     bool save(const QString& path) const; // temporary file, then rename
     void parse(const QByteArray& bytes);
     QByteArray serialize() const;

@@ -12,7 +12,15 @@ namespace {
 
 struct Element
 {
-    enum Kind { Literal, Digit0, DigitHash, Point, Comma, Exponent } kind;
+    enum Kind
+    {
+        Literal,
+        Digit0,
+        DigitHash,
+        Point,
+        Comma,
+        Exponent
+    } kind;
     QString text; // literal text, or the exponent spec "E+00"
 };
 
@@ -34,8 +42,8 @@ QList<Element> parseSection(const QString& s)
             out.append(Element{Element::Point, QString()});
         } else if (c == QLatin1Char(',')) {
             out.append(Element{Element::Comma, QString()});
-        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < s.size()
-                   && (s.at(i + 1) == QLatin1Char('+') || s.at(i + 1) == QLatin1Char('-'))) {
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && i + 1 < s.size() &&
+                   (s.at(i + 1) == QLatin1Char('+') || s.at(i + 1) == QLatin1Char('-'))) {
             int j = i + 2;
             while (j < s.size() && s.at(j) == QLatin1Char('0'))
                 ++j;
@@ -116,7 +124,8 @@ QString formatSection(double value, const QString& section, bool withMinus)
     if (expAt >= 0 && v != 0.0) {
         exponent = int(std::floor(std::log10(v))) - (std::max(intSlots, 1) - 1);
         double m = v / std::pow(10.0, exponent);
-        if (QString::number(m, 'f', fracSlots).section(QLatin1Char('.'), 0, 0).size() > std::max(intSlots, 1)) {
+        if (QString::number(m, 'f', fracSlots).section(QLatin1Char('.'), 0, 0).size() >
+            std::max(intSlots, 1)) {
             ++exponent;
             m = v / std::pow(10.0, exponent);
         }
@@ -207,9 +216,11 @@ QString formatDatePicture(const QDate& date, const QString& picture)
             out += run <= 2 ? QString::number(date.year() % 100).rightJustified(2, QLatin1Char('0'))
                             : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
         else if (c == QLatin1Char('m'))
-            out += run == 1 ? QString::number(date.month()) : QString::number(date.month()).rightJustified(2, QLatin1Char('0'));
+            out += run == 1 ? QString::number(date.month())
+                            : QString::number(date.month()).rightJustified(2, QLatin1Char('0'));
         else if (c == QLatin1Char('d'))
-            out += run == 1 ? QString::number(date.day()) : QString::number(date.day()).rightJustified(2, QLatin1Char('0'));
+            out += run == 1 ? QString::number(date.day())
+                            : QString::number(date.day()).rightJustified(2, QLatin1Char('0'));
         else
             out += picture.mid(i, run);
         i += run;

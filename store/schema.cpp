@@ -36,7 +36,8 @@ TableDef lookup(const char* name, int nameWidth, bool scoped)
     const QString n = QString::fromLatin1(name);
     TableDef t;
     t.name = n;
-    t.fields = {FieldDef{n, FieldType::AutoInc, 0}, FieldDef{n + QStringLiteral("_nev"), FieldType::Char, nameWidth}};
+    t.fields = {FieldDef{n, FieldType::AutoInc, 0},
+                FieldDef{n + QStringLiteral("_nev"), FieldType::Char, nameWidth}};
     if (scoped)
         t.fields.append(F("tip", FieldType::Int));
     t.primaryKey = {n};
@@ -52,22 +53,54 @@ QList<TableDef> buildSchema()
     TableDef konyv;
     konyv.name = QStringLiteral("konyv");
     konyv.fields = {
-        F("az", T::Int),           F("tipus", T::Int),        C("szerzo", 255),       C("cim", 75),
-        F("kiado", T::Int),        F("kiadas", T::Int),       F("targykor", T::Int),  C("kolcsonadva", 50),
-        F("datum", T::Date),       F("polcon", T::Boolean),   C("prgkod", 50),        F("prgtipus", T::Int),
-        F("mufaj", T::Int),        F("minoseg", T::Int),      F("kotetszam", T::Int), C("hossz", 20),
-        C("tartalom", 255),        C("azonosito", 10),        C("szoveg", 255),       C("lista", 255),
-        C("isbn", 20),             C("alcim", 128),           C("szerkeszto", 255),   F("ar", T::Float),
-        F("sorozat", T::Int),      C("kiado_nev", 50),        C("polc_nev", 50),      C("targykor_nev", 50),
-        C("prgtipus_nev", 50),     C("mufaj_nev", 50),        C("minoseg_nev", 50),   C("sorozat_nev", 50),
-        F("dat_selejt", T::Date),  C("torolve", 1),           F("dat_beszerzes", T::Date), C("szakjel", 10),
-        F("kolcsonzes", T::Int),   F("polc", T::Int),         F("dat_kiadva", T::Date),
-        F("dat_visszakell", T::Date), F("dat_vissza", T::Date), F("ugyfel", T::Int), F("sorszam", T::Int),
+        F("az", T::Int),
+        F("tipus", T::Int),
+        C("szerzo", 255),
+        C("cim", 75),
+        F("kiado", T::Int),
+        F("kiadas", T::Int),
+        F("targykor", T::Int),
+        C("kolcsonadva", 50),
+        F("datum", T::Date),
+        F("polcon", T::Boolean),
+        C("prgkod", 50),
+        F("prgtipus", T::Int),
+        F("mufaj", T::Int),
+        F("minoseg", T::Int),
+        F("kotetszam", T::Int),
+        C("hossz", 20),
+        C("tartalom", 255),
+        C("azonosito", 10),
+        C("szoveg", 255),
+        C("lista", 255),
+        C("isbn", 20),
+        C("alcim", 128),
+        C("szerkeszto", 255),
+        F("ar", T::Float),
+        F("sorozat", T::Int),
+        C("kiado_nev", 50),
+        C("polc_nev", 50),
+        C("targykor_nev", 50),
+        C("prgtipus_nev", 50),
+        C("mufaj_nev", 50),
+        C("minoseg_nev", 50),
+        C("sorozat_nev", 50),
+        F("dat_selejt", T::Date),
+        C("torolve", 1),
+        F("dat_beszerzes", T::Date),
+        C("szakjel", 10),
+        F("kolcsonzes", T::Int),
+        F("polc", T::Int),
+        F("dat_kiadva", T::Date),
+        F("dat_visszakell", T::Date),
+        F("dat_vissza", T::Date),
+        F("ugyfel", T::Int),
+        F("sorszam", T::Int),
     };
     konyv.primaryKey = {QStringLiteral("az")};
-    konyv.indexes = {I("azonosito"), I("szerzo"),   I("cim"),     I("targykor_nev"), I("mufaj_nev"),
-                     I("szakjel"),   I("prgtipus_nev"), I("kiado_nev"), I("prgkod"), I("kotetszam"),
-                     I("hossz"),     I("minoseg_nev"), I("sorszam")};
+    konyv.indexes = {I("azonosito"), I("szerzo"),       I("cim"),       I("targykor_nev"), I("mufaj_nev"),
+                     I("szakjel"),   I("prgtipus_nev"), I("kiado_nev"), I("prgkod"),       I("kotetszam"),
+                     I("hossz"),     I("minoseg_nev"),  I("sorszam")};
 
     TableDef tipus;
     tipus.name = QStringLiteral("tipus");
@@ -92,7 +125,7 @@ QList<TableDef> buildSchema()
 
     TableDef programok;
     programok.name = QStringLiteral("programok");
-    programok.fields = {F("programok", T::Int), C("programok_nev", 50), C("link", 255), C("letoltlink", 255),
+    programok.fields = {F("programok", T::Int), C("programok_nev", 50), C("link", 255),  C("letoltlink", 255),
                         C("kategoria", 50),     C("ingyenes", 1),       C("leiras", 255)};
     programok.primaryKey = {QStringLiteral("programok")};
 
@@ -107,7 +140,8 @@ QList<TableDef> buildSchema()
     szakjel.indexes = {I("szakjel_nev")};
     // Author names can be long ("Kovács János, Szabó Péter" are separate rows, but
     // band and ensemble names run long); 100 leaves room without wasting much.
-    s << szakjel << lookup("szerzo", 100, true) << lookup("targykor", 50, true) << tipus << altipus << programok;
+    s << szakjel << lookup("szerzo", 100, true) << lookup("targykor", 50, true) << tipus << altipus
+      << programok;
     return s;
 }
 
@@ -130,15 +164,24 @@ const TableDef* schemaTable(const QString& name)
 QString fieldTypeText(const FieldDef& f)
 {
     switch (f.type) {
-    case FieldType::AutoInc: return QStringLiteral("AUTOINC");
-    case FieldType::Int: return QStringLiteral("INT");
-    case FieldType::Char: return QStringLiteral("CHAR(%1)").arg(f.size);
-    case FieldType::Float: return QStringLiteral("FLOAT");
-    case FieldType::Date: return QStringLiteral("DATE");
-    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
-    case FieldType::Blob: return QStringLiteral("BLOB");
-    case FieldType::Memo: return QStringLiteral("MEMO");
-    case FieldType::Unknown: break;
+    case FieldType::AutoInc:
+        return QStringLiteral("AUTOINC");
+    case FieldType::Int:
+        return QStringLiteral("INT");
+    case FieldType::Char:
+        return QStringLiteral("CHAR(%1)").arg(f.size);
+    case FieldType::Float:
+        return QStringLiteral("FLOAT");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Blob:
+        return QStringLiteral("BLOB");
+    case FieldType::Memo:
+        return QStringLiteral("MEMO");
+    case FieldType::Unknown:
+        break;
     }
     return QString();
 }
@@ -155,10 +198,12 @@ FieldDef parseDeclaredType(const QString& name, const QString& declared)
         f.size = m.captured(1).toInt();
     } else if (d == QLatin1String("AUTOINC")) {
         f.type = FieldType::AutoInc;
-    } else if (d.startsWith(QLatin1String("INT")) || d == QLatin1String("SMALLINT") || d == QLatin1String("BIGINT")) {
+    } else if (d.startsWith(QLatin1String("INT")) || d == QLatin1String("SMALLINT") ||
+               d == QLatin1String("BIGINT")) {
         f.type = FieldType::Int;
-    } else if (d.startsWith(QLatin1String("FLOAT")) || d == QLatin1String("REAL") || d == QLatin1String("DOUBLE")
-               || d.startsWith(QLatin1String("NUMERIC")) || d.startsWith(QLatin1String("MONEY"))) {
+    } else if (d.startsWith(QLatin1String("FLOAT")) || d == QLatin1String("REAL") ||
+               d == QLatin1String("DOUBLE") || d.startsWith(QLatin1String("NUMERIC")) ||
+               d.startsWith(QLatin1String("MONEY"))) {
         f.type = FieldType::Float;
     } else if (d == QLatin1String("DATE")) {
         f.type = FieldType::Date;
@@ -183,8 +228,8 @@ QString createTableStatement(const TableDef& t)
     for (const FieldDef& f : t.fields)
         parts << f.name + QLatin1Char(' ') + fieldTypeText(f);
     parts << QStringLiteral("PRIMARY KEY (") + t.primaryKey.join(QLatin1Char(',')) + QLatin1Char(')');
-    return QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + parts.join(QStringLiteral(", "))
-           + QStringLiteral(");");
+    return QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") +
+           parts.join(QStringLiteral(", ")) + QStringLiteral(");");
 }
 
 } // namespace tekavo

@@ -7,7 +7,18 @@
 namespace tekavo {
 
 // Field types as the catalogue's statements write them.
-enum class FieldType { AutoInc, Int, Char, Float, Date, Boolean, Blob, Memo, Unknown };
+enum class FieldType
+{
+    AutoInc,
+    Int,
+    Char,
+    Float,
+    Date,
+    Boolean,
+    Blob,
+    Memo,
+    Unknown
+};
 
 struct FieldDef
 {
@@ -18,7 +29,7 @@ struct FieldDef
 
 struct IndexDef
 {
-    QString name;  // "idx_" + field
+    QString name; // "idx_" + field
     QString field;
 };
 
@@ -26,8 +37,8 @@ struct TableDef
 {
     QString name;
     QList<FieldDef> fields;
-    QStringList primaryKey;     // field names, in order
-    QList<IndexDef> indexes;    // secondary indexes, in order of creation
+    QStringList primaryKey;  // field names, in order
+    QList<IndexDef> indexes; // secondary indexes, in order of creation
 
     const FieldDef* field(const QString& fieldName) const;
 };

@@ -7,7 +7,9 @@ QList<SqlToken> tokenizeSql(const QString& sql)
     QList<SqlToken> out;
     const int n = sql.size();
     int i = 0;
-    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
     while (i < n) {
         const QChar c = sql.at(i);
         const int start = i;
@@ -16,8 +18,8 @@ QList<SqlToken> tokenizeSql(const QString& sql)
             while (i < n && sql.at(i).isSpace())
                 ++i;
             kind = SqlToken::Space;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')
-                   || c == QLatin1Char('[')) {
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+                   c == QLatin1Char('[')) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             ++i;
             while (i < n) {
@@ -65,7 +67,8 @@ QList<SqlToken> tokenizeSql(const QString& sql)
             while (i < n && isWordChar(sql.at(i)))
                 ++i;
             kind = SqlToken::Word;
-        } else if ((c == QLatin1Char(':') || c == QLatin1Char('@')) && i + 1 < n && isWordChar(sql.at(i + 1))) {
+        } else if ((c == QLatin1Char(':') || c == QLatin1Char('@')) && i + 1 < n &&
+                   isWordChar(sql.at(i + 1))) {
             ++i;
             while (i < n && isWordChar(sql.at(i)))
                 ++i;
@@ -75,8 +78,8 @@ QList<SqlToken> tokenizeSql(const QString& sql)
             // Two-character operators stay together.
             if (i < n) {
                 const QString two = sql.mid(start, 2);
-                if (two == QLatin1String("||") || two == QLatin1String("<=") || two == QLatin1String(">=")
-                    || two == QLatin1String("<>") || two == QLatin1String("!=") || two == QLatin1String("=="))
+                if (two == QLatin1String("||") || two == QLatin1String("<=") || two == QLatin1String(">=") ||
+                    two == QLatin1String("<>") || two == QLatin1String("!=") || two == QLatin1String("=="))
                     ++i;
             }
             kind = SqlToken::Punct;

@@ -9,7 +9,17 @@ namespace tekavo {
 // inside of string literals, quoted names or comments.
 struct SqlToken
 {
-    enum Kind { Space, Word, String, QuotedName, Number, Param, Punct, Comment };
+    enum Kind
+    {
+        Space,
+        Word,
+        String,
+        QuotedName,
+        Number,
+        Param,
+        Punct,
+        Comment
+    };
     Kind kind;
     QString text;
 

@@ -23,10 +23,13 @@ StoreError::Kind kindOf(int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return StoreError::Busy;
+    case SQLITE_LOCKED:
+        return StoreError::Busy;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return StoreError::Corrupt;
-    default: return StoreError::General;
+    case SQLITE_NOTADB:
+        return StoreError::Corrupt;
+    default:
+        return StoreError::General;
     }
 }
 
@@ -58,11 +61,12 @@ QVariant fromStorage(FieldType type, const QVariant& raw)
     case FieldType::Boolean:
         if (raw.typeId() == QMetaType::QString) {
             const QString s = raw.toString().trimmed().toUpper();
-            return QVariant(s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("1")
-                            || s == QLatin1String("I"));
+            return QVariant(s == QLatin1String("TRUE") || s == QLatin1String("T") ||
+                            s == QLatin1String("1") || s == QLatin1String("I"));
         }
         return QVariant(raw.toLongLong() != 0);
-    case FieldType::Float: return QVariant(raw.toDouble());
+    case FieldType::Float:
+        return QVariant(raw.toDouble());
     case FieldType::Int:
     case FieldType::AutoInc: {
         if (raw.typeId() == QMetaType::QString || raw.typeId() == QMetaType::Double)
@@ -77,7 +81,8 @@ QVariant fromStorage(FieldType type, const QVariant& raw)
         if (raw.typeId() == QMetaType::QByteArray)
             return QVariant(QString::fromUtf8(raw.toByteArray()));
         return QVariant(raw.toString());
-    default: return raw;
+    default:
+        return raw;
     }
 }
 
@@ -86,10 +91,14 @@ QVariant toStorage(const QVariant& v)
     if (!v.isValid() || v.isNull())
         return QVariant();
     switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime: return v.toDateTime().date().toString(Qt::ISODate);
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v;
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().date().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
     }
 }
 
@@ -141,7 +150,9 @@ void Statement::bind(int index1, const QVariant& value)
             rc = sqlite3_bind_int64(m_stmt, index1, v.toLongLong());
             break;
         case QMetaType::Double:
-        case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, index1, v.toDouble()); break;
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, index1, v.toDouble());
+            break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
             rc = sqlite3_bind_blob(m_stmt, index1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -217,9 +228,14 @@ QVariant Statement::value(int i) const
 {
     QVariant raw;
     switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_NULL: return QVariant();
-    case SQLITE_INTEGER: raw = QVariant(qint64(sqlite3_column_int64(m_stmt, i))); break;
-    case SQLITE_FLOAT: raw = QVariant(sqlite3_column_double(m_stmt, i)); break;
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        raw = QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
+        break;
+    case SQLITE_FLOAT:
+        raw = QVariant(sqlite3_column_double(m_stmt, i));
+        break;
     case SQLITE_BLOB:
         raw = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
                                   sqlite3_column_bytes(m_stmt, i)));
@@ -244,7 +260,10 @@ QVariant Statement::value(int i) const
 
 // ---------------------------------------------------------------- Store
 
-Store::Store(const QString& databaseName) : m_databaseName(databaseName), m_connectionName(nowConnectionName()) {}
+Store::Store(const QString& databaseName)
+    : m_databaseName(databaseName), m_connectionName(nowConnectionName())
+{
+}
 
 Store::~Store()
 {
@@ -269,12 +288,14 @@ void Store::createCatalogue(const QString& folder)
 {
     const FolderState state = folderState(folder);
     if (state == FolderState::Catalogue)
-        throw StoreError(QStringLiteral("A mappában már van katalógus: %1").arg(QDir::toNativeSeparators(folder)));
+        throw StoreError(
+            QStringLiteral("A mappában már van katalógus: %1").arg(QDir::toNativeSeparators(folder)));
     if (state == FolderState::Foreign)
         throw StoreError(QStringLiteral("A mappa nem üres, és nem tartalmaz katalógust: %1")
                              .arg(QDir::toNativeSeparators(folder)));
     if (!QDir().mkpath(folder))
-        throw StoreError(QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder)));
+        throw StoreError(
+            QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder)));
 
     // Build into a temporary file and move it into place, so that a failure
     // never leaves a half-made catalogue behind.
@@ -284,7 +305,8 @@ void Store::createCatalogue(const QString& folder)
         Store s(QStringLiteral("create"));
         s.m_folder = folder;
         const QByteArray path = tmpName.toUtf8();
-        int rc = sqlite3_open_v2(path.constData(), &s.m_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        int rc = sqlite3_open_v2(path.constData(), &s.m_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
         if (rc != SQLITE_OK)
             throwSqliteError(s.m_handle, rc);
         registerHungarianSql(s.m_handle);
@@ -293,13 +315,16 @@ void Store::createCatalogue(const QString& folder)
             for (const TableDef& t : catalogueSchema()) {
                 s.exec(createTableStatement(t));
                 for (const IndexDef& i : t.indexes)
-                    s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(physicalIndexName(t.name, i.name), t.name, i.field));
+                    s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                               .arg(physicalIndexName(t.name, i.name), t.name, i.field));
             }
             static const char* kinds[] = {"Könyv", "Zene", "Film", "Szoftver", "Kotta"};
             for (int k = 0; k < 5; ++k)
-                s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');").arg(k + 1).arg(QString::fromUtf8(kinds[k])));
-            static const char* types[] = {"Könyv", "CD-program", "CD-zene", "CD-video", "Bakelit",
-                                          "VHS-video", "Hangkazetta", "DVD", "Kotta"};
+                s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');")
+                           .arg(k + 1)
+                           .arg(QString::fromUtf8(kinds[k])));
+            static const char* types[] = {"Könyv",     "CD-program",  "CD-zene", "CD-video", "Bakelit",
+                                          "VHS-video", "Hangkazetta", "DVD",     "Kotta"};
             static const int typeKind[] = {1, 4, 2, 3, 2, 3, 2, 3, 5};
             for (int t = 0; t < 9; ++t)
                 s.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev, altipus) VALUES (%1, '%2', %3);")
@@ -327,12 +352,14 @@ void Store::open(const QString& folder)
     close();
     QFileInfo fi(folder);
     if (!fi.isDir())
-        throw StoreError(QStringLiteral("Nem létező adatbázis mappa: %1").arg(QDir::toNativeSeparators(folder)),
-                         StoreError::NotFound);
+        throw StoreError(
+            QStringLiteral("Nem létező adatbázis mappa: %1").arg(QDir::toNativeSeparators(folder)),
+            StoreError::NotFound);
     const QString file = QDir(folder).filePath(catalogueFileName());
     if (!QFileInfo::exists(file))
-        throw StoreError(QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
-                         StoreError::NotFound);
+        throw StoreError(
+            QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
+            StoreError::NotFound);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
@@ -376,7 +403,8 @@ void Store::ensureViewIndexes()
     // lists are read without touching the rows. They are the store's own, not
     // part of the catalogue's index set; a catalogue that cannot take them
     // (read-only, busy, older fields) simply works without.
-    static const char* const indexes[][2] = {{"tk_tipus_sorszam", "tipus, sorszam"}, {"tk_szerzo_tipus", "szerzo, tipus"}};
+    static const char* const indexes[][2] = {{"tk_tipus_sorszam", "tipus, sorszam"},
+                                             {"tk_szerzo_tipus", "szerzo, tipus"}};
     try {
         const QStringList names = fieldNames(QStringLiteral("konyv"));
         auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
@@ -481,7 +509,10 @@ void Store::execScript(const QString& script)
 QStringList Store::tables()
 {
     QStringList out;
-    Statement q(*this, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    Statement q(
+        *this,
+        QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     while (q.step())
         out << q.value(0).toString();
     return out;
@@ -509,14 +540,16 @@ QList<FieldDef> Store::fields(const QString& tableName)
         Statement m(*this, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
         m.bind(1, table);
         if (m.step())
-            autoIncTable = m.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+            autoIncTable =
+                m.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     }
     QList<FieldDef> out;
     Statement q(*this, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
     q.bind(1, table);
     while (q.step()) {
         FieldDef f = parseDeclaredType(q.value(0).toString(), q.value(1).toString());
-        if (autoIncTable && q.value(2).toInt() > 0 && q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        if (autoIncTable && q.value(2).toInt() > 0 &&
+            q.value(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             f.type = FieldType::AutoInc;
         out << f;
     }

@@ -19,7 +19,13 @@ namespace tekavo {
 class Store
 {
 public:
-    enum class FolderState { Missing, Empty, Catalogue, Foreign };
+    enum class FolderState
+    {
+        Missing,
+        Empty,
+        Catalogue,
+        Foreign
+    };
 
     explicit Store(const QString& databaseName = QStringLiteral("Vevururu"));
     ~Store();
@@ -50,8 +56,8 @@ public:
     // Runs a script of statements separated by ";", each translated on its own.
     void execScript(const QString& script);
 
-    QStringList tables();                       // names as stored
-    QString resolveTable(const QString& name);  // "Konyv.DB" -> "konyv"; empty when there is none
+    QStringList tables();                      // names as stored
+    QString resolveTable(const QString& name); // "Konyv.DB" -> "konyv"; empty when there is none
     QList<FieldDef> fields(const QString& table);
     QStringList fieldNames(const QString& table);
     FieldDef field(const QString& table, const QString& fieldName); // throws NotFound
@@ -81,7 +87,7 @@ public:
 
     void bind(const QVariantMap& params);
     void bind(int index1, const QVariant& v);
-    bool step();   // true while a row is there
+    bool step(); // true while a row is there
     void reset();
     int columnCount() const;
     QString columnName(int i) const;

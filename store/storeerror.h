@@ -11,7 +11,13 @@ namespace tekavo {
 class StoreError : public std::runtime_error
 {
 public:
-    enum Kind { General, Busy, Corrupt, NotFound };
+    enum Kind
+    {
+        General,
+        Busy,
+        Corrupt,
+        NotFound
+    };
     explicit StoreError(const QString& message, Kind kind = General)
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
     {

@@ -23,7 +23,8 @@ void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showErro
     b.FullScreen = ini.readBool(QStringLiteral("Defaults"), QStringLiteral("FullScreen"), true);
     for (int i = 0; i < 9; ++i)
         b.VisibleTab[i] = ini.readBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab%1").arg(i), true);
-    b.DatabasePath = ini.readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
+    b.DatabasePath =
+        ini.readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
     if (!QFileInfo(b.DatabasePath).isDir() && b.DatabasePath != DefaultDatabaseFolder()) {
         showError(QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva."));
         b.DatabasePath = DefaultDatabaseFolder();

@@ -11,7 +11,8 @@ namespace tekavo {
 // a few values that several windows share.
 struct TBeall
 {
-    int TypeTab[10] = {99, 99, 99, 99, 99, 99, 99, 99, 99, 99}; // index 1..9: tab position of the type, 99: none
+    int TypeTab[10] = {99, 99, 99, 99, 99,
+                       99, 99, 99, 99, 99}; // index 1..9: tab position of the type, 99: none
     int SearchTab = 99;
     bool ItemCreated = false;
     int Leltszam = 0;

@@ -28,19 +28,21 @@ ErrorDecision ClassifyError(const QString& text, const QString& window)
     if (containsAny(text, {"List index out of bounds", "Cannot focus", "Cannot open clipboard"}))
         return d;
     if (window == QLatin1String("QRStandardPreview")) {
-        box("Nyomtatási probléma, vagy érvénytelen nyomtató: Rendszer menü / Beállítások alatt válasszon ki érvényes "
+        box("Nyomtatási probléma, vagy érvénytelen nyomtató: Rendszer menü / Beállítások alatt válasszon ki "
+            "érvényes "
             "nyomtatót, és indítsa újra a programot.");
         return d;
     }
     if (containsAny(text, {"Printer index out of range", "Printer selected is not valid",
                            "There is no default printer currently selected"})) {
-        box("Érvénytelen nyomtató: Rendszer menü / Beállítások alatt válasszon ki érvényes nyomtatót, és indítsa újra "
+        box("Érvénytelen nyomtató: Rendszer menü / Beállítások alatt válasszon ki érvényes nyomtatót, és "
+            "indítsa újra "
             "a programot.");
         return d;
     }
     // The store's own signs of a damaged catalogue lead to the maintenance tool as well.
-    if (containsAny(text, {"Index is out of date", "database disk image is malformed", "file is not a database",
-                           "file is encrypted or is not a database"})) {
+    if (containsAny(text, {"Index is out of date", "database disk image is malformed",
+                           "file is not a database", "file is encrypted or is not a database"})) {
         box("Adatbázis probléma, indítsa az adatbázis karbantartót.");
         d.runMaintenance = true;
         return d;
@@ -73,9 +75,9 @@ ErrorDecision ClassifyError(const QString& text, const QString& window)
 QString ErrorLogLine(const QDateTime& when, const QString& windowName, const QString& errorText)
 {
     const QLocale loc;
-    return loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + loc.toString(when.time(), QLocale::LongFormat) + QStringLiteral(" : ") + windowName + QStringLiteral(" - ")
-           + errorText;
+    return loc.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           loc.toString(when.time(), QLocale::LongFormat) + QStringLiteral(" : ") + windowName +
+           QStringLiteral(" - ") + errorText;
 }
 
 bool AppendErrorLog(const QString& logFile, const QString& line)
@@ -86,7 +88,9 @@ bool AppendErrorLog(const QString& logFile, const QString& line)
         return false;
     QStringEncoder enc("windows-1250");
     QString l = line;
-    l.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    l.replace(QLatin1String("\r\n"), QLatin1String(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QByteArray bytes = enc(l + QStringLiteral("\r\n"));
     return f.write(bytes) == bytes.size();
 }
@@ -98,8 +102,8 @@ QString ErrorLogFile(const QString& settingsFolder, const QString& programFile)
 
 QString ReportQuestion(const QString& errorText)
 {
-    return QStringLiteral("Kérem, az alábbi hibaüzenetet az OK gombra kattintva küldje el nekünk:\r\n") + errorText
-           + QStringLiteral("\r\nNyomja meg az OK gombot!");
+    return QStringLiteral("Kérem, az alábbi hibaüzenetet az OK gombra kattintva küldje el nekünk:\r\n") +
+           errorText + QStringLiteral("\r\nNyomja meg az OK gombot!");
 }
 
 QString ReportAddress(const QString& site, const QString& programFileName, const QString& windowName,
@@ -109,9 +113,9 @@ QString ReportAddress(const QString& site, const QString& programFileName, const
     QString base = site;
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    return base + QStringLiteral("/apperr.php?app=6&appnev=") + enc(QStringLiteral("Tov_Tekavo-") + programFileName)
-           + QStringLiteral("&ver=22.0.0.255&form=") + enc(windowName)
-           + QStringLiteral("&database=local&client=free&err=") + enc(errorText);
+    return base + QStringLiteral("/apperr.php?app=6&appnev=") +
+           enc(QStringLiteral("Tov_Tekavo-") + programFileName) + QStringLiteral("&ver=22.0.0.255&form=") +
+           enc(windowName) + QStringLiteral("&database=local&client=free&err=") + enc(errorText);
 }
 
 } // namespace tekavo

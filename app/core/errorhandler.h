@@ -9,8 +9,8 @@ namespace tekavo {
 // What the application error handler does with one error text.
 struct ErrorDecision
 {
-    QStringList boxes;         // error boxes to show, in order
-    bool askReport = false;    // then the report question
+    QStringList boxes;           // error boxes to show, in order
+    bool askReport = false;      // then the report question
     bool runMaintenance = false; // then the maintenance command
 };
 

@@ -29,14 +29,16 @@ void ItemCommands::openTbl()
         m_tbl.addCalculatedField(QStringLiteral("polconstr"), FieldType::Char, 10);
         m_tbl.setCalcHook([](const Dataset& d, Dataset::Row& row) {
             d.setRowValue(row, QStringLiteral("polconstr"),
-                          d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem"));
+                          d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
+                                                                             : QStringLiteral("Nem"));
         });
     }
     // Post rule: a new row gets the largest az + 1.
     m_tbl.beforePost = [this](Table& t) {
         const QVariant az = t.value(QStringLiteral("az"));
         if (az.isNull() || az.toInt() == 0)
-            t.setValue(QStringLiteral("az"), QueryInt(m_tmp, QStringLiteral("SELECT MAX(az) FROM konyv;"), 0) + 1);
+            t.setValue(QStringLiteral("az"),
+                       QueryInt(m_tmp, QStringLiteral("SELECT MAX(az) FROM konyv;"), 0) + 1);
     };
     m_tbl.open();
 }
@@ -45,7 +47,8 @@ QString ItemCommands::NextInventoryNumber()
 {
     int n = std::max(0, m_beall.Leltszam);
     auto format = [this](int v) {
-        return m_beall.LeltszamMaszk.isEmpty() ? QString::number(v) : formatNumberPicture(v, m_beall.LeltszamMaszk);
+        return m_beall.LeltszamMaszk.isEmpty() ? QString::number(v)
+                                               : formatNumberPicture(v, m_beall.LeltszamMaszk);
     };
     Table tblL(&m_store);
     tblL.setTableName(QStringLiteral("konyv.DB"));
@@ -78,10 +81,12 @@ void ItemCommands::PrepareNewItem(int type)
     const QString inventory = NextInventoryNumber();
     m_tbl.insert();
     m_tbl.setValue(QStringLiteral("azonosito"), inventory);
-    m_tbl.setValue(QStringLiteral("sorszam"),
-                   QueryInt(m_tmp, QStringLiteral("SELECT MAX(sorszam) FROM konyv WHERE tipus = %1;").arg(type), 0) + 1);
+    m_tbl.setValue(
+        QStringLiteral("sorszam"),
+        QueryInt(m_tmp, QStringLiteral("SELECT MAX(sorszam) FROM konyv WHERE tipus = %1;").arg(type), 0) + 1);
     m_tbl.setValue(QStringLiteral("tipus"), type);
-    for (const char* f : {"kiado", "kiadas", "targykor", "prgtipus", "mufaj", "minoseg", "ar", "sorozat", "polc", "kolcsonzes"})
+    for (const char* f : {"kiado", "kiadas", "targykor", "prgtipus", "mufaj", "minoseg", "ar", "sorozat",
+                          "polc", "kolcsonzes"})
         m_tbl.setValue(QString::fromLatin1(f), 0);
     m_tbl.setValue(QStringLiteral("polcon"), true);
     m_tbl.setValue(QStringLiteral("kotetszam"), 1);

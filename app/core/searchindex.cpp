@@ -107,11 +107,13 @@ void SearchIndex::load()
 std::shared_ptr<SearchIndex::Data> SearchIndex::read(Store& store)
 {
     auto d = std::make_shared<Data>();
-    Statement q(store, QStringLiteral(
-        "SELECT konyv.rowid, konyv.tipus, UPPER(konyv.szerzo), UPPER(konyv.cim), UPPER(konyv.targykor_nev), "
-        "UPPER(konyv.mufaj_nev), UPPER(konyv.kiado_nev), UPPER(altipus.altipus_nev), altipus.altipus IS NOT NULL "
-        "FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
-        "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
+    Statement q(
+        store, QStringLiteral("SELECT konyv.rowid, konyv.tipus, UPPER(konyv.szerzo), UPPER(konyv.cim), "
+                              "UPPER(konyv.targykor_nev), "
+                              "UPPER(konyv.mufaj_nev), UPPER(konyv.kiado_nev), UPPER(altipus.altipus_nev), "
+                              "altipus.altipus IS NOT NULL "
+                              "FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+                              "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
     while (q.step()) {
         d->rowids.push_back(q.int64(0));
         d->types.push_back(int(q.int64(1)));
@@ -123,8 +125,10 @@ std::shared_ptr<SearchIndex::Data> SearchIndex::read(Store& store)
             f[i] = v.isNull() ? QString(Separator) : v.toString();
         }
         d->joined.push_back(q.int64(8) != 0);
-        d->itemText.push_back(f[0] + Separator + f[1] + Separator + f[2] + Separator + f[3] + Separator + f[4]);
-        d->searchText.push_back(f[0] + Separator + f[1] + Separator + f[5] + Separator + f[3] + Separator + f[4]);
+        d->itemText.push_back(f[0] + Separator + f[1] + Separator + f[2] + Separator + f[3] + Separator +
+                              f[4]);
+        d->searchText.push_back(f[0] + Separator + f[1] + Separator + f[5] + Separator + f[3] + Separator +
+                                f[4]);
         d->fields.push_back(std::move(f));
         d->maxRowid = std::max(d->maxRowid, d->rowids.back());
     }

@@ -34,7 +34,8 @@ public:
     // Position (0-based) of the first of the ordered keys whose field begins with the
     // text, without regard to case, as locate would find it; -1 when none; -2 when the
     // field is not one the index holds (the caller locates the usual way).
-    int locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field, const QString& text);
+    int locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field,
+                     const QString& text);
 
     void refresh(); // reads again when the catalogue has changed
     // Starts reading the texts on a connection of its own in the background, so that

@@ -25,9 +25,9 @@ struct DetailLabel
     QString field;
 };
 
-QStringList itemQueryLines();   // Qry as stored
-QStringList searchQueryLines(); // QryKeres as stored
-QString tabCaption(int type);   // "Könyvek" ... "Kotta", 0: "Kereső"
+QStringList itemQueryLines();    // Qry as stored
+QStringList searchQueryLines();  // QryKeres as stored
+QString tabCaption(int type);    // "Könyvek" ... "Kotta", 0: "Kereső"
 QString viewCondition(int type); // "(konyv.tipus = 1)", 0: "(1 = 1)"
 QList<GridColumn> gridColumns(int type);
 QList<DetailLabel> detailLabels(int type);

@@ -278,7 +278,8 @@ QIcon icon(const QString& name)
 
 QString typeIconName(int type)
 {
-    static const char* const names[] = {"search", "book", "cdprogram", "cdmusic", "cdvideo", "vinyl", "vhs", "tape", "dvd", "sheet"};
+    static const char* const names[] = {"search", "book", "cdprogram", "cdmusic", "cdvideo",
+                                        "vinyl",  "vhs",  "tape",      "dvd",     "sheet"};
     return type >= 0 && type <= 9 ? QString::fromLatin1(names[type]) : QStringLiteral("book");
 }
 

@@ -74,13 +74,13 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj", "aSzerkeszt", "aUjdonsag", "aNevjegy", "aSQL", "aAdatMent",
-                                       "aNyomtat", "aReszletes", "aAktualis", "aCsatolt", "aLista", "aExcelbe",
-                                       "aBeallit", "aNyomCsop", "aNyomLejart", "aBeszerzesek", "aTetelStat",
-                                       "aHtml", "aDymo"};
+const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag",  "aNevjegy",  "aSQL",
+                                       "aAdatMent",    "aNyomtat",   "aReszletes", "aAktualis", "aCsatolt",
+                                       "aLista",       "aExcelbe",   "aBeallit",   "aNyomCsop", "aNyomLejart",
+                                       "aBeszerzesek", "aTetelStat", "aHtml",      "aDymo"};
 
 const char* const ViewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
-                                   "aVHS", "aHang", "aDVD", "aKotta"};
+                                   "aVHS",     "aHang",    "aDVD",    "aKotta"};
 } // namespace
 
 void Tfrm_Main::createActions()
@@ -121,7 +121,8 @@ void Tfrm_Main::createActions()
     connect(kereso, &QAction::triggered, this, [this] { viewActionExecute(0); });
 
     connect(m_actions.value(QStringLiteral("aKilep")), &QAction::triggered, this, &QWidget::close);
-    connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this, [this] { guarded([this] { aTorolExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this,
+            [this] { guarded([this] { aTorolExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKolcsonad")), &QAction::triggered, this,
             [this] { guarded([this] { aKolcsonadExecute(); }); });
     connect(m_actions.value(QStringLiteral("aVisszavesz")), &QAction::triggered, this,
@@ -144,8 +145,8 @@ void Tfrm_Main::createActions()
     connect(m_actions.value(QStringLiteral("aHonlap")), &QAction::triggered, this,
             [this] { ShellOpen(webSetting("HomeUrl", WebBaseAddress())); });
     connect(m_actions.value(QStringLiteral("aLevel")), &QAction::triggered, this, [this] {
-        ShellOpen(QStringLiteral("mailto:") + webSetting("Mail", QStringLiteral("info@tovzerodida.hu"))
-                  + QStringLiteral("?subject=Tov Tekavo program"));
+        ShellOpen(QStringLiteral("mailto:") + webSetting("Mail", QStringLiteral("info@tovzerodida.hu")) +
+                  QStringLiteral("?subject=Tov Tekavo program"));
     });
 }
 
@@ -164,25 +165,27 @@ void Tfrm_Main::createMenusAndToolBars()
         }
     };
     QMenuBar* mb = menuBar();
-    add(mb->addMenu(QStringLiteral("Rekordok")),
-        {"aUj", "aSzerkeszt", "aTorol", "-", "aCsatolt", "aLista", "-", "aNyomtat", "aExcelbe", "-", "aKilep"});
+    add(mb->addMenu(QStringLiteral("Rekordok")), {"aUj", "aSzerkeszt", "aTorol", "-", "aCsatolt", "aLista",
+                                                  "-", "aNyomtat", "aExcelbe", "-", "aKilep"});
     add(mb->addMenu(QStringLiteral("Kölcsön")), {"aKolcsonad", "aVisszavesz"});
     add(mb->addMenu(QStringLiteral("Nézet")), {"aBetuNovel", "aBetuCsokkent"});
-    add(mb->addMenu(QStringLiteral("Nyomtatás")),
-        {"aNyomtat", "aReszletes", "aAktualis", "aNyomCsop", "-", "aNyomLejart", "aBeszerzesek", "-", "aTetelStat"});
+    add(mb->addMenu(QStringLiteral("Nyomtatás")), {"aNyomtat", "aReszletes", "aAktualis", "aNyomCsop", "-",
+                                                   "aNyomLejart", "aBeszerzesek", "-", "aTetelStat"});
     add(mb->addMenu(QStringLiteral("Rendszer")), {"aKarbantart", "aAdatMent", "-", "aSQL", "-", "aBeallit"});
-    add(mb->addMenu(QStringLiteral("Ablak")),
-        {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit", "aVHS", "aHang", "aDVD", "aKotta", "aKereso"});
-    add(mb->addMenu(QStringLiteral("Súgó")), {"aSugo", "-", "aHonlap", "aLevel", "aUjdonsag", "-", "aNevjegy"});
+    add(mb->addMenu(QStringLiteral("Ablak")), {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
+                                               "aVHS", "aHang", "aDVD", "aKotta", "aKereso"});
+    add(mb->addMenu(QStringLiteral("Súgó")),
+        {"aSugo", "-", "aHonlap", "aLevel", "aUjdonsag", "-", "aNevjegy"});
 
     m_upper = addToolBar(QStringLiteral("Nézetek"));
     m_upper->setObjectName(QStringLiteral("ToolBar1"));
     m_upper->setMovable(false);
     m_upper->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_upper->setIconSize(QSize(24, 24));
-    add(m_upper, {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit", "aVHS", "aHang", "aDVD", "aKotta",
-                  "aKereso", "-", "aBetuNovel", "aBetuCsokkent", "-", "aBeallit", "-", "aSugo", "aHonlap",
-                  "aUjdonsag", "-", "aKilep"});
+    add(m_upper,
+        {"aKonyvek", "aCDProgi", "aCDZene",   "aCDVideo",   "aBakelit",      "aVHS", "aHang",    "aDVD",
+         "aKotta",   "aKereso",  "-",         "aBetuNovel", "aBetuCsokkent", "-",    "aBeallit", "-",
+         "aSugo",    "aHonlap",  "aUjdonsag", "-",          "aKilep"});
     addToolBarBreak();
     m_lower = addToolBar(QStringLiteral("Parancsok"));
     m_lower->setObjectName(QStringLiteral("ToolBar2"));
@@ -193,7 +196,8 @@ void Tfrm_Main::createMenusAndToolBars()
     m_printMenu = new QMenu(this);
     add(m_printMenu, {"aNyomtat", "aReszletes", "aAktualis", "aNyomCsop", "-", "aExcelbe", "aHtml"});
     m_gridMenu = new QMenu(this);
-    add(m_gridMenu, {"aUj", "aSzerkeszt", "aTorol", "-", "aNyomtat", "aExcelbe", "-", "aKolcsonad", "aVisszavesz"});
+    add(m_gridMenu,
+        {"aUj", "aSzerkeszt", "aTorol", "-", "aNyomtat", "aExcelbe", "-", "aKolcsonad", "aVisszavesz"});
 
     add(m_lower, {"aUj", "aSzerkeszt", "aTorol", "-", "aCsatolt", "-"});
     auto* printButton = new QToolButton(m_lower);

@@ -75,7 +75,8 @@ void Tfrm_Main::createViews()
     small.setPointSize(8);
     Edit1->setFont(small);
     Edit1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& t) { guarded([&] { Edit1Change(t); }); });
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& t) { guarded([&] { Edit1Change(t); }); });
     m_headerCaption = new QLabel(header);
     m_headerCaption->setFont(boldArial15());
     hl->addWidget(m_headerPicture);
@@ -128,7 +129,8 @@ void Tfrm_Main::createViews()
                 const auto& cols = m_models[p]->columns();
                 if (section < 0 || section >= cols.size())
                     return;
-                SortView(cols.at(section).field, m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
+                SortView(cols.at(section).field,
+                         m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
                          currentTab());
             });
         });
@@ -265,7 +267,8 @@ void Tfrm_Main::BuildTabs()
     beallit.setIndexFieldNames(QStringLiteral("beallit"));
     beallit.open();
     Beall.Leltszam = beallit.isEmpty() ? 0 : beallit.value(QStringLiteral("leltszam")).toInt();
-    Beall.LeltszamMaszk = beallit.isEmpty() ? QString() : beallit.value(QStringLiteral("leltszammaszk")).toString();
+    Beall.LeltszamMaszk =
+        beallit.isEmpty() ? QString() : beallit.value(QStringLiteral("leltszammaszk")).toString();
     beallit.close();
 
     Beall.SearchTab = 99;
@@ -273,7 +276,7 @@ void Tfrm_Main::BuildTabs()
     while (TabControl1->count() > 0)
         TabControl1->removeTab(0);
     static const char* const viewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
-                                              "aVHS", "aHang", "aDVD", "aKotta"};
+                                              "aVHS",     "aHang",    "aDVD",    "aKotta"};
     int pos = 0;
     for (int t = 1; t <= 9; ++t) {
         QAction* a = m_actions.value(QString::fromLatin1(viewActions[t - 1]));
@@ -313,8 +316,8 @@ void Tfrm_Main::ShowView(int index)
     m_stack->setCurrentIndex(p);
     const int type = p == SearchPanel ? 0 : p + 1;
     ViewCondition = views::viewCondition(type);
-    static const char* const viewActions[] = {"aKereso", "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
-                                              "aVHS", "aHang", "aDVD", "aKotta"};
+    static const char* const viewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
+                                              "aBakelit", "aVHS",     "aHang",    "aDVD",    "aKotta"};
     m_actions.value(QString::fromLatin1(viewActions[type]))->setChecked(true);
     if (index == Beall.SearchTab) {
         QryKeres.close();
@@ -343,7 +346,8 @@ void Tfrm_Main::SortView(const QString& field, const QString& caption, int index
         return;
     const int p = panelOfTab(index);
     if (index != Beall.SearchTab && p >= 0) {
-        m_status[2]->setText(QStringLiteral("Sorrend: ") + caption + (p == 4 ? QStringLiteral(">") : QString()));
+        m_status[2]->setText(QStringLiteral("Sorrend: ") + caption +
+                             (p == 4 ? QStringLiteral(">") : QString()));
         HighlightFieldColumn(m_grids[p], field);
     }
     Query& q = index == Beall.SearchTab ? QryKeres : Qry;
@@ -375,7 +379,8 @@ void Tfrm_Main::Edit1Change(const QString& text)
     if (!search && !text.isEmpty()) {
         // Move to the first row whose sort field begins with the text; stay on the first row otherwise.
         try {
-            const int pos = m_index.locatePrefix([&q](int i) { return q.keyAt(i); }, q.recordCount(), SortField[index], text);
+            const int pos = m_index.locatePrefix([&q](int i) { return q.keyAt(i); }, q.recordCount(),
+                                                 SortField[index], text);
             if (pos >= 0)
                 q.moveTo(pos + 1);
             else if (pos == -2)
@@ -405,17 +410,27 @@ void Tfrm_Main::afterScroll(int p)
                 const QVariant az = q.value(QStringLiteral("az"));
                 if (!az.isNull()) {
                     if (field == QLatin1String("polconstr"))
-                        text = q.value(QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem");
+                        text = q.value(QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
+                                                                          : QStringLiteral("Nem");
                     else
-                        text = QueryStr(QryTmp, QStringLiteral("SELECT %1 FROM konyv WHERE az = %2;").arg(field).arg(az.toInt()), QString());
+                        text = QueryStr(
+                            QryTmp,
+                            QStringLiteral("SELECT %1 FROM konyv WHERE az = %2;").arg(field).arg(az.toInt()),
+                            QString());
                 }
             }
             if (field == QLatin1String("kolcsonadva")) {
-                const QVariant d = q.hasField(QStringLiteral("datum"))
-                                       ? q.value(QStringLiteral("datum"))
-                                       : (p == SearchPanel && !q.value(QStringLiteral("az")).isNull()
-                                              ? QVariant(QDate::fromString(QueryStr(QryTmp, QStringLiteral("SELECT datum FROM konyv WHERE az = %1;").arg(q.value(QStringLiteral("az")).toInt()), QString()), Qt::ISODate))
-                                              : QVariant());
+                const QVariant d =
+                    q.hasField(QStringLiteral("datum"))
+                        ? q.value(QStringLiteral("datum"))
+                        : (p == SearchPanel && !q.value(QStringLiteral("az")).isNull()
+                               ? QVariant(QDate::fromString(
+                                     QueryStr(QryTmp,
+                                              QStringLiteral("SELECT datum FROM konyv WHERE az = %1;")
+                                                  .arg(q.value(QStringLiteral("az")).toInt()),
+                                              QString()),
+                                     Qt::ISODate))
+                               : QVariant());
                 if (d.toDate().isValid())
                     text += QStringLiteral("   ") + d.toDate().toString(QStringLiteral("yyyy.MM.dd"));
             }
@@ -435,7 +450,8 @@ void Tfrm_Main::syncGridToDataset(int p)
         return;
     m_syncing = true;
     const QModelIndex idx = g->model()->index(q.recNo() - 1, std::max(0, g->currentIndex().column()));
-    g->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    g->selectionModel()->setCurrentIndex(idx,
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     g->scrollTo(idx);
     m_syncing = false;
 }
@@ -490,20 +506,21 @@ bool Tfrm_Main::eventFilter(QObject* o, QEvent* e)
     auto* ke = static_cast<QKeyEvent*>(e);
     if (o == Edit1) {
         const int k = ke->key();
-        if ((k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down)
-            && currentTab() != Beall.SearchTab) {
+        if ((k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down) &&
+            currentTab() != Beall.SearchTab) {
             if (QTableView* g = currentGrid())
                 g->setFocus();
             return true;
         }
         return false;
     }
-    if (qobject_cast<QTableView*>(o) && !ke->text().isEmpty() && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (qobject_cast<QTableView*>(o) && !ke->text().isEmpty() &&
+        !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QString c = ke->text().toLower();
         static const QString accented = QStringLiteral("áéíóöúü");
         const QChar ch = c.size() == 1 ? c.at(0) : QChar();
-        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) || (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
-            || (!ch.isNull() && accented.contains(ch))) {
+        if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
+            (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (!ch.isNull() && accented.contains(ch))) {
             Edit1->setFocus();
             Edit1->setText(QString(ch));
             Edit1->setCursorPosition(1);

@@ -70,8 +70,10 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
         aKarbantartExecute();
         return;
     }
-    if (d.askReport && AskYesNo(ReportQuestion(errorText), QStringLiteral("Hiba"), this, QMessageBox::Critical))
-        ShellOpen(ReportAddress(WebBaseAddress(), QFileInfo(QCoreApplication::applicationFilePath()).fileName(), window,
+    if (d.askReport &&
+        AskYesNo(ReportQuestion(errorText), QStringLiteral("Hiba"), this, QMessageBox::Critical))
+        ShellOpen(ReportAddress(WebBaseAddress(),
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName(), window,
                                 errorText));
 }
 

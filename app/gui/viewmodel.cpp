@@ -63,7 +63,8 @@ QVariant ViewModel::data(const QModelIndex& index, int role) const
         // An empty due date counts as long past.
         return v.isNull() || today() >= v.toDate();
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -84,7 +85,8 @@ void ViewDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 {
     QStyledItemDelegate::initStyleOption(option, index);
     auto* grid = qobject_cast<const QTableView*>(option->widget);
-    const QColor columnColour = grid ? ColumnColor(grid, index.column()) : option->palette.color(QPalette::Base);
+    const QColor columnColour =
+        grid ? ColumnColor(grid, index.column()) : option->palette.color(QPalette::Base);
     const bool sortColumn = columnColour == HighlightColor();
     option->backgroundBrush = columnColour;
     if (!index.data(ViewModel::LentRole).toBool())

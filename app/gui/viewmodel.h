@@ -17,7 +17,11 @@ class ViewModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Roles { LentRole = Qt::UserRole + 1, OverdueRole };
+    enum Roles
+    {
+        LentRole = Qt::UserRole + 1,
+        OverdueRole
+    };
     ViewModel(Query* query, int viewType, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;

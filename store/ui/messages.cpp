@@ -34,24 +34,26 @@ QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const Q
 
 void ShowError(const QString& message, QWidget* owner)
 {
-    show(owner, QMessageBox::Critical, QStringLiteral("Hiba"), message, QMessageBox::Ok, QMessageBox::Ok, true);
+    show(owner, QMessageBox::Critical, QStringLiteral("Hiba"), message, QMessageBox::Ok, QMessageBox::Ok,
+         true);
 }
 
 void ShowWarning(const QString& message, QWidget* owner)
 {
-    show(owner, QMessageBox::Warning, QStringLiteral("Figyelmeztetés"), message, QMessageBox::Ok, QMessageBox::Ok,
-         false);
+    show(owner, QMessageBox::Warning, QStringLiteral("Figyelmeztetés"), message, QMessageBox::Ok,
+         QMessageBox::Ok, false);
 }
 
 void ShowInfo(const QString& message, QWidget* owner)
 {
-    show(owner, QMessageBox::Information, QStringLiteral("Üzenet"), message, QMessageBox::Ok, QMessageBox::Ok, false);
+    show(owner, QMessageBox::Information, QStringLiteral("Üzenet"), message, QMessageBox::Ok, QMessageBox::Ok,
+         false);
 }
 
 bool AskYesNo(const QString& message, const QString& caption, QWidget* owner, QMessageBox::Icon icon)
 {
-    return show(owner, icon, caption, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true)
-           == QMessageBox::Yes;
+    return show(owner, icon, caption, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true) ==
+           QMessageBox::Yes;
 }
 
 namespace {

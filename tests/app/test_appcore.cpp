@@ -66,7 +66,8 @@ private Q_SLOTS:
     {
         Fixture f;
         f.store.exec(QStringLiteral("UPDATE beallit SET leltszam = 5, leltszammaszk = 'K-00000'"));
-        f.store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, azonosito, sorszam) VALUES (1, 1, 'K-00005', 1), (2, 1, 'K-00006', 2)"));
+        f.store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, azonosito, sorszam) VALUES (1, 1, "
+                                    "'K-00005', 1), (2, 1, 'K-00006', 2)"));
         f.beall.Leltszam = 5;
         f.beall.LeltszamMaszk = QStringLiteral("K-00000");
         QCOMPARE(f.cmd.NextInventoryNumber(), QStringLiteral("K-00007"));
@@ -106,10 +107,16 @@ private Q_SLOTS:
         const int az = f.newItem(1);
         f.tbl.close();
         f.cmd.LendItem(az, QString(60, QLatin1Char('x')));
-        QCOMPARE(QueryStr(f.tmp, QStringLiteral("SELECT polcon || '|' || length(kolcsonadva) || '|' || datum FROM konyv"), QString()),
-                 QStringLiteral("0|50|2026-12-13"));
+        QCOMPARE(
+            QueryStr(f.tmp,
+                     QStringLiteral("SELECT polcon || '|' || length(kolcsonadva) || '|' || datum FROM konyv"),
+                     QString()),
+            QStringLiteral("0|50|2026-12-13"));
         f.cmd.TakeBackItem(az);
-        QCOMPARE(QueryStr(f.tmp, QStringLiteral("SELECT polcon || '|' || IFNULL(kolcsonadva, 'null') || '|' || IFNULL(datum, 'null') FROM konyv"), QString()),
+        QCOMPARE(QueryStr(f.tmp,
+                          QStringLiteral("SELECT polcon || '|' || IFNULL(kolcsonadva, 'null') || '|' || "
+                                         "IFNULL(datum, 'null') FROM konyv"),
+                          QString()),
                  QStringLiteral("1|null|null"));
         f.cmd.DeleteItem(az);
         QCOMPARE(QueryInt(f.tmp, QStringLiteral("SELECT COUNT(*) FROM konyv"), -1), 0);
@@ -134,7 +141,8 @@ private Q_SLOTS:
         QVERIFY(SaveSettings(b, QRect(1, 2, 300, 400)));
         TBeall c;
         LoadSettings(c, [&](const QString& e) { errors << e; });
-        QCOMPARE(errors, QStringList{QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva.")});
+        QCOMPARE(errors,
+                 QStringList{QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva.")});
         QCOMPARE(c.DatabasePath, DefaultDatabaseFolder());
         QVERIFY(!c.VisibleTab[0]);
         QVERIFY(c.VisibleTab[1]);
@@ -148,20 +156,38 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("ask");
         QTest::addColumn<bool>("maint");
-        QTest::newRow("only logged") << "-List index out of bounds (3)" << "frm_Main" << QStringList() << false << false;
-        QTest::newRow("rule 1 first") << "-Cannot focus (2003)" << "frm_Main" << QStringList() << false << false;
-        QTest::newRow("preview window") << "-whatever" << "QRStandardPreview"
-                                        << QStringList{"Nyomtatási probléma, vagy érvénytelen nyomtató: Rendszer menü / Beállítások alatt válasszon ki érvényes nyomtatót, és indítsa újra a programot."}
-                                        << false << false;
-        QTest::newRow("index") << "-Index is out of date" << "frm_Main"
-                               << QStringList{"Adatbázis probléma, indítsa az adatbázis karbantartót."} << false << true;
-        QTest::newRow("sqlite corrupt") << "-database disk image is malformed" << "frm_Main"
-                                        << QStringList{"Adatbázis probléma, indítsa az adatbázis karbantartót."} << false << true;
-        QTest::newRow("1267 two boxes") << "-x (1267)" << "frm_Main"
-                                        << QStringList{"Helytelen adatbázis kódlap beállítás (1267). Jelezze rendszergazdájának."} << true << false;
-        QTest::newRow("network") << "-(2013) lost" << "" << QStringList{"Internet kapcsolat megszakadt. Ellenőrizze, majd a program újraindítása szükséges."} << false << false;
-        QTest::newRow("case matters") << "-index is out of date" << "frm_Main" << QStringList() << true << false;
-        QTest::newRow("anything else") << "-no such table: x" << "frm_Main" << QStringList() << true << false;
+        QTest::newRow("only logged") << "-List index out of bounds (3)"
+                                     << "frm_Main" << QStringList() << false << false;
+        QTest::newRow("rule 1 first") << "-Cannot focus (2003)"
+                                      << "frm_Main" << QStringList() << false << false;
+        QTest::newRow("preview window")
+            << "-whatever"
+            << "QRStandardPreview"
+            << QStringList{"Nyomtatási probléma, vagy érvénytelen nyomtató: Rendszer menü / Beállítások "
+                           "alatt válasszon ki érvényes nyomtatót, és indítsa újra a programot."}
+            << false << false;
+        QTest::newRow("index") << "-Index is out of date"
+                               << "frm_Main"
+                               << QStringList{"Adatbázis probléma, indítsa az adatbázis karbantartót."}
+                               << false << true;
+        QTest::newRow("sqlite corrupt")
+            << "-database disk image is malformed"
+            << "frm_Main" << QStringList{"Adatbázis probléma, indítsa az adatbázis karbantartót."} << false
+            << true;
+        QTest::newRow("1267 two boxes")
+            << "-x (1267)"
+            << "frm_Main"
+            << QStringList{"Helytelen adatbázis kódlap beállítás (1267). Jelezze rendszergazdájának."} << true
+            << false;
+        QTest::newRow("network") << "-(2013) lost"
+                                 << ""
+                                 << QStringList{"Internet kapcsolat megszakadt. Ellenőrizze, majd a program "
+                                                "újraindítása szükséges."}
+                                 << false << false;
+        QTest::newRow("case matters") << "-index is out of date"
+                                      << "frm_Main" << QStringList() << true << false;
+        QTest::newRow("anything else") << "-no such table: x"
+                                       << "frm_Main" << QStringList() << true << false;
     }
     void errorRules()
     {
@@ -181,20 +207,27 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString log = ErrorLogFile(dir.path(), QStringLiteral("/opt/x/Tov_Tekavo"));
         QCOMPARE(QFileInfo(log).fileName(), QStringLiteral("Tov_Tekavo.log"));
-        QVERIFY(AppendErrorLog(log, ErrorLogLine(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), QStringLiteral("frm_Main"), QStringLiteral("-Árvíz hiba"))));
+        QVERIFY(AppendErrorLog(log, ErrorLogLine(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                                 QStringLiteral("frm_Main"), QStringLiteral("-Árvíz hiba"))));
         QVERIFY(AppendErrorLog(log, QStringLiteral("második")));
         QFile f(log);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.contains(" : frm_Main - -\xC1rv\xEDz hiba\r\n"));
         QVERIFY(bytes.endsWith("m\xE1sodik\r\n"));
-        const QString url = ReportAddress(QStringLiteral("https://example.org/"), QStringLiteral("Tov_Tekavo"), QStringLiteral("frm_Main"),
-                                          QStringLiteral("-hiba & baj\r\nÁrvíz"));
-        QVERIFY(url.startsWith(QStringLiteral("https://example.org/apperr.php?app=6&appnev=Tov_Tekavo-Tov_Tekavo&ver=22.0.0.255&form=frm_Main&database=local&client=free&err=")));
+        const QString url =
+            ReportAddress(QStringLiteral("https://example.org/"), QStringLiteral("Tov_Tekavo"),
+                          QStringLiteral("frm_Main"), QStringLiteral("-hiba & baj\r\nÁrvíz"));
+        QVERIFY(url.startsWith(QStringLiteral("https://example.org/"
+                                              "apperr.php?app=6&appnev=Tov_Tekavo-Tov_Tekavo&ver=22.0.0.255&"
+                                              "form=frm_Main&database=local&client=free&err=")));
         const QUrlQuery q(QUrl(url).query());
-        QCOMPARE(q.queryItemValue(QStringLiteral("err"), QUrl::FullyDecoded), QStringLiteral("-hiba & baj\r\nÁrvíz"));
+        QCOMPARE(q.queryItemValue(QStringLiteral("err"), QUrl::FullyDecoded),
+                 QStringLiteral("-hiba & baj\r\nÁrvíz"));
         QVERIFY(!url.contains(QLatin1Char(' ')));
-        QVERIFY(ReportQuestion(QStringLiteral("-x")).startsWith(QStringLiteral("Kérem, az alábbi hibaüzenetet az OK gombra kattintva küldje el nekünk:\r\n-x")));
+        QVERIFY(ReportQuestion(QStringLiteral("-x"))
+                    .startsWith(QStringLiteral(
+                        "Kérem, az alábbi hibaüzenetet az OK gombra kattintva küldje el nekünk:\r\n-x")));
     }
 };
 

@@ -46,13 +46,13 @@ private:
     {
         Store s;
         s.open(m_db);
-        s.exec(QStringLiteral(
-            "INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, targykor_nev, sorszam, polcon) VALUES "
-            "(1, 1, 'Kovács János', 'Egri csillagok', 'Móra', 'Regény', 'Irodalom', 1, 1),"
-            "(2, 1, 'Jókai Mór', 'Az arany ember', 'Magvető', 'Regény', 'Irodalom', 2, 1),"
-            "(3, 1, 'Kovács Éva', 'Ábécés könyv', 'Móra', 'Ifjúsági', 'Nyelv', 3, 1),"
-            "(4, 5, 'Omega', 'Gyöngyhajú lány', 'Hungaroton', 'Rock', NULL, 1, 1),"
-            "(5, 5, 'Illés', 'Little Richard', 'Hungaroton', 'Rock', NULL, 2, 0)"));
+        s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, "
+                              "targykor_nev, sorszam, polcon) VALUES "
+                              "(1, 1, 'Kovács János', 'Egri csillagok', 'Móra', 'Regény', 'Irodalom', 1, 1),"
+                              "(2, 1, 'Jókai Mór', 'Az arany ember', 'Magvető', 'Regény', 'Irodalom', 2, 1),"
+                              "(3, 1, 'Kovács Éva', 'Ábécés könyv', 'Móra', 'Ifjúsági', 'Nyelv', 3, 1),"
+                              "(4, 5, 'Omega', 'Gyöngyhajú lány', 'Hungaroton', 'Rock', NULL, 1, 1),"
+                              "(5, 5, 'Illés', 'Little Richard', 'Hungaroton', 'Rock', NULL, 2, 0)"));
     }
 
     Tfrm_Main* make()
@@ -178,12 +178,12 @@ private Q_SLOTS:
         qApp->installEventFilter(&filter);
         QTableView* g = w->currentGrid();
         const QPointF at(20, 20);
-        QWheelEvent down(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                         Qt::NoScrollPhase, false);
+        QWheelEvent down(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(g->viewport(), &down);
         QCOMPARE(w->itemQuery().recNo(), 2);
-        QWheelEvent up(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                       Qt::NoScrollPhase, false);
+        QWheelEvent up(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(g->viewport(), &up);
         QCOMPARE(w->itemQuery().recNo(), 1);
         QCOMPARE(w->statusText(0), QStringLiteral("3: 1"));
@@ -265,7 +265,8 @@ private Q_SLOTS:
         QCOMPARE(opened.at(0), QStringLiteral("mailto:level@example.org?subject=Tov Tekavo program"));
         QVERIFY(opened.at(1).endsWith(QStringLiteral("/prgdocs/index.php?prg=21")));
         w->action(QStringLiteral("aKarbantart"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
+        QCOMPARE(MessageSeam::takeShown().first().text,
+                 QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
         QVERIFY(ShellSeam::takeOpened().first().endsWith(QStringLiteral("Tov_Tekavo_Upd")));
         QVERIFY(!w->isVisible());
         QVERIFY(QFileInfo::exists(SettingsFile)); // closed the normal way: settings saved

@@ -24,12 +24,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("word");
         QTest::addColumn<bool>("match");
-        QTest::newRow("substring") << "EGRI CSILLAGOK" << "CSILL" << true;
-        QTest::newRow("underscore one char") << "KOVÁCS" << "KOV_CS" << true;
-        QTest::newRow("underscore needs a char") << "KOVCS" << "KOV_CS" << false;
-        QTest::newRow("percent inside") << "KOVÁCS JÁNOS" << "KOV%JÁN" << true;
-        QTest::newRow("percent order") << "JÁNOS KOVÁCS" << "KOV%JÁN" << false;
-        QTest::newRow("absent") << "TÜKÖR" << "TÜKÖRÖK" << false;
+        QTest::newRow("substring") << "EGRI CSILLAGOK"
+                                   << "CSILL" << true;
+        QTest::newRow("underscore one char") << "KOVÁCS"
+                                             << "KOV_CS" << true;
+        QTest::newRow("underscore needs a char") << "KOVCS"
+                                                 << "KOV_CS" << false;
+        QTest::newRow("percent inside") << "KOVÁCS JÁNOS"
+                                        << "KOV%JÁN" << true;
+        QTest::newRow("percent order") << "JÁNOS KOVÁCS"
+                                       << "KOV%JÁN" << false;
+        QTest::newRow("absent") << "TÜKÖR"
+                                << "TÜKÖRÖK" << false;
     }
     void likeSemantics()
     {
@@ -47,12 +53,15 @@ private Q_SLOTS:
         Store store;
         store.open(dir.path());
         std::mt19937 rng(11);
-        const QStringList parts = {"kov", "Kovács", "ács", "Éva", "éva", "O'Brien", "tükör", "TÜKÖR", "cs", "zs",
-                                   "Ödön", "ő", "ű", "a_b", "50%", "Film", "könyv", "", "dal"};
+        const QStringList parts = {"kov",   "Kovács", "ács",   "Éva",  "éva", "O'Brien", "tükör",
+                                   "TÜKÖR", "cs",     "zs",    "Ödön", "ő",   "ű",       "a_b",
+                                   "50%",   "Film",   "könyv", "",     "dal"};
         auto pick = [&] { return parts[int(rng() % parts.size())]; };
         store.exec(QStringLiteral("BEGIN"));
         for (int az = 1; az <= 600; ++az) {
-            Statement s(store, QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, targykor_nev, mufaj_nev, kiado_nev, sorszam, polcon) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,1)"));
+            Statement s(store,
+                        QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, targykor_nev, mufaj_nev, "
+                                       "kiado_nev, sorszam, polcon) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,1)"));
             s.bind(1, az);
             s.bind(2, 1 + int(rng() % 10)); // type 10 has no tipus row
             for (int f = 3; f <= 7; ++f) {
@@ -64,8 +73,18 @@ private Q_SLOTS:
         }
         store.exec(QStringLiteral("COMMIT"));
         SearchIndex index(store);
-        const QStringList texts = {"kov", "KOV éva", "tükör, cs", "o'brien", "a_b", "50%", "film", "zs;ő ű",
-                                   "nincsilyen", "  ", "kov  éva dal cs zs a b c", "könyv"};
+        const QStringList texts = {"kov",
+                                   "KOV éva",
+                                   "tükör, cs",
+                                   "o'brien",
+                                   "a_b",
+                                   "50%",
+                                   "film",
+                                   "zs;ő ű",
+                                   "nincsilyen",
+                                   "  ",
+                                   "kov  éva dal cs zs a b c",
+                                   "könyv"};
         for (int type : {0, 1, 3}) {
             for (const QString& text : texts) {
                 Query fast(&store), plain(&store);
@@ -74,7 +93,8 @@ private Q_SLOTS:
                         views::setUpSearchQuery(*q);
                     else
                         views::setUpItemQuery(*q);
-                    views::applySort(*q, type == 0 ? QStringLiteral("szerzo, konyv.az") : QStringLiteral("sorszam, konyv.az"));
+                    views::applySort(*q, type == 0 ? QStringLiteral("szerzo, konyv.az")
+                                                   : QStringLiteral("sorszam, konyv.az"));
                 }
                 views::applySearch(fast, type, text, &index);
                 views::applySearch(plain, type, text, nullptr);

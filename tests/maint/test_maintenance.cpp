@@ -46,19 +46,28 @@ struct OldCatalogue
 QString schemaText(Store& s)
 {
     Query q(&s);
-    return QueryStr(q, QStringLiteral("SELECT group_concat(name || ':' || IFNULL(sql, ''), '\n') FROM (SELECT * FROM sqlite_master ORDER BY name)"), QString());
+    return QueryStr(q,
+                    QStringLiteral("SELECT group_concat(name || ':' || IFNULL(sql, ''), '\n') FROM (SELECT * "
+                                   "FROM sqlite_master ORDER BY name)"),
+                    QString());
 }
 
 QString dataText(Store& s)
 {
     Query q(&s);
-    return QueryStr(q, QStringLiteral("SELECT group_concat(az || '|' || IFNULL(cim,'') || '|' || IFNULL(sorszam,'') || '|' || IFNULL(kiado_nev,''), ';') FROM (SELECT * FROM konyv ORDER BY az)"), QString());
+    return QueryStr(
+        q,
+        QStringLiteral("SELECT group_concat(az || '|' || IFNULL(cim,'') || '|' || IFNULL(sorszam,'') || '|' "
+                       "|| IFNULL(kiado_nev,''), ';') FROM (SELECT * FROM konyv ORDER BY az)"),
+        QString());
 }
 
 QStringList indexesOf(Store& s, const QString& table)
 {
     Query q(&s);
-    q.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='%1' AND name LIKE '%1_idx_%' ORDER BY rowid").arg(table));
+    q.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='%1' AND name "
+                            "LIKE '%1_idx_%' ORDER BY rowid")
+                 .arg(table));
     q.open();
     QStringList out;
     for (int r = 0; r < q.recordCount(); ++r)
@@ -82,27 +91,42 @@ private Q_SLOTS:
         QCOMPARE(r.infos, QStringList{QStringLiteral("Verzióváltás kész")});
         QCOMPARE(r.max, 33);
         QVERIFY(r.steps <= 33);
-        QCOMPARE(r.statuses, QStringList({QStringLiteral("Táblák létrehozása"), QStringLiteral("Mezők ellenőrzése, létrehozása")}));
+        QCOMPARE(r.statuses, QStringList({QStringLiteral("Táblák létrehozása"),
+                                          QStringLiteral("Mezők ellenőrzése, létrehozása")}));
         Query q(&c.store);
-        QCOMPARE(QueryStr(q, QStringLiteral("SELECT leltszam || leltszammaszk FROM beallit"), QString()), QStringLiteral("00000000"));
-        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tipus_nev FROM tipus WHERE tipus = 9"), QString()), QStringLiteral("Kotta"));
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT leltszam || leltszammaszk FROM beallit"), QString()),
+                 QStringLiteral("00000000"));
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tipus_nev FROM tipus WHERE tipus = 9"), QString()),
+                 QStringLiteral("Kotta"));
         for (const char* t : {"polc", "sorozat", "szakjel"})
             QVERIFY(!c.store.resolveTable(QString::fromLatin1(t)).isEmpty());
         // az: a plain integer keeping its values; memo fields now CHAR(255) keeping their text
         QCOMPARE(c.store.field(QStringLiteral("konyv"), QStringLiteral("az")).type, FieldType::Int);
-        QCOMPARE(QueryStr(q, QStringLiteral("SELECT group_concat(az) FROM (SELECT az FROM konyv ORDER BY az)"), QString()), QStringLiteral("1,2,4"));
+        QCOMPARE(QueryStr(q,
+                          QStringLiteral("SELECT group_concat(az) FROM (SELECT az FROM konyv ORDER BY az)"),
+                          QString()),
+                 QStringLiteral("1,2,4"));
         for (const char* f : {"tartalom", "lista"}) {
             const FieldDef fd = c.store.field(QStringLiteral("konyv"), QString::fromLatin1(f));
             QCOMPARE(fd.type, FieldType::Char);
             QCOMPARE(fd.size, 255);
         }
-        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tartalom FROM konyv WHERE az = 1"), QString()), QStringLiteral("Regény az ostromról"));
-        QVERIFY(QueryStr(q, QStringLiteral("SELECT lista FROM konyv WHERE az = 2"), QString()).contains(QStringLiteral("Úgy szeretnék")));
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tartalom FROM konyv WHERE az = 1"), QString()),
+                 QStringLiteral("Regény az ostromról"));
+        QVERIFY(QueryStr(q, QStringLiteral("SELECT lista FROM konyv WHERE az = 2"), QString())
+                    .contains(QStringLiteral("Úgy szeretnék")));
         QCOMPARE(c.store.field(QStringLiteral("konyv"), QStringLiteral("isbn")).size, 15); // kept
-        QCOMPARE(dataText(c.store), QStringLiteral("1|Egri csillagok|1|Magvető;2|Add már, uramisten|2|Hungaroton;4|A kőszívű ember fiai|3|Magvető"));
-        QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM konyv WHERE torolve = 'N' AND ar = 0 AND sorozat = 0 AND polc_nev IS NULL"), -1), 3);
+        QCOMPARE(dataText(c.store),
+                 QStringLiteral("1|Egri csillagok|1|Magvető;2|Add már, uramisten|2|Hungaroton;4|A kőszívű "
+                                "ember fiai|3|Magvető"));
+        QCOMPARE(QueryInt(q,
+                          QStringLiteral("SELECT COUNT(*) FROM konyv WHERE torolve = 'N' AND ar = 0 AND "
+                                         "sorozat = 0 AND polc_nev IS NULL"),
+                          -1),
+                 3);
         QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM konyv WHERE mufaj_nev IS NULL"), -1), 1);
-        QVERIFY(indexesOf(c.store, QStringLiteral("konyv")).contains(QStringLiteral("idx_cim"))); // indexes survive
+        QVERIFY(indexesOf(c.store, QStringLiteral("konyv"))
+                    .contains(QStringLiteral("idx_cim"))); // indexes survive
         // every field of the current schema is there
         for (const FieldDef& f : schemaTable(QStringLiteral("konyv"))->fields)
             QVERIFY2(c.store.fieldNames(QStringLiteral("konyv")).contains(f.name), qPrintable(f.name));
@@ -147,11 +171,13 @@ private Q_SLOTS:
     void failedTableRebuildChangesNothing()
     {
         OldCatalogue c;
-        c.store.exec(QStringLiteral("CREATE TABLE konyv__neu (x INT)")); // the rebuild cannot create its table
+        c.store.exec(
+            QStringLiteral("CREATE TABLE konyv__neu (x INT)")); // the rebuild cannot create its table
         Query q(&c.store);
         const QString sql = QStringLiteral("SELECT group_concat(az || cim) FROM konyv");
         const QString data = QueryStr(q, sql, QString());
-        QVERIFY_THROWS_EXCEPTION(StoreError, ChangeFieldType(c.store, QStringLiteral("konyv.DB"), QStringLiteral("az"), QStringLiteral("INT")));
+        QVERIFY_THROWS_EXCEPTION(StoreError, ChangeFieldType(c.store, QStringLiteral("konyv.DB"),
+                                                             QStringLiteral("az"), QStringLiteral("INT")));
         QCOMPARE(c.store.field(QStringLiteral("konyv"), QStringLiteral("az")).type, FieldType::AutoInc);
         QCOMPARE(QueryStr(q, sql, QString()), data);
         QVERIFY(!c.store.inTransaction());
@@ -192,8 +218,10 @@ private Q_SLOTS:
         QVERIFY(r.errors.at(0).startsWith(QStringLiteral("Ismeretlen hiba: beallit.DB\r\n")));
         QVERIFY(r.errors.at(1).startsWith(QStringLiteral("Ismeretlen hiba: konyv.DB\r\n")));
         QVERIFY(r.errors.at(1).contains(QStringLiteral("targykor_nev")));
-        QCOMPARE(indexesOf(c.store, QStringLiteral("konyv")), QStringList({"idx_azonosito", "idx_szerzo", "idx_cim"}));
-        QCOMPARE(indexesOf(c.store, QStringLiteral("mufaj")), QStringList({"idx_mufaj_nev"})); // others still processed
+        QCOMPARE(indexesOf(c.store, QStringLiteral("konyv")),
+                 QStringList({"idx_azonosito", "idx_szerzo", "idx_cim"}));
+        QCOMPARE(indexesOf(c.store, QStringLiteral("mufaj")),
+                 QStringList({"idx_mufaj_nev"})); // others still processed
         QCOMPARE(r.infos, QStringList{QStringLiteral("Indexek újraépítése kész.")});
     }
 
@@ -209,7 +237,8 @@ private Q_SLOTS:
         Recorder r;
         QVERIFY(!RebuildIndexes(s, r));
         QCOMPARE(r.errors.size(), 13);
-        QVERIFY(r.errors.first().startsWith(QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")));
+        QVERIFY(r.errors.first().startsWith(
+            QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")));
         QVERIFY(r.errors.first().contains(QStringLiteral("(kiado)")));
         other.exec(QStringLiteral("ROLLBACK"));
         QCOMPARE(indexesOf(s, QStringLiteral("konyv")).size(), 13); // nothing was dropped
@@ -224,7 +253,9 @@ private Q_SLOTS:
             s.open(dir.path());
             s.exec(QStringLiteral("BEGIN"));
             for (int i = 1; i <= 3000; ++i)
-                s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam) VALUES (%1, 1, 'cím %1 hosszabb szöveggel a lapokért', %1)").arg(i));
+                s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam) VALUES (%1, 1, 'cím %1 "
+                                      "hosszabb szöveggel a lapokért', %1)")
+                           .arg(i));
             s.exec(QStringLiteral("COMMIT"));
         }
         // Overwrite pages in the middle of the file.

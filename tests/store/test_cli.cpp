@@ -18,9 +18,14 @@ private Q_SLOTS:
         const QString db = dir.filePath(QStringLiteral("Data"));
         QCOMPARE(run({"--db", db, "init"}), 0);
         QCOMPARE(run({"--db", db, "init"}), 2); // never over an existing catalogue
-        QCOMPARE(run({"--db", db, "sql", "INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Tükör'), (2, 1, 'ablak')"}), 0);
+        QCOMPARE(run({"--db", db, "sql",
+                      "INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Tükör'), (2, 1, 'ablak')"}),
+                 0);
         QCOMPARE(m_out, QByteArray("2\n"));
-        QCOMPARE(run({"--db", db, "sql", "SELECT az, cim, polcon, tipus.tipus_nev + ' (' + cim + ')' n FROM konyv JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE UPPER(cim) LIKE '%TÜK%' ORDER BY cim"}), 0);
+        QCOMPARE(run({"--db", db, "sql",
+                      "SELECT az, cim, polcon, tipus.tipus_nev + ' (' + cim + ')' n FROM konyv JOIN tipus ON "
+                      "(konyv.tipus = tipus.tipus) WHERE UPPER(cim) LIKE '%TÜK%' ORDER BY cim"}),
+                 0);
         QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("az\tcim\tpolcon\tn\n1\tTükör\t\tKönyv (Tükör)\n"));
         QCOMPARE(run({"--db", db, "sql", "SELECT nincs FROM konyv"}), 1);
         QVERIFY(m_err.contains("nincs"));
@@ -50,17 +55,22 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
         QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "sql", "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
-                                          "(1, 5, 'Omega', 'Gyöngyhajú lány', 'Rock', 2, 1), (2, 5, 'Illés', 'Amikor én még kissrác voltam', 'Beat', 1, 1), "
-                                          "(3, 1, 'Jókai Mór', 'Az arany ember', 'Regény', 1, 1)"}), 0);
+        QCOMPARE(run({"--db", db, "sql",
+                      "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
+                      "(1, 5, 'Omega', 'Gyöngyhajú lány', 'Rock', 2, 1), (2, 5, 'Illés', 'Amikor én még "
+                      "kissrác voltam', 'Beat', 1, 1), "
+                      "(3, 1, 'Jókai Mór', 'Az arany ember', 'Regény', 1, 1)"}),
+                 0);
         QCOMPARE(run({"--db", db, "list", "--type", "5"}), 0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("Sorszám\tElőadó\tAlbum\tMűfaj\tMinőség\tLemezek száma\n"
-                                                          "1\tIllés\tAmikor én még kissrác voltam\tBeat\t\t\n"
-                                                          "2\tOmega\tGyöngyhajú lány\tRock\t\t\n"));
+        QCOMPARE(QString::fromUtf8(m_out),
+                 QStringLiteral("Sorszám\tElőadó\tAlbum\tMűfaj\tMinőség\tLemezek száma\n"
+                                "1\tIllés\tAmikor én még kissrác voltam\tBeat\t\t\n"
+                                "2\tOmega\tGyöngyhajú lány\tRock\t\t\n"));
         QCOMPARE(run({"--db", db, "list", "--type", "5", "--search", "omega", "--sort", "cim"}), 0);
         QCOMPARE(m_out.count('\n'), 2);
         QCOMPARE(run({"--db", db, "list", "--type", "0", "--search", "zene"}), 0);
-        QVERIFY(QString::fromUtf8(m_out).startsWith(QStringLiteral("Szerző / Előadó\tCím\tKiadó\tMűfaj\tTípus\tTartalom\n")));
+        QVERIFY(QString::fromUtf8(m_out).startsWith(
+            QStringLiteral("Szerző / Előadó\tCím\tKiadó\tMűfaj\tTípus\tTartalom\n")));
         QCOMPARE(m_out.count('\n'), 3); // the two vinyl records, whose kind is "Zene"
         QVERIFY(QString::fromUtf8(m_out).contains(QStringLiteral("Zene / Bakelit")));
         QCOMPARE(run({"--db", db, "list", "--type", "12"}), 64);
@@ -95,7 +105,8 @@ private Q_SLOTS:
     }
 
 private:
-    int run(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    int run(const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
         p.setProcessEnvironment(env);

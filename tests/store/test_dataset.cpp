@@ -9,8 +9,13 @@
 using namespace tekavo;
 
 namespace {
-const QStringList ItemQuery = {"SELECT ", " konyv.*,", " tipus.tipus_nev", "FROM konyv",
-                               " JOIN tipus ON (konyv.tipus = tipus.tipus)", "WHERE (1=1)", "ORDER BY sorszam;"};
+const QStringList ItemQuery = {"SELECT ",
+                               " konyv.*,",
+                               " tipus.tipus_nev",
+                               "FROM konyv",
+                               " JOIN tipus ON (konyv.tipus = tipus.tipus)",
+                               "WHERE (1=1)",
+                               "ORDER BY sorszam;"};
 }
 
 class TestDataset : public QObject
@@ -25,10 +30,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("order");
-        QTest::newRow("books by sorszam") << "(konyv.tipus = 1)" << "sorszam";
-        QTest::newRow("all by szerzo") << "(1=1)" << "szerzo";
-        QTest::newRow("search by cim") << "(1 = 1) AND ((UPPER(cim) LIKE '%É%'))" << "cim";
-        QTest::newRow("by joined name") << "(1=1)" << "tipus_nev";
+        QTest::newRow("books by sorszam") << "(konyv.tipus = 1)"
+                                          << "sorszam";
+        QTest::newRow("all by szerzo") << "(1=1)"
+                                       << "szerzo";
+        QTest::newRow("search by cim") << "(1 = 1) AND ((UPPER(cim) LIKE '%É%'))"
+                                       << "cim";
+        QTest::newRow("by joined name") << "(1=1)"
+                                        << "tipus_nev";
     }
     void pagedEqualsPlain()
     {
@@ -49,8 +58,10 @@ private Q_SLOTS:
         paged.setSql(sql);
         paged.open();
         QVERIFY(paged.isPaged());
-        Statement plain(f.store, QStringLiteral("SELECT konyv.az FROM konyv JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE ")
-                                     + where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", konyv.az"));
+        Statement plain(
+            f.store,
+            QStringLiteral("SELECT konyv.az FROM konyv JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE ") +
+                where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", konyv.az"));
         QList<int> expected;
         while (plain.step())
             expected << plain.value(0).toInt();
@@ -103,8 +114,10 @@ private Q_SLOTS:
         QTest::newRow("exact text") << "cim" << QVariant("Tükör 7") << int(LocateExact) << 7;
         QTest::newRow("case differs") << "cim" << QVariant("TÜKÖR 7") << int(LocateExact) << 0;
         QTest::newRow("case-insensitive") << "cim" << QVariant("tükör 7") << int(LocateCaseInsensitive) << 7;
-        QTest::newRow("prefix, first in order") << "cim" << QVariant("tükör 1") << int(LocateCaseInsensitive | LocatePartialKey) << 1;
-        QTest::newRow("prefix beyond first keys") << "cim" << QVariant("Tükör 19") << int(LocatePartialKey) << 19;
+        QTest::newRow("prefix, first in order")
+            << "cim" << QVariant("tükör 1") << int(LocateCaseInsensitive | LocatePartialKey) << 1;
+        QTest::newRow("prefix beyond first keys")
+            << "cim" << QVariant("Tükör 19") << int(LocatePartialKey) << 19;
         QTest::newRow("exact beyond first keys") << "cim" << QVariant("Tükör 199") << int(LocateExact) << 199;
         QTest::newRow("joined field") << "tipus_nev" << QVariant("Könyv") << int(LocateExact) << 1;
         QTest::newRow("calculated") << "polconstr" << QVariant("Nem") << int(LocateExact) << 3;
@@ -141,7 +154,8 @@ private Q_SLOTS:
         addPolconstr(q);
         q.open();
         QCOMPARE(q.displayText(QStringLiteral("sorszam")), QStringLiteral("00042"));
-        QCOMPARE(q.fields().at(q.fieldIndex(QStringLiteral("sorszam"))).displayLabel(), QStringLiteral("Sorszám"));
+        QCOMPARE(q.fields().at(q.fieldIndex(QStringLiteral("sorszam"))).displayLabel(),
+                 QStringLiteral("Sorszám"));
         QCOMPARE(q.fields().at(q.fieldIndex(QStringLiteral("cim"))).displayLabel(), QStringLiteral("cim"));
         QCOMPARE(q.displayText(QStringLiteral("datum")), QStringLiteral("2024.03.05"));
         QCOMPARE(q.value(QStringLiteral("datum")).toDate(), QDate(2024, 3, 5));
@@ -155,19 +169,32 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("out");
-        QTest::newRow("leading zeros") << 42.0 << "00000" << "00042";
-        QTest::newRow("literal prefix") << 42.0 << "K-00000" << "K-00042";
-        QTest::newRow("quoted text") << 7.0 << "\"LT\"000" << "LT007";
-        QTest::newRow("more digits than places") << 1234567.0 << "0000" << "1234567";
-        QTest::newRow("optional digits") << 5.0 << "#,##0" << "5";
-        QTest::newRow("thousands") << 1234567.0 << "#,##0" << "1\u00a0234\u00a0567";
-        QTest::newRow("decimals") << 3.14159 << "0.00" << "3,14";
-        QTest::newRow("optional decimals") << 2.5 << "0.0#" << "2,5";
-        QTest::newRow("negative default") << -12.0 << "000" << "-012";
-        QTest::newRow("negative section") << -12.0 << "0;(0)" << "(12)";
-        QTest::newRow("zero section") << 0.0 << "0;-0;\"nulla\"" << "nulla";
-        QTest::newRow("exponent") << 12345.0 << "0.00E+00" << "1,23E+04";
-        QTest::newRow("separator inside") << 123456.0 << "000-000" << "123-456";
+        QTest::newRow("leading zeros") << 42.0 << "00000"
+                                       << "00042";
+        QTest::newRow("literal prefix") << 42.0 << "K-00000"
+                                        << "K-00042";
+        QTest::newRow("quoted text") << 7.0 << "\"LT\"000"
+                                     << "LT007";
+        QTest::newRow("more digits than places") << 1234567.0 << "0000"
+                                                 << "1234567";
+        QTest::newRow("optional digits") << 5.0 << "#,##0"
+                                         << "5";
+        QTest::newRow("thousands") << 1234567.0 << "#,##0"
+                                   << "1\u00a0234\u00a0567";
+        QTest::newRow("decimals") << 3.14159 << "0.00"
+                                  << "3,14";
+        QTest::newRow("optional decimals") << 2.5 << "0.0#"
+                                           << "2,5";
+        QTest::newRow("negative default") << -12.0 << "000"
+                                          << "-012";
+        QTest::newRow("negative section") << -12.0 << "0;(0)"
+                                          << "(12)";
+        QTest::newRow("zero section") << 0.0 << "0;-0;\"nulla\""
+                                      << "nulla";
+        QTest::newRow("exponent") << 12345.0 << "0.00E+00"
+                                  << "1,23E+04";
+        QTest::newRow("separator inside") << 123456.0 << "000-000"
+                                          << "123-456";
     }
     void numberPictures()
     {
@@ -255,8 +282,10 @@ private Q_SLOTS:
         QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT MAX(az) FROM konyv;"), 0), 0);
         f.addItem(7, 4, QStringLiteral("Ház"), QString(), 3);
         QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT MAX(sorszam) FROM konyv WHERE tipus = 4;"), 0), 3);
-        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT cim FROM konyv WHERE az = 7;"), QString()), QStringLiteral("Ház"));
-        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT cim FROM konyv WHERE az = 8;"), QStringLiteral("-")), QStringLiteral("-"));
+        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT cim FROM konyv WHERE az = 7;"), QString()),
+                 QStringLiteral("Ház"));
+        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT cim FROM konyv WHERE az = 8;"), QStringLiteral("-")),
+                 QStringLiteral("-"));
         ExecSql(tmp, QStringLiteral("DELETE FROM konyv WHERE az = 7;"));
         QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT COUNT(*) FROM konyv"), -1), 0);
         QVERIFY_THROWS_EXCEPTION(StoreError, ExecSql(tmp, QStringLiteral("DELETE FROM nincs")));
@@ -280,9 +309,11 @@ private Q_SLOTS:
         QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 9"), -1), 5);
         QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT COUNT(*) FROM altipus"), -1), 5);
         // A current catalogue is left as it is.
-        const QString schemaBefore = QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString());
+        const QString schemaBefore =
+            QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString());
         TouchUpSchema(tmp);
-        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString()), schemaBefore);
+        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString()),
+                 schemaBefore);
     }
 
 private:
@@ -291,7 +322,8 @@ private:
         q.addCalculatedField(QStringLiteral("polconstr"), FieldType::Char, 10);
         q.setCalcHook([](const Dataset& d, Dataset::Row& row) {
             d.setRowValue(row, QStringLiteral("polconstr"),
-                          d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen") : QStringLiteral("Nem"));
+                          d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
+                                                                             : QStringLiteral("Nem"));
         });
     }
     static void SetWhereLine(Query& q, const QString& cond)

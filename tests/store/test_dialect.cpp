@@ -18,18 +18,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out");
         QTest::newRow("concat with literal") << "SELECT a.x + ' / ' + b.y n FROM t"
                                              << "SELECT a.x || ' / ' || b.y n FROM t";
-        QTest::newRow("concat chain spreads") << "SELECT f(a) + 'x' + b + c FROM t" << "SELECT f(a) || 'x' || b || c FROM t";
-        QTest::newRow("numeric plus kept") << "SELECT MAX(az) + 1 FROM konyv" << "SELECT MAX(az) + 1 FROM konyv";
-        QTest::newRow("plus inside literal kept") << "SELECT 'a+b' FROM t" << "SELECT 'a+b' FROM t";
-        QTest::newRow("autoinc key") << "CREATE TABLE polc(\n polc AUTOINC,\n polc_nev CHAR(25),\nPRIMARY KEY (polc));"
-                                     << "CREATE TABLE polc(\n polc INTEGER PRIMARY KEY AUTOINCREMENT,\n polc_nev CHAR(25) COLLATE HU);";
+        QTest::newRow("concat chain spreads") << "SELECT f(a) + 'x' + b + c FROM t"
+                                              << "SELECT f(a) || 'x' || b || c FROM t";
+        QTest::newRow("numeric plus kept") << "SELECT MAX(az) + 1 FROM konyv"
+                                           << "SELECT MAX(az) + 1 FROM konyv";
+        QTest::newRow("plus inside literal kept") << "SELECT 'a+b' FROM t"
+                                                  << "SELECT 'a+b' FROM t";
+        QTest::newRow("autoinc key")
+            << "CREATE TABLE polc(\n polc AUTOINC,\n polc_nev CHAR(25),\nPRIMARY KEY (polc));"
+            << "CREATE TABLE polc(\n polc INTEGER PRIMARY KEY AUTOINCREMENT,\n polc_nev CHAR(25) COLLATE "
+               "HU);";
         QTest::newRow("int key kept as table clause")
             << "CREATE TABLE altipus (altipus INT, altipus_nev CHAR(15), PRIMARY KEY (altipus));"
             << "CREATE TABLE altipus (altipus INT, altipus_nev CHAR(15) COLLATE HU, PRIMARY KEY (altipus));";
-        QTest::newRow("text key") << "CREATE TABLE szakjel (\n szakjel CHAR(10),\n szakjel_nev CHAR(50),\nPRIMARY KEY(szakjel));"
-                                  << "CREATE TABLE szakjel (\n szakjel CHAR(10) COLLATE HU,\n szakjel_nev CHAR(50) COLLATE HU,\nPRIMARY KEY(szakjel));";
-        QTest::newRow("alter add char") << "ALTER TABLE konyv ADD isbn CHAR(15);" << "ALTER TABLE konyv ADD isbn CHAR(15) COLLATE HU;";
-        QTest::newRow("alter add int") << "ALTER TABLE konyv ADD sorszam INT;" << "ALTER TABLE konyv ADD sorszam INT;";
+        QTest::newRow("text key")
+            << "CREATE TABLE szakjel (\n szakjel CHAR(10),\n szakjel_nev CHAR(50),\nPRIMARY KEY(szakjel));"
+            << "CREATE TABLE szakjel (\n szakjel CHAR(10) COLLATE HU,\n szakjel_nev CHAR(50) COLLATE "
+               "HU,\nPRIMARY KEY(szakjel));";
+        QTest::newRow("alter add char") << "ALTER TABLE konyv ADD isbn CHAR(15);"
+                                        << "ALTER TABLE konyv ADD isbn CHAR(15) COLLATE HU;";
+        QTest::newRow("alter add int") << "ALTER TABLE konyv ADD sorszam INT;"
+                                       << "ALTER TABLE konyv ADD sorszam INT;";
         QTest::newRow("boolean literal as is") << "SELECT * FROM konyv WHERE konyv.polcon=False"
                                                << "SELECT * FROM konyv WHERE konyv.polcon=False";
     }
@@ -45,21 +54,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("firstValue"); // first field of the first row, as text; "#n" = row count n
-        QTest::newRow("item view") << "SELECT \n konyv.*,\n tipus.tipus_nev\nFROM konyv\n JOIN tipus ON (konyv.tipus = tipus.tipus)\nWHERE (konyv.tipus = 1)\nORDER BY sorszam;"
-                                   << "#2";
+        QTest::newRow("item view")
+            << "SELECT \n konyv.*,\n tipus.tipus_nev\nFROM konyv\n JOIN tipus ON (konyv.tipus = "
+               "tipus.tipus)\nWHERE (konyv.tipus = 1)\nORDER BY sorszam;"
+            << "#2";
         QTest::newRow("search view concat")
-            << "SELECT\n konyv.az,\n altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev\nFROM konyv\n  JOIN tipus ON (konyv.tipus = tipus.tipus)\n  JOIN altipus ON (tipus.altipus = altipus.altipus)\nWHERE (konyv.tipus > 2)\nORDER BY altipus_nev"
+            << "SELECT\n konyv.az,\n altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev\nFROM konyv\n "
+               " JOIN tipus ON (konyv.tipus = tipus.tipus)\n  JOIN altipus ON (tipus.altipus = "
+               "altipus.altipus)\nWHERE (konyv.tipus > 2)\nORDER BY altipus_nev"
             << "4";
         QTest::newRow("left outer join report")
-            << "SELECT konyv.az, kiado.kiado_nev FROM konyv LEFT OUTER JOIN kiado ON (konyv.kiado = kiado.kiado) LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) ORDER BY konyv.az"
+            << "SELECT konyv.az, kiado.kiado_nev FROM konyv LEFT OUTER JOIN kiado ON (konyv.kiado = "
+               "kiado.kiado) LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) ORDER BY konyv.az"
             << "1";
-        QTest::newRow("lent items false literal") << "SELECT konyv.az FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE konyv.polcon=False ORDER BY konyv.tipus, konyv.azonosito;" << "2";
-        QTest::newRow("statistics group by") << "SELECT\nkonyv.tipus,\ntipus.tipus_nev,\nCOUNT(konyv.az) AS db,\nSUM(konyv.ar) AS ar\nFROM konyv\nLEFT OUTER JOIN tipus ON (konyv.tipus = tipus.tipus)\nGROUP BY  konyv.tipus, tipus.tipus_nev\nORDER BY konyv.tipus;" << "1";
-        QTest::newRow("upper like accented") << "SELECT az FROM konyv WHERE (UPPER(cim) LIKE '%TÜKÖR%')" << "1";
-        QTest::newRow("max default null") << "SELECT MAX(sorszam) FROM konyv WHERE tipus = 7;" << "";
-        QTest::newRow("always true cond") << "SELECT COUNT(*) FROM konyv WHERE (1=1) AND (1 = 1)" << "4";
-        QTest::newRow("between dates") << "SELECT az FROM konyv WHERE dat_beszerzes BETWEEN '2024-01-01' AND '2024-12-31' ORDER BY konyv.azonosito;" << "#1";
-        QTest::newRow("alias without as") << "SELECT cim c FROM konyv k WHERE k.az = 3" << "Árvíz";
+        QTest::newRow("lent items false literal")
+            << "SELECT konyv.az FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE "
+               "konyv.polcon=False ORDER BY konyv.tipus, konyv.azonosito;"
+            << "2";
+        QTest::newRow("statistics group by")
+            << "SELECT\nkonyv.tipus,\ntipus.tipus_nev,\nCOUNT(konyv.az) AS db,\nSUM(konyv.ar) AS ar\nFROM "
+               "konyv\nLEFT OUTER JOIN tipus ON (konyv.tipus = tipus.tipus)\nGROUP BY  konyv.tipus, "
+               "tipus.tipus_nev\nORDER BY konyv.tipus;"
+            << "1";
+        QTest::newRow("upper like accented") << "SELECT az FROM konyv WHERE (UPPER(cim) LIKE '%TÜKÖR%')"
+                                             << "1";
+        QTest::newRow("max default null") << "SELECT MAX(sorszam) FROM konyv WHERE tipus = 7;"
+                                          << "";
+        QTest::newRow("always true cond") << "SELECT COUNT(*) FROM konyv WHERE (1=1) AND (1 = 1)"
+                                          << "4";
+        QTest::newRow("between dates") << "SELECT az FROM konyv WHERE dat_beszerzes BETWEEN '2024-01-01' AND "
+                                          "'2024-12-31' ORDER BY konyv.azonosito;"
+                                       << "#1";
+        QTest::newRow("alias without as") << "SELECT cim c FROM konyv k WHERE k.az = 3"
+                                          << "Árvíz";
     }
     void formsRun()
     {
@@ -88,8 +115,10 @@ private Q_SLOTS:
         f.store.exec(QStringLiteral("INSERT INTO kiado (kiado_nev, tip) VALUES ('Móra', 1);"));
         f.store.exec(QStringLiteral("UPDATE konyv SET kiado = 1;"));
         // correlated subquery; no row gives null
-        f.store.exec(QStringLiteral("UPDATE konyv SET kiado_nev = (SELECT kiado_nev FROM kiado WHERE kiado.kiado = konyv.kiado);"));
-        f.store.exec(QStringLiteral("UPDATE konyv SET sorozat_nev = (SELECT sorozat_nev FROM sorozat WHERE sorozat.sorozat = konyv.sorozat);"));
+        f.store.exec(QStringLiteral(
+            "UPDATE konyv SET kiado_nev = (SELECT kiado_nev FROM kiado WHERE kiado.kiado = konyv.kiado);"));
+        f.store.exec(QStringLiteral("UPDATE konyv SET sorozat_nev = (SELECT sorozat_nev FROM sorozat WHERE "
+                                    "sorozat.sorozat = konyv.sorozat);"));
         Query q(&f.store);
         q.setSql(QStringLiteral("SELECT kiado_nev, sorozat_nev FROM konyv"));
         q.open();
@@ -98,11 +127,16 @@ private Q_SLOTS:
         q.close();
         // programs list statements
         f.store.exec(QStringLiteral("DROP TABLE programok"));
-        f.store.exec(QStringLiteral("CREATE TABLE programok(programok INT,programok_nev CHAR(50),link CHAR(255),letoltlink CHAR(255),kategoria CHAR(50),ingyenes CHAR(1),leiras CHAR(255),PRIMARY KEY (programok));"));
-        f.store.exec(QStringLiteral("INSERT INTO programok (programok, programok_nev, link, letoltlink, kategoria, ingyenes, leiras) VALUES (1, 'Kincses''láda', 'a', 'b', 'c', 'I', 'd');"));
+        f.store.exec(QStringLiteral(
+            "CREATE TABLE programok(programok INT,programok_nev CHAR(50),link CHAR(255),letoltlink "
+            "CHAR(255),kategoria CHAR(50),ingyenes CHAR(1),leiras CHAR(255),PRIMARY KEY (programok));"));
+        f.store.exec(
+            QStringLiteral("INSERT INTO programok (programok, programok_nev, link, letoltlink, kategoria, "
+                           "ingyenes, leiras) VALUES (1, 'Kincses''láda', 'a', 'b', 'c', 'I', 'd');"));
         QCOMPARE(f.store.exec(QStringLiteral("DELETE FROM programok;")), 1);
         // upgrade-style table creation with AUTOINC assigns keys
-        f.store.exec(QStringLiteral("CREATE TABLE proba(\n proba AUTOINC,\n proba_nev CHAR(25),\nPRIMARY KEY (proba));"));
+        f.store.exec(QStringLiteral(
+            "CREATE TABLE proba(\n proba AUTOINC,\n proba_nev CHAR(25),\nPRIMARY KEY (proba));"));
         f.store.exec(QStringLiteral("INSERT INTO proba (proba_nev) VALUES ('x');"));
         f.store.exec(QStringLiteral("INSERT INTO proba (proba_nev) VALUES ('y');"));
         QCOMPARE(f.store.field(QStringLiteral("proba"), QStringLiteral("proba")).type, FieldType::AutoInc);
@@ -111,7 +145,9 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toInt(), 2);
         // INSERT without a field list, named parameters, DELETE with WHERE
         f.store.exec(QStringLiteral("INSERT INTO altipus VALUES (6, 'Egyéb');"));
-        QCOMPARE(f.store.exec(QStringLiteral("DELETE FROM altipus WHERE altipus = :k;"), {{QStringLiteral("k"), 6}}), 1);
+        QCOMPARE(f.store.exec(QStringLiteral("DELETE FROM altipus WHERE altipus = :k;"),
+                              {{QStringLiteral("k"), 6}}),
+                 1);
     }
 
     void errorsCarryTheStoreMessage()

@@ -30,8 +30,8 @@ public:
                         body = "[Konyv]\r\nCim=Egri csillagok\r\n";
                     else
                         status = "404 Not Found", body = "nincs";
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                             + "\r\nConnection: close\r\n\r\n" + body);
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body);
                     s->disconnectFromHost();
                 });
             }
@@ -60,7 +60,8 @@ private Q_SLOTS:
     {
         const QString file = m_dir.filePath(QStringLiteral("letolt.ini"));
         QString err = QStringLiteral("régi");
-        QVERIFY(DownloadFileWait(WebBaseAddress() + QStringLiteral("/qz.php?isbn=9789630750401"), file, err, false));
+        QVERIFY(DownloadFileWait(WebBaseAddress() + QStringLiteral("/qz.php?isbn=9789630750401"), file, err,
+                                 false));
         QVERIFY(err.isEmpty());
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -22,18 +22,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withAnd");
         QTest::addColumn<QString>("out");
         QTest::newRow("comma gives empty position")
-            << "szerzo;cim" << "kis, bela" << true
-            << " AND (((UPPER(szerzo) LIKE '%KIS%') OR (UPPER(cim) LIKE '%KIS%')) AND ((UPPER(szerzo) LIKE '%BELA%') OR (UPPER(cim) LIKE '%BELA%')))";
-        QTest::newRow("one word, no AND") << "cim" << "tükör" << false << "(((UPPER(cim) LIKE '%TÜKÖR%')))";
-        QTest::newRow("blanks only") << "cim" << "   " << true << "";
-        QTest::newRow("separators only") << "cim" << ",;,;" << true << "";
-        QTest::newRow("apostrophe doubled") << "cim" << "o'brien" << false << "(((UPPER(cim) LIKE '%O''BRIEN%')))";
+            << "szerzo;cim"
+            << "kis, bela" << true
+            << " AND (((UPPER(szerzo) LIKE '%KIS%') OR (UPPER(cim) LIKE '%KIS%')) AND ((UPPER(szerzo) LIKE "
+               "'%BELA%') OR (UPPER(cim) LIKE '%BELA%')))";
+        QTest::newRow("one word, no AND") << "cim"
+                                          << "tükör" << false << "(((UPPER(cim) LIKE '%TÜKÖR%')))";
+        QTest::newRow("blanks only") << "cim"
+                                     << "   " << true << "";
+        QTest::newRow("separators only") << "cim"
+                                         << ",;,;" << true << "";
+        QTest::newRow("apostrophe doubled") << "cim"
+                                            << "o'brien" << false << "(((UPPER(cim) LIKE '%O''BRIEN%')))";
         QTest::newRow("eight words keep seven")
-            << "c" << "a b c d e f g h" << false
-            << "(((UPPER(c) LIKE '%A%')) AND ((UPPER(c) LIKE '%B%')) AND ((UPPER(c) LIKE '%C%')) AND ((UPPER(c) LIKE '%D%')) AND ((UPPER(c) LIKE '%E%')) AND ((UPPER(c) LIKE '%F%')) AND ((UPPER(c) LIKE '%G%')))";
+            << "c"
+            << "a b c d e f g h" << false
+            << "(((UPPER(c) LIKE '%A%')) AND ((UPPER(c) LIKE '%B%')) AND ((UPPER(c) LIKE '%C%')) AND "
+               "((UPPER(c) LIKE '%D%')) AND ((UPPER(c) LIKE '%E%')) AND ((UPPER(c) LIKE '%F%')) AND "
+               "((UPPER(c) LIKE '%G%')))";
         QTest::newRow("double blank uses a position")
-            << "c" << "a  b c d e f g h" << false
-            << "(((UPPER(c) LIKE '%A%')) AND ((UPPER(c) LIKE '%B%')) AND ((UPPER(c) LIKE '%C%')) AND ((UPPER(c) LIKE '%D%')) AND ((UPPER(c) LIKE '%E%')) AND ((UPPER(c) LIKE '%F%')))";
+            << "c"
+            << "a  b c d e f g h" << false
+            << "(((UPPER(c) LIKE '%A%')) AND ((UPPER(c) LIKE '%B%')) AND ((UPPER(c) LIKE '%C%')) AND "
+               "((UPPER(c) LIKE '%D%')) AND ((UPPER(c) LIKE '%E%')) AND ((UPPER(c) LIKE '%F%')))";
     }
     void searchCondition()
     {
@@ -49,7 +60,8 @@ private Q_SLOTS:
         QStringList q = {"SELECT *", "FROM konyv", "where (1=1)", "ORDER BY sorszam;"};
         QCOMPARE(SetWhere(q, QStringLiteral("(konyv.tipus = 2)")),
                  QStringLiteral("SELECT *\nFROM konyv\nWHERE (konyv.tipus = 2)\nORDER BY sorszam;"));
-        QCOMPARE(SetOrderBy(q, QStringLiteral("cim")), QStringLiteral("SELECT *\nFROM konyv\nWHERE (konyv.tipus = 2)\nORDER BY cim;"));
+        QCOMPARE(SetOrderBy(q, QStringLiteral("cim")),
+                 QStringLiteral("SELECT *\nFROM konyv\nWHERE (konyv.tipus = 2)\nORDER BY cim;"));
         QStringList noWhere = {"SELECT *", "FROM konyv"};
         QCOMPARE(SetWhere(noWhere, QStringLiteral("x")), QStringLiteral("SELECT *\nFROM konyv"));
     }
@@ -65,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(JoinLines(QStringLiteral("a\r\nb\r\nc\r\n"), QStringLiteral("|")), QStringLiteral("a|b|c"));
         QCOMPARE(EscapeText(QStringLiteral("a\\b\r\nc")), QStringLiteral("a\\\\b\\nc"));
         QCOMPARE(EscapeText(QVariant()), QString());
-        QCOMPARE(ReplaceChar(QStringLiteral("a;b;c"), QLatin1Char(';'), QStringLiteral(",")), QStringLiteral("a,b,c"));
+        QCOMPARE(ReplaceChar(QStringLiteral("a;b;c"), QLatin1Char(';'), QStringLiteral(",")),
+                 QStringLiteral("a,b,c"));
         QCOMPARE(ReplaceChar(QVariant(), QLatin1Char(';'), QStringLiteral(",")), QString());
         QCOMPARE(SafeFileName(QStringLiteral("Árvíz Könyv: 1/2 #A&B'C*D+E?F@G\\H!I\"J%K")),
                  QStringLiteral("_rv_z-k_nyv--1-2--a-b-c-d-e-f-g-h-i-j-k"));
@@ -75,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(ParseIntLoose(QStringLiteral("1.5")), 0);
         QCOMPARE(ParseIntLoose(QStringLiteral("nincs")), 0);
         QCOMPARE(CountChar(QLatin1Char(';'), QStringLiteral("a;b;;")), 3);
-        QCOMPARE(CapitalizeWords(QStringLiteral("egri csillagok  és más")), QStringLiteral("Egri Csillagok  És Más"));
+        QCOMPARE(CapitalizeWords(QStringLiteral("egri csillagok  és más")),
+                 QStringLiteral("Egri Csillagok  És Más"));
     }
 
     void values()
@@ -105,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(Utf8ToHungarian(phrase.toUtf8()), QByteArray(enc(phrase)));
         QCOMPARE(Utf8ToHungarianText(phrase.toUtf8()), phrase);
         // combining acute accent, also as the last character
-        QCOMPARE(Utf8ToHungarian(QByteArray("ka\xCC\x81ve\xCC\x81 pa\xCC\x81")), QByteArray("k\xE1v\xE9 p\xE1"));
+        QCOMPARE(Utf8ToHungarian(QByteArray("ka\xCC\x81ve\xCC\x81 pa\xCC\x81")),
+                 QByteArray("k\xE1v\xE9 p\xE1"));
         // Latin-1 õ and û read as ő and ű
         QCOMPARE(Utf8ToHungarian(QByteArray("\xC3\xB5\xC3\xBB")), QByteArray("\xF5\xFB"));
     }
@@ -114,7 +129,7 @@ private Q_SLOTS:
     {
         QCOMPARE(YearOfDate(QDate(2024, 12, 30)), 2024);
         QCOMPARE(MonthOfDate(QDate(2024, 12, 30)), 12);
-        QCOMPARE(WeekOfDate(QDate(2024, 12, 30)), 1);  // ISO: belongs to 2025's first week
+        QCOMPARE(WeekOfDate(QDate(2024, 12, 30)), 1); // ISO: belongs to 2025's first week
         QCOMPARE(WeekOfDate(QDate(2021, 1, 3)), 53);
         QCOMPARE(WeekOfDate(QDate(2026, 12, 13)), 50);
     }

@@ -19,14 +19,18 @@ private Q_SLOTS:
     void iniKeepsWhatItDoesNotKnow()
     {
         IniFile ini;
-        ini.parse(QByteArray("; megjegyz\xE9s\r\n[Defaults]\r\nFontSize=abc\r\nIsmeretlen=\xE1rv\xEDz\r\n\r\n[Egy\xE9"
-                             "b]\r\nx=1\r\n"));
-        QCOMPARE(ini.readInt(QStringLiteral("defaults"), QStringLiteral("fontsize"), 10), 10); // unparsable -> default
-        QCOMPARE(ini.readString(QStringLiteral("Defaults"), QStringLiteral("Ismeretlen"), QString()), QStringLiteral("árvíz"));
+        ini.parse(QByteArray(
+            "; megjegyz\xE9s\r\n[Defaults]\r\nFontSize=abc\r\nIsmeretlen=\xE1rv\xEDz\r\n\r\n[Egy\xE9"
+            "b]\r\nx=1\r\n"));
+        QCOMPARE(ini.readInt(QStringLiteral("defaults"), QStringLiteral("fontsize"), 10),
+                 10); // unparsable -> default
+        QCOMPARE(ini.readString(QStringLiteral("Defaults"), QStringLiteral("Ismeretlen"), QString()),
+                 QStringLiteral("árvíz"));
         QCOMPARE(ini.readBool(QStringLiteral("Defaults"), QStringLiteral("Nincs"), true), true);
         ini.writeInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), 11);
         ini.writeBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab0"), false);
-        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("C:\\Könyvtár\\Data"));
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"),
+                     QStringLiteral("C:\\Könyvtár\\Data"));
         const QByteArray out = ini.serialize();
         QVERIFY(out.startsWith("; megjegyz\xE9s\r\n[Defaults]\r\nFontSize=11\r\nIsmeretlen=\xE1rv\xEDz\r\n"));
         QVERIFY(out.contains("[VisibleTabs]\r\nTab0=0\r\n"));
@@ -48,10 +52,12 @@ private Q_SLOTS:
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         ini.setValue(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("2"));
         const bool saved = ini.save(path);
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         if (saved)
             QSKIP("running with rights that ignore folder permissions");
-        QCOMPARE(IniFile(path).readString(QStringLiteral("A"), QStringLiteral("b"), QString()), QStringLiteral("1"));
+        QCOMPARE(IniFile(path).readString(QStringLiteral("A"), QStringLiteral("b"), QString()),
+                 QStringLiteral("1"));
     }
 
     void settingsFolder()
@@ -72,13 +78,15 @@ private Q_SLOTS:
         QCOMPARE(SettingsFolder, prog);
         QCOMPARE(SettingsFile, prog + QStringLiteral("/Tov_Tekavo.ini"));
         QVERIFY(IniWriteStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Utolso"), QStringLiteral("12")));
-        QCOMPARE(IniReadStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Utolso"), QString()), QStringLiteral("12"));
-        QCOMPARE(IniReadStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Nincs"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(IniReadStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Utolso"), QString()),
+                 QStringLiteral("12"));
+        QCOMPARE(IniReadStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Nincs"), QStringLiteral("d")),
+                 QStringLiteral("d"));
     }
 
     void restoreBounds_data()
     {
-        QTest::addColumn<QRect>("saved");  // left, top, width, height; width/height < 0: missing
+        QTest::addColumn<QRect>("saved"); // left, top, width, height; width/height < 0: missing
         QTest::addColumn<QRect>("expected");
         QTest::newRow("pulled left") << QRect(1500, 10, 800, 600) << QRect(1120, 10, 800, 600);
         QTest::newRow("beyond right edge") << QRect(3000, 10, 800, 600) << QRect(0, 10, 800, 600);
@@ -96,7 +104,8 @@ private Q_SLOTS:
         InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
         WorkArea = QRect(0, 0, 1920, 1040);
         if (saved.width() >= 0)
-            QVERIFY(SaveBounds(QStringLiteral("frm_Main"), saved.x(), saved.y(), saved.height(), saved.width()));
+            QVERIFY(
+                SaveBounds(QStringLiteral("frm_Main"), saved.x(), saved.y(), saved.height(), saved.width()));
         int left = 0, top = 0, height = 480, width = 640;
         RestoreBounds(QStringLiteral("frm_Main"), left, top, height, width);
         QCOMPARE(QRect(left, top, width, height), expected);

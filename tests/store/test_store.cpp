@@ -23,14 +23,16 @@ private Q_SLOTS:
             QVERIFY2(tables.contains(t.name), qPrintable(t.name));
         // Secondary indexes of konyv, in their order of creation.
         Query idx(&f.store);
-        idx.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
+        idx.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' "
+                                  "AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
         idx.open();
         QStringList names;
         for (int r = 0; r < idx.recordCount(); ++r)
             names << idx.valueAt(r, 0).toString().mid(6);
-        QCOMPARE(names, QStringList({"idx_azonosito", "idx_szerzo", "idx_cim", "idx_targykor_nev", "idx_mufaj_nev",
-                                     "idx_szakjel", "idx_prgtipus_nev", "idx_kiado_nev", "idx_prgkod", "idx_kotetszam",
-                                     "idx_hossz", "idx_minoseg_nev", "idx_sorszam"}));
+        QCOMPARE(names,
+                 QStringList({"idx_azonosito", "idx_szerzo", "idx_cim", "idx_targykor_nev", "idx_mufaj_nev",
+                              "idx_szakjel", "idx_prgtipus_nev", "idx_kiado_nev", "idx_prgkod",
+                              "idx_kotetszam", "idx_hossz", "idx_minoseg_nev", "idx_sorszam"}));
         Query q(&f.store);
         q.setSql(QStringLiteral("SELECT tipus, altipus FROM tipus ORDER BY tipus"));
         q.open();
@@ -61,7 +63,8 @@ private Q_SLOTS:
         QCOMPARE(f.store.field(QStringLiteral("konyv"), QStringLiteral("polcon")).type, FieldType::Boolean);
         QCOMPARE(f.store.field(QStringLiteral("konyv"), QStringLiteral("ar")).type, FieldType::Float);
         QCOMPARE(f.store.field(QStringLiteral("kiado"), QStringLiteral("kiado")).type, FieldType::AutoInc);
-        QCOMPARE(f.store.field(QStringLiteral("BEALLIT.db"), QStringLiteral("beallit")).type, FieldType::AutoInc);
+        QCOMPARE(f.store.field(QStringLiteral("BEALLIT.db"), QStringLiteral("beallit")).type,
+                 FieldType::AutoInc);
         QCOMPARE(f.store.resolveTable(QStringLiteral("Konyv.DB")), QStringLiteral("konyv"));
         QCOMPARE(f.store.resolveTable(QStringLiteral("beallit.db")), QStringLiteral("beallit"));
         QVERIFY(f.store.resolveTable(QStringLiteral("nincs.DB")).isEmpty());
@@ -119,7 +122,8 @@ private Q_SLOTS:
     void hungarianOrdering()
     {
         CatalogueFixture f;
-        const QStringList words = {"zs", "z", "b", "á", "cs", "a", "c", "ö", "o", "ő", "ü", "u", "dz", "dzs", "d", "gy", "g"};
+        const QStringList words = {"zs", "z", "b", "á",  "cs",  "a", "c",  "ö", "o",
+                                   "ő",  "ü", "u", "dz", "dzs", "d", "gy", "g"};
         int az = 1;
         for (const QString& w : words)
             f.addItem(az++, 1, w);
@@ -129,7 +133,8 @@ private Q_SLOTS:
         QStringList got;
         for (int r = 0; r < q.recordCount(); ++r)
             got << q.valueAt(r, 0).toString();
-        QCOMPARE(got, QStringList({"a", "á", "b", "c", "cs", "d", "dz", "dzs", "g", "gy", "o", "ö", "ő", "u", "ü", "z", "zs"}));
+        QCOMPARE(got, QStringList({"a", "á", "b", "c", "cs", "d", "dz", "dzs", "g", "gy", "o", "ö", "ő", "u",
+                                   "ü", "z", "zs"}));
     }
 
     void unicodeUpperAndLower()
@@ -137,7 +142,8 @@ private Q_SLOTS:
         CatalogueFixture f;
         f.addItem(1, 1, QStringLiteral("árvíztűrő tükörfúrógép"));
         Query q(&f.store);
-        q.setSql(QStringLiteral("SELECT UPPER(cim), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE UPPER(cim) LIKE '%TÜKÖR%'"));
+        q.setSql(QStringLiteral(
+            "SELECT UPPER(cim), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE UPPER(cim) LIKE '%TÜKÖR%'"));
         q.open();
         QCOMPARE(q.value(0).toString(), QStringLiteral("ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("árvíztűrő"));
@@ -154,12 +160,14 @@ private Q_SLOTS:
         f.addItem(2, 1, QStringLiteral("á"));
         f.store.close();
         QProcess p;
-        p.start(QStringLiteral("sqlite3"), {f.folder + QStringLiteral("/") + catalogueFileName(), QStringLiteral("SELECT count(*) FROM konyv;")});
+        p.start(QStringLiteral("sqlite3"), {f.folder + QStringLiteral("/") + catalogueFileName(),
+                                            QStringLiteral("SELECT count(*) FROM konyv;")});
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("2"));
-        p.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".load " TEKAVO_LIB_DIR "/libtekavo_hu"),
-                                            f.folder + QStringLiteral("/") + catalogueFileName(),
-                                            QStringLiteral("SELECT group_concat(cim) FROM (SELECT cim FROM konyv ORDER BY cim);")});
+        p.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-cmd"), QStringLiteral(".load " TEKAVO_LIB_DIR "/libtekavo_hu"),
+                 f.folder + QStringLiteral("/") + catalogueFileName(),
+                 QStringLiteral("SELECT group_concat(cim) FROM (SELECT cim FROM konyv ORDER BY cim);")});
         QVERIFY(p.waitForFinished());
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput().trimmed()), QStringLiteral("á,b"));
     }

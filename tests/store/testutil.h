@@ -24,8 +24,9 @@ struct CatalogueFixture
     // Inserts an item with the given fields (others default).
     void addItem(int az, int tipus, const QString& cim, const QString& szerzo = QString(), int sorszam = -1)
     {
-        tekavo::Statement s(store, QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon) "
-                                                  "VALUES (?1, ?2, ?3, ?4, ?5, 1)"));
+        tekavo::Statement s(store,
+                            QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon) "
+                                           "VALUES (?1, ?2, ?3, ?4, ?5, 1)"));
         s.bind(1, az);
         s.bind(2, tipus);
         s.bind(3, cim);
