@@ -140,6 +140,8 @@ std::shared_ptr<SearchIndex::Data> SearchIndex::read(Store& store)
 
 void SearchIndex::preload(const QString& databaseFolder)
 {
+    if (m_pending.valid())
+        m_pending.wait(); // one reader at a time
     m_pendingStamp = m_store.changeStamp();
     m_pending = std::async(std::launch::async, [databaseFolder]() -> std::shared_ptr<Data> {
         try {

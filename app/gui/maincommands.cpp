@@ -35,6 +35,7 @@ void Tfrm_Main::aTorolExecute()
     if (!AskYesNo(QStringLiteral("Valóban töröljem a sort?"), QStringLiteral("Megerősítés"), this))
         return;
     m_cmd.DeleteItem(az);
+    m_index.preload(Database1.folder());
     reopenShownView(0);
 }
 
@@ -56,6 +57,7 @@ void Tfrm_Main::aKolcsonadExecute()
     Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
     q.close();
     m_cmd.LendItem(az, borrower);
+    m_index.preload(Database1.folder()); // the search texts are read again meanwhile
     q.open();
     q.locate(QStringLiteral("az"), az);
 }
@@ -74,6 +76,7 @@ void Tfrm_Main::aVisszaveszExecute()
     Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
     q.close();
     m_cmd.TakeBackItem(az);
+    m_index.preload(Database1.folder());
     q.open();
     q.locate(QStringLiteral("az"), az);
 }
