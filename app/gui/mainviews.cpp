@@ -489,10 +489,6 @@ void Tfrm_Main::ApplyFontSize()
     f.setPointSize(Beall.FontSize);
     setFont(f);
     // The header, the detail titles and the search box keep their own fonts.
-    m_headerCaption->setFont(QFont(m_headerCaption->font()));
-    QFont small = Edit1->font();
-    small.setPointSize(8);
-    Edit1->setFont(small);
     for (int p = 0; p < 10; ++p) {
         m_detailTitle[p]->setFont(boldArial15());
         m_grids[p]->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);

@@ -145,6 +145,9 @@ void Tfrm_Main::FormShow()
         setGeometry(left, top, width, height);
     }
     ApplyFontSize();
+    QFont boxFont = Edit1->font();
+    boxFont.setPointSize(Beall.FontSize);
+    Edit1->setFont(boxFont);
     updateColumnWidths();
 }
 

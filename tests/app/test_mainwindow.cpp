@@ -193,10 +193,13 @@ private Q_SLOTS:
     void fontSizeBounds()
     {
         std::unique_ptr<Tfrm_Main> w(make());
+        QCOMPARE(w->searchBox()->font().pointSize(), 10); // set at show, then kept
         for (int i = 0; i < 5; ++i)
             w->action(QStringLiteral("aBetuNovel"))->trigger();
         QCOMPARE(Beall.FontSize, 11);
         QCOMPARE(w->font().pointSize(), 11);
+        QCOMPARE(w->currentGrid()->font().pointSize(), 11);
+        QCOMPARE(w->searchBox()->font().pointSize(), 10);
         for (int i = 0; i < 6; ++i)
             w->action(QStringLiteral("aBetuCsokkent"))->trigger();
         QCOMPARE(Beall.FontSize, 8);
