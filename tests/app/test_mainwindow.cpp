@@ -15,6 +15,7 @@
 
 #include <QWheelEvent>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void searchBoxAndSorting()
     {
         std::unique_ptr<Tfrm_Main> w(make());
+        QAbstractItemModelTester books(w->grid(0)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester search(w->grid(9)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(w->statusText(0), QStringLiteral("3: 1"));
         w->searchBox()->setText(QStringLiteral("kov, regény"));
         QCOMPARE(w->itemQuery().recordCount(), 1);
