@@ -649,11 +649,12 @@ void Query::doOpen()
                        (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid")
                                     : QString());
             if (accelerated) {
+                const KeepTest keep = m_accelKeep();
                 Statement keys(*m_store, m_keySql);
                 keys.bind(m_params);
                 while (keys.step()) {
                     const qint64 k = keys.int64(0);
-                    if (m_accelKeep(k))
+                    if (keep(k))
                         m_keys.push_back(k);
                 }
                 m_baseFields = m_store->fieldNames(m_baseTable);

@@ -184,13 +184,15 @@ public:
     bool isPaged() const { return m_paged; }
 
     // A faster way to the same rows: the key list is read with `whereForKeys` as the
-    // condition and then thinned by `keep`. The caller guarantees that together they
-    // select exactly the rows of the query's own WHERE line (which stays as it is,
-    // for whoever reads the text). Ignored when the query is not read by key.
-    void setKeyAccelerator(const QString& whereForKeys, std::function<bool(qint64)> keep)
+    // condition and then thinned by the test that `makeKeep` gives at each open. The
+    // caller guarantees that together they select exactly the rows of the query's own
+    // WHERE line (which stays as it is, for whoever reads the text). Ignored when the
+    // query is not read by key.
+    using KeepTest = std::function<bool(qint64)>;
+    void setKeyAccelerator(const QString& whereForKeys, std::function<KeepTest()> makeKeep)
     {
         m_accelWhere = whereForKeys;
-        m_accelKeep = std::move(keep);
+        m_accelKeep = std::move(makeKeep);
     }
     void clearKeyAccelerator()
     {
@@ -218,7 +220,7 @@ private:
     QString m_whereSql; // the condition, for locate
     QList<Row> m_all;   // rows when not paged
     QString m_accelWhere;
-    std::function<bool(qint64)> m_accelKeep;
+    std::function<KeepTest()> m_accelKeep;
 };
 
 // A table cursor: opened by name (without regard to case and to a ".DB" ending),

@@ -15,7 +15,8 @@ void applySearch(Query& q, int viewType, const QString& text, SearchIndex* index
     SetWhere(sql, base + cond);
     q.setSql(sql);
     if (index && !cond.isEmpty())
-        q.setKeyAccelerator(base, index->matcher(viewType, text));
+        // Evaluated at every open, so that a reopen sees the catalogue as it is then.
+        q.setKeyAccelerator(base, [index, viewType, text] { return index->matcher(viewType, text); });
     else
         q.clearKeyAccelerator();
 }

@@ -115,6 +115,11 @@ private Q_SLOTS:
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value(QStringLiteral("az")).toInt(), 5);
+        // A reopen of the same search sees the catalogue as it is then.
+        store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 6"));
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
     }
 };
 
