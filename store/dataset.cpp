@@ -130,9 +130,10 @@ const Dataset::Row& Dataset::rowAt(int row) const
     ensureKeys(std::min(m_count, (page + 1) * PageSize));
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-        const size_t from = size_t(page) * PageSize;
-        const size_t to = std::min(size_t(m_count), from + PageSize);
-        std::vector<qint64> keys(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(to));
+        // The count read at open may be ahead of the keys when rows went away meanwhile.
+        const size_t from = std::min(size_t(page) * PageSize, m_keys.size());
+        const size_t to = std::min({size_t(m_count), from + PageSize, m_keys.size()});
+        std::vector<qint64> keys(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(std::max(from, to)));
         QList<Row> rows;
         fetchRows(keys, rows);
         for (Row& r : rows) {

@@ -71,6 +71,28 @@ private Q_SLOTS:
             QCOMPARE(paged.valueAt(r, azCol).toInt(), expected.at(r));
     }
 
+    // Another computer deletes rows between the count and the rest of the keys.
+    void rowsGoneAfterOpen()
+    {
+        CatalogueFixture f;
+        f.store.exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= 400; ++i)
+            f.addItem(i, 1, QStringLiteral("c%1").arg(i));
+        f.store.exec(QStringLiteral("COMMIT"));
+        Query q(&f.store);
+        q.setSql(ItemQuery);
+        q.open();
+        QCOMPARE(q.recordCount(), 400);
+        Store other;
+        other.open(f.folder);
+        other.exec(QStringLiteral("DELETE FROM konyv WHERE az > 150"));
+        for (int r = 399; r >= 0; r -= 37)
+            (void)q.valueAt(r, 0); // no crash, rows beyond the end are empty
+        q.last();
+        QCOMPARE(q.recordCount(), 150);
+        QCOMPARE(q.value(QStringLiteral("az")).toInt(), 150);
+    }
+
     void movesAndRecordPosition()
     {
         CatalogueFixture f;
