@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -146,7 +147,10 @@ int listView(Store& store, const QStringList& args)
         else
             return usage();
     }
-    if (type < 0 || type > 9)
+    // The sort field goes into the ORDER line: only a field name is taken.
+    static const QRegularExpression fieldName(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    if (type < 0 || type > 9 || (!sort.isEmpty() && !fieldName.match(sort).hasMatch()))
         return usage();
     Query q(&store);
     if (type == 0)

@@ -133,7 +133,8 @@ const Dataset::Row& Dataset::rowAt(int row) const
         // The count read at open may be ahead of the keys when rows went away meanwhile.
         const size_t from = std::min(size_t(page) * PageSize, m_keys.size());
         const size_t to = std::min({size_t(m_count), from + PageSize, m_keys.size()});
-        std::vector<qint64> keys(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(std::max(from, to)));
+        std::vector<qint64> keys(m_keys.begin() + qsizetype(from),
+                                 m_keys.begin() + qsizetype(std::max(from, to)));
         QList<Row> rows;
         fetchRows(keys, rows);
         for (Row& r : rows) {

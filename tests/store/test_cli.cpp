@@ -74,6 +74,8 @@ private Q_SLOTS:
         QCOMPARE(m_out.count('\n'), 3); // the two vinyl records, whose kind is "Zene"
         QVERIFY(QString::fromUtf8(m_out).contains(QStringLiteral("Zene / Bakelit")));
         QCOMPARE(run({"--db", db, "list", "--type", "12"}), 64);
+        QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "cim; DROP TABLE konyv"}), 64);
+        QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "konyv.cim"}), 0);
     }
 
     void foreignFolderIsNotTakenOver()
