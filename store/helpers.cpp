@@ -114,7 +114,7 @@ QString SafeFileName(const QString& text)
         const QByteArray b = enc(QString(c));
         const unsigned char byte = b.isEmpty() ? 0x3F : static_cast<unsigned char>(b.at(0));
         // Every letter beyond ASCII (code page 1250 bytes 0x81..0xFF) becomes "_".
-        s += (byte >= 0x81 || c.unicode() > 0xFF && byte == 0x3F) ? QChar(QLatin1Char('_')) : c;
+        s += (byte >= 0x81 || (c.unicode() > 0xFF && byte == 0x3F)) ? QChar(QLatin1Char('_')) : c;
     }
     return s.toLower();
 }
