@@ -267,19 +267,27 @@ QString SetOrderBy(QStringList& sql, const QString& ordering)
     return sql.join(QLatin1Char('\n'));
 }
 
-QString SearchCondition(const QString& fields, const QString& text, bool withAnd)
+QStringList SearchWords(const QString& text)
 {
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char(' '));
     t.replace(QLatin1Char(';'), QLatin1Char(' '));
     t = t.toUpper();
+    QStringList words;
     if (t.trimmed().isEmpty())
-        return QString();
-    QString result;
+        return words;
     for (int i = 1; i <= 7; ++i) {
         const QString word = NthToken(QStringLiteral(" "), t, i).toUpper().trimmed();
-        if (word.isEmpty())
-            continue;
+        if (!word.isEmpty())
+            words << word;
+    }
+    return words;
+}
+
+QString SearchCondition(const QString& fields, const QString& text, bool withAnd)
+{
+    QString result;
+    for (const QString& word : SearchWords(text)) {
         QString terms;
         for (int j = 1; j <= 15; ++j) {
             const QString field = NthToken(QStringLiteral(";"), fields, j);

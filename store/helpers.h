@@ -36,6 +36,9 @@ QString Utf8ToHungarianText(const QByteArray& utf8);
 // SQL texts: lists of lines with one "WHERE" and one "ORDER" line.
 QString SetWhere(QStringList& sql, const QString& condition);
 QString SetOrderBy(QStringList& sql, const QString& ordering);
+// The words of a search text: commas and semicolons as blanks, upper-cased, the
+// non-empty ones among the first seven blank-separated positions.
+QStringList SearchWords(const QString& text);
 QString SearchCondition(const QString& fields, const QString& text, bool withAnd);
 
 // Dates.

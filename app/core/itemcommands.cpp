@@ -5,8 +5,16 @@
 #include "queryhelpers.h"
 #include "store.h"
 #include "storeerror.h"
+#include "views.h"
 
 namespace tekavo {
+
+void OpenSettingsRow(Table& t)
+{
+    t.setTableName(QStringLiteral("beallit.db"));
+    t.setIndexFieldNames(QStringLiteral("beallit"));
+    t.open();
+}
 
 ItemCommands::ItemCommands(Store& store, Query& qryTmp, Table& tbl, TBeall& beall)
     : m_store(store), m_tmp(qryTmp), m_tbl(tbl), m_beall(beall)
@@ -26,12 +34,7 @@ void ItemCommands::openTbl()
         m_tbl.setDisplayFormat(QString::fromLatin1(f), QStringLiteral("yyyy.mm.dd"));
     if (!m_tblReady) {
         m_tblReady = true;
-        m_tbl.addCalculatedField(QStringLiteral("polconstr"), FieldType::Char, 10);
-        m_tbl.setCalcHook([](const Dataset& d, Dataset::Row& row) {
-            d.setRowValue(row, QStringLiteral("polconstr"),
-                          d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
-                                                                             : QStringLiteral("Nem"));
-        });
+        views::addPolconstr(m_tbl);
     }
     // Post rule: a new row gets the largest az + 1.
     m_tbl.beforePost = [this](Table& t) {
@@ -62,9 +65,7 @@ QString ItemCommands::NextInventoryNumber()
     tblL.close();
     m_beall.Leltszam = n + 1;
     Table tblBeallit(&m_store);
-    tblBeallit.setTableName(QStringLiteral("beallit.db"));
-    tblBeallit.setIndexFieldNames(QStringLiteral("beallit"));
-    tblBeallit.open();
+    OpenSettingsRow(tblBeallit);
     if (tblBeallit.isEmpty())
         tblBeallit.insert();
     else
@@ -139,9 +140,7 @@ void ItemCommands::WriteBackCounter()
     if (!m_beall.ItemCreated)
         return;
     Table t(&m_store);
-    t.setTableName(QStringLiteral("beallit.db"));
-    t.setIndexFieldNames(QStringLiteral("beallit"));
-    t.open();
+    OpenSettingsRow(t);
     if (!t.isEmpty() && t.value(QStringLiteral("leltszam")).toInt() < m_beall.Leltszam) {
         t.edit();
         t.setValue(QStringLiteral("leltszam"), m_beall.Leltszam);

@@ -12,6 +12,9 @@ class Store;
 class Table;
 struct TBeall;
 
+// Opens the one-row table beallit (inventory counter and mask) in its key order.
+void OpenSettingsRow(Table& t);
+
 // What the main window does to items, without a window: new-item defaults,
 // inventory numbers, the post rules of the items table, delete, lend, take back.
 class ItemCommands

@@ -37,23 +37,6 @@ int SearchIndex::size() const
     return m_data ? int(m_data->rowids.size()) : 0;
 }
 
-QStringList SearchIndex::searchWords(const QString& text)
-{
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char(' '));
-    t.replace(QLatin1Char(';'), QLatin1Char(' '));
-    t = t.toUpper();
-    QStringList words;
-    if (t.trimmed().isEmpty())
-        return words;
-    for (int i = 1; i <= 7; ++i) {
-        const QString w = NthToken(QStringLiteral(" "), t, i).toUpper().trimmed();
-        if (!w.isEmpty())
-            words << w;
-    }
-    return words;
-}
-
 namespace {
 // Pattern matcher of SQL LIKE with '%' and '_'; no escape character.
 bool likeMatch(const QChar* s, const QChar* sEnd, const QChar* p, const QChar* pEnd)
@@ -202,7 +185,7 @@ int SearchIndex::locatePrefix(const std::function<qint64(int)>& keyAt, int count
 std::function<bool(qint64)> SearchIndex::matcher(int viewType, const QString& text)
 {
     refresh();
-    const QStringList words = searchWords(text);
+    const QStringList words = SearchWords(text); // as SearchCondition takes them
     const Data& d = *m_data;
     auto keep = std::make_shared<std::vector<bool>>(size_t(d.maxRowid) + 1, false);
     static const int itemFields[] = {0, 1, 2, 3, 4};

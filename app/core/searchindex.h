@@ -22,8 +22,6 @@ public:
     explicit SearchIndex(Store& store);
     ~SearchIndex();
 
-    // Words as SearchCondition takes them from the box's text (upper-cased, at most seven positions).
-    static QStringList searchWords(const QString& text);
     // SQL LIKE of an upper-cased text against '%' + word + '%' ('%' and '_' are wildcards in the word).
     static bool likeContains(const QString& upperText, const QString& word);
 

@@ -174,6 +174,14 @@ QList<DetailLabel> detailLabels(int type)
     }
 }
 
+void addPolconstr(Dataset& d)
+{
+    d.addCalculatedField(u("polconstr"), FieldType::Char, 10);
+    d.setCalcHook([](const Dataset& ds, Dataset::Row& row) {
+        ds.setRowValue(row, u("polconstr"), ds.rowValue(row, u("polcon")).toBool() ? u("Igen") : u("Nem"));
+    });
+}
+
 void setUpItemQuery(Query& qry)
 {
     qry.setSql(itemQueryLines());
@@ -213,10 +221,7 @@ void setUpItemQuery(Query& qry)
                                             {"sorszam", "Sorszám"}};
     for (const auto& l : labels)
         qry.setDisplayLabel(u(l[0]), u(l[1]));
-    qry.addCalculatedField(u("polconstr"), FieldType::Char, 10);
-    qry.setCalcHook([](const Dataset& d, Dataset::Row& row) {
-        d.setRowValue(row, u("polconstr"), d.rowValue(row, u("polcon")).toBool() ? u("Igen") : u("Nem"));
-    });
+    addPolconstr(qry);
 }
 
 void setUpSearchQuery(Query& qry)

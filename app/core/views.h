@@ -6,6 +6,7 @@
 
 namespace tekavo {
 
+class Dataset;
 class Query;
 
 // The item views and the search view: query texts, grid columns, detail strips.
@@ -36,6 +37,8 @@ QString searchFields(int type);
 QString printTitle(int type);
 QString htmlTitle(int type);
 
+// The calculated text polconstr: "Igen" when polcon is true, otherwise "Nem".
+void addPolconstr(Dataset& d);
 // Display labels, the calculated polconstr, for the item query.
 void setUpItemQuery(Query& qry);
 void setUpSearchQuery(Query& qry);

@@ -263,9 +263,7 @@ QString Tfrm_Main::detailText(int panel, const QString& label) const
 void Tfrm_Main::BuildTabs()
 {
     Table beallit(&Database1);
-    beallit.setTableName(QStringLiteral("beallit.db"));
-    beallit.setIndexFieldNames(QStringLiteral("beallit"));
-    beallit.open();
+    OpenSettingsRow(beallit);
     Beall.Leltszam = beallit.isEmpty() ? 0 : beallit.value(QStringLiteral("leltszam")).toInt();
     Beall.LeltszamMaszk =
         beallit.isEmpty() ? QString() : beallit.value(QStringLiteral("leltszammaszk")).toString();
@@ -399,40 +397,27 @@ void Tfrm_Main::afterScroll(int p)
     m_status[0]->setText(q.isOpen() ? RecordPosText(q) : QString());
     // Detail strip: the title and the labelled values of the current row.
     m_detailTitle[p]->setText(q.isOpen() ? q.displayText(QStringLiteral("cim")) : QString());
+    const bool hasRow = q.isOpen() && !q.isEmpty();
+    // The search row carries few fields: the rest is read from its item, once per move.
+    Query item(&Database1);
+    if (hasRow && p == SearchPanel && !q.value(QStringLiteral("az")).isNull()) {
+        views::setUpItemQuery(item);
+        item.setSql(
+            QStringLiteral("SELECT konyv.*, tipus.tipus_nev FROM konyv LEFT JOIN tipus ON (konyv.tipus = "
+                           "tipus.tipus) WHERE konyv.az = :az"));
+        item.setParam(QStringLiteral("az"), q.value(QStringLiteral("az")));
+        item.open();
+    }
+    Dataset& source = item.isOpen() && !item.isEmpty() ? static_cast<Dataset&>(item) : q;
     for (const auto& pair : m_detailValues[p]) {
         QString text;
         const QString field = pair.second->objectName();
-        if (q.isOpen() && !q.isEmpty()) {
-            if (q.hasField(field)) {
-                text = q.displayText(field);
-            } else if (p == SearchPanel) {
-                // The search row carries few fields: read the rest from its item.
-                const QVariant az = q.value(QStringLiteral("az"));
-                if (!az.isNull()) {
-                    if (field == QLatin1String("polconstr"))
-                        text = q.value(QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
-                                                                          : QStringLiteral("Nem");
-                    else
-                        text = QueryStr(
-                            QryTmp,
-                            QStringLiteral("SELECT %1 FROM konyv WHERE az = %2;").arg(field).arg(az.toInt()),
-                            QString());
-                }
-            }
-            if (field == QLatin1String("kolcsonadva")) {
-                const QVariant d =
-                    q.hasField(QStringLiteral("datum"))
-                        ? q.value(QStringLiteral("datum"))
-                        : (p == SearchPanel && !q.value(QStringLiteral("az")).isNull()
-                               ? QVariant(QDate::fromString(
-                                     QueryStr(QryTmp,
-                                              QStringLiteral("SELECT datum FROM konyv WHERE az = %1;")
-                                                  .arg(q.value(QStringLiteral("az")).toInt()),
-                                              QString()),
-                                     Qt::ISODate))
-                               : QVariant());
-                if (d.toDate().isValid())
-                    text += QStringLiteral("   ") + d.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+        if (hasRow && source.hasField(field)) {
+            text = source.displayText(field);
+            if (field == QLatin1String("kolcsonadva") && source.hasField(QStringLiteral("datum"))) {
+                const QDate d = source.value(QStringLiteral("datum")).toDate();
+                if (d.isValid())
+                    text += QStringLiteral("   ") + d.toString(QStringLiteral("yyyy.MM.dd"));
             }
         }
         pair.second->setText(text);
