@@ -1,6 +1,7 @@
 // The main window's start-up, shut-down and the application error handler.
 #include "tfrm_main.h"
 
+#include "appfont.h"
 #include "basicservices.h"
 #include "beall.h"
 #include "errorhandler.h"
@@ -35,6 +36,7 @@ TBeall* Tfrm_Main::beallPtr()
 Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frm_Main"));
+    SetWindowFontSizeSource([] { return Beall.FontSize; });
     setWindowTitle(QStringLiteral("Tov Zerodida"));
     setWindowIcon(Icons::icon(QStringLiteral("header")));
     resize(1000, 700);

@@ -1,7 +1,5 @@
 #include "appfont.h"
 
-#include "beall.h"
-
 #include <QEvent>
 #include <QLineEdit>
 #include <QPalette>
@@ -9,10 +7,24 @@
 
 namespace tekavo {
 
+namespace {
+int (*g_fontSource)() = nullptr;
+} // namespace
+
+void SetWindowFontSizeSource(int (*source)())
+{
+    g_fontSource = source;
+}
+
+int WindowFontSize()
+{
+    return g_fontSource ? g_fontSource() : 10;
+}
+
 void ApplyWindowFont(QWidget* w)
 {
     QFont f = w->font();
-    f.setPointSize(Beall.FontSize);
+    f.setPointSize(WindowFontSize());
     w->setFont(f);
 }
 
