@@ -15,6 +15,7 @@ QString ProgramFolder;
 QString SettingsFolder;
 QString SettingsFile;
 QRect WorkArea(0, 0, 1920, 1080);
+QString LastAction;
 
 namespace {
 QString g_commonAppDataOverride;

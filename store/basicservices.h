@@ -11,6 +11,8 @@ extern QString SettingsFolder;
 extern QString SettingsFile;
 // The desktop work area; set by the GUI half at load, read by RestoreBounds.
 extern QRect WorkArea;
+// The name of the last action run, which the application error handler logs.
+extern QString LastAction;
 // Sort column colour in grids: red 255, green 255, blue 185.
 constexpr unsigned HighlightColorRgb = 0xFFFFB9;
 

@@ -9,8 +9,6 @@
 
 namespace tekavo {
 
-QString LastAction;
-
 namespace {
 bool containsAny(const QString& text, std::initializer_list<const char*> parts)
 {

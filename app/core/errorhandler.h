@@ -14,8 +14,6 @@ struct ErrorDecision
     bool runMaintenance = false; // then the maintenance command
 };
 
-extern QString LastAction;
-
 // The rules, in order; the first that matches decides.
 ErrorDecision ClassifyError(const QString& errorText, const QString& activeWindowName);
 // One log line: date and time, " : ", window name, " - ", error text.

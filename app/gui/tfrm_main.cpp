@@ -1,6 +1,7 @@
 // The main window's start-up, shut-down and the application error handler.
 #include "tfrm_main.h"
 
+#include "apperror.h"
 #include "appfont.h"
 #include "basicservices.h"
 #include "beall.h"
@@ -37,6 +38,7 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frm_Main"));
     SetWindowFontSizeSource([] { return Beall.FontSize; });
+    SetAppErrorHandler([this](const QString& text) { HandleAppError(text); });
     setWindowTitle(QStringLiteral("Tov Zerodida"));
     setWindowIcon(Icons::icon(QStringLiteral("header")));
     resize(1000, 700);
@@ -46,17 +48,14 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent)
     FormCreate();
 }
 
-Tfrm_Main::~Tfrm_Main() = default;
+Tfrm_Main::~Tfrm_Main()
+{
+    SetAppErrorHandler(nullptr);
+}
 
 void Tfrm_Main::guarded(const std::function<void()>& command)
 {
-    try {
-        command();
-    } catch (const StoreError& e) {
-        HandleAppError(LastAction + QStringLiteral("-") + e.message());
-    } catch (const std::exception& e) {
-        HandleAppError(LastAction + QStringLiteral("-") + QString::fromLocal8Bit(e.what()));
-    }
+    RunGuarded(command);
 }
 
 void Tfrm_Main::HandleAppError(const QString& errorText)
