@@ -78,8 +78,8 @@ void Tfrm_Main::aKolcsonadExecute()
     QString borrower;
     if (!InputText(QStringLiteral("Kölcsönadás"), QStringLiteral("Kinek adod kölcsön?"), borrower, this))
         return;
-    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
-    q.close();
+    // The view stays open while the item is written: when the write fails (a lock held
+    // elsewhere for too long), the view is left as it was.
     afterChecked(m_cmd.LendItem(shown, borrower), shown.az);
 }
 
@@ -95,8 +95,6 @@ void Tfrm_Main::aVisszaveszExecute()
     }
     if (!AskYesNo(QStringLiteral("Valóban visszaveszed a tételt?"), QStringLiteral("Megerősítés"), this))
         return;
-    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
-    q.close();
     afterChecked(m_cmd.TakeBackItem(shown), shown.az);
 }
 

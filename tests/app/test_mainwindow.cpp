@@ -377,6 +377,8 @@ private Q_SLOTS:
     void searchWhileLocked()
     {
         std::unique_ptr<Tfrm_Main> w(make());
+        w->searchBox()->setText(QStringLiteral("x")); // the search texts are in memory now
+        w->searchBox()->clear();
         Store other;
         other.open(m_db);
         other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -436,6 +438,29 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.at(1).text.contains(QStringLiteral("törölték")));
         QCOMPARE(w->searchQuery().recordCount(), 4);
+    }
+
+    // Lending while another program keeps the catalogue locked: after the store's wait the
+    // user gets the Hungarian advice, not a report; the item is unchanged and the view stays.
+    void lendWhileLocked()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 2));
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        MessageSeam::setNextAnswer(true);
+        InputSeam::setNextAnswer(QStringLiteral("Bob"));
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        other.exec(QStringLiteral("ROLLBACK"));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(1).text.startsWith(QStringLiteral("Az adatbázist most egy másik gép")));
+        QVERIFY(ShellSeam::takeOpened().isEmpty()); // no report
+        QVERIFY(w->itemQuery().isOpen());
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
+        Query q(&w->store());
+        QCOMPARE(QueryInt(q, QStringLiteral("SELECT polcon FROM konyv WHERE az = 2"), -1), 1);
     }
 
     // F5, F6 on a view without rows do nothing: no question, no error report.
