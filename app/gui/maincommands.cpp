@@ -84,6 +84,7 @@ void Tfrm_Main::aVisszaveszExecute()
 void Tfrm_Main::aKarbantartExecute()
 {
     ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
+    m_useMark.release(); // the tool must not find this program's own mark
     StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
     close();
 }

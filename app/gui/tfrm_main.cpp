@@ -91,6 +91,7 @@ void Tfrm_Main::FormCreate()
         if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
             Store::createCatalogue(Beall.DatabasePath);
         Database1.open(Beall.DatabasePath);
+        m_useMark.take(Beall.DatabasePath);
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);
         StartFailed = true;
@@ -171,6 +172,7 @@ void Tfrm_Main::FormClose()
     QryTmp.close();
     Tbl.close();
     Database1.close();
+    m_useMark.release();
     SaveBounds(objectName(), x(), y(), height(), width());
     SaveSettings(Beall, geometry());
 }
