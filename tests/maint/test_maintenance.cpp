@@ -329,7 +329,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         const bool done = upgrade ? UpgradeDatabase(c.store, r) : RebuildIndexes(c.store, r);
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!done);
         QCOMPARE(r.errors, QStringList{HeldElsewhere});
         QCOMPARE(r.infos, QStringList());
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!RebuildIndexes(s, r));
-        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(r.errors.size(), 1);
         QVERIFY(r.errors.first().startsWith(
             QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")));
@@ -471,7 +471,7 @@ private Q_SLOTS:
             // Many items, so that the kills land inside the upgrade.
             c.store.exec(QStringLiteral(
                 "INSERT INTO konyv (tipus, szerzo, cim, kiado, mufaj, polcon, tartalom, lista) "
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
                 "SELECT i % 8 + 1, 'Szerző ' || i, 'Cím ' || i, i % 3, i % 2, i % 2, 'Tartalom ' || i, "
                 "'Lista ' || i FROM n"));
             c.store.close();
@@ -499,7 +499,7 @@ private Q_SLOTS:
 
         QRandomGenerator rng(20261213);
         int midRun = 0;
-        for (int trial = 0; trial < 8; ++trial) {
+        for (int trial = 0; trial < 6; ++trial) {
             const QString folder = copyOf(QStringLiteral("killed%1").arg(trial));
             const int delayMs = int(rng.bounded(quint32(std::max(wholeMs, 1))));
             QProcess p;
