@@ -239,6 +239,24 @@ private Q_SLOTS:
         QCOMPARE(r.infos, QStringList{QStringLiteral("Verzióváltás kész")});
     }
 
+    // A memo longer than the CHAR(255) it becomes is kept whole: the upgrade loses
+    // no text; only later writes through a cursor cut to the width.
+    void upgradeKeepsLongMemoTextWhole()
+    {
+        OldCatalogue c;
+        const QString longText = QString(300, QChar(0x151)); // "ő" × 300
+        {
+            Statement st(c.store, QStringLiteral("UPDATE konyv SET tartalom = ?1, lista = ?1 WHERE az = 4"));
+            st.bind(1, longText);
+            st.step();
+        }
+        Recorder r;
+        QVERIFY(UpgradeDatabase(c.store, r));
+        Query q(&c.store);
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tartalom FROM konyv WHERE az = 4"), QString()), longText);
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT lista FROM konyv WHERE az = 4"), QString()), longText);
+    }
+
     void upgradeLeavesCurrentCatalogueAlone()
     {
         QTemporaryDir dir;
