@@ -230,6 +230,12 @@ int main(int argc, char** argv)
                 err() << "Nem létező adatbázis mappa: " << QDir::toNativeSeparators(folder) << "\n";
                 return 2;
             }
+            // Refused, untouched, while a catalogue program has the folder open.
+            const QString inUse = CatalogueInUseMessage(folder);
+            if (!inUse.isEmpty()) {
+                err() << inUse << "\n";
+                return 1;
+            }
             Store store(QStringLiteral("Karbantartas"));
             store.open(folder);
             ConsoleReporter reporter;

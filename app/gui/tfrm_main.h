@@ -4,6 +4,7 @@
 #include "itemcommands.h"
 #include "searchindex.h"
 #include "store.h"
+#include "uselock.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -109,6 +110,7 @@ private:
     Table Tbl{&Database1};
     ItemCommands m_cmd{Database1, QryTmp, Tbl, *beallPtr()};
     SearchIndex m_index{Database1};
+    CatalogueUseMark m_useMark; // tells the maintenance tool that the catalogue is open here
     bool StartFailed = false;
     bool m_shown = false;
     bool m_syncing = false;
