@@ -18,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,12 +36,26 @@ void settle()
     QApplication::processEvents();
 }
 
+// The main thread's processor time: what the step costs on a machine of its own, where
+// wall time on a shared machine also counts the other programs' turns.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+std::vector<double>* g_cpu = nullptr; // where timed() puts the processor time of each step
+
 double timed(const std::function<void()>& f)
 {
     QElapsedTimer t;
+    const double cpu = threadCpuMs();
     t.start();
     f();
     settle();
+    if (g_cpu)
+        g_cpu->push_back(threadCpuMs() - cpu);
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -59,6 +75,7 @@ void typeChar(QWidget* w, QChar c)
 struct Figures
 {
     std::vector<double> open, key, keyBack;
+    std::vector<double> openCpu, keyCpu, keyBackCpu;
     int rows = 0;
     QString status;
 };
@@ -79,6 +96,7 @@ Figures measure(Store& store, const QString& table, const QString& caption, int 
     const int start = middleKey(store, table, scope);
     for (int i = 0; i < runs; ++i) {
         std::unique_ptr<Tfrm_Torzsadat> w;
+        g_cpu = &fig.openCpu;
         fig.open.push_back(timed([&] {
             w = std::make_unique<Tfrm_Torzsadat>(store);
             w->setUp(start, table, caption, QStringLiteral("tip"), scope);
@@ -90,10 +108,18 @@ Figures measure(Store& store, const QString& table, const QString& caption, int 
         settle();
         // A user's typing: letters one by one, then rubbed out one by one.
         w->Edit1->setFocus();
+        // A user types a moment after the window shows.
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 300)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        g_cpu = &fig.keyCpu;
         for (const QChar c : QStringLiteral("kovács j"))
             fig.key.push_back(timed([&] { typeChar(w->Edit1, c); }));
+        g_cpu = &fig.keyBackCpu;
         for (int k = 0; k < 8; ++k)
             fig.keyBack.push_back(timed([&] { QTest::keyClick(w->Edit1, Qt::Key_Backspace); }));
+        g_cpu = nullptr;
         w->close();
     }
     return fig;
@@ -119,14 +145,22 @@ int main(int argc, char** argv)
 
     const Figures authors = measure(store, QStringLiteral("szerzo"), QStringLiteral("Szerző"), 1, runs);
     const Figures publishers = measure(store, QStringLiteral("kiado"), QStringLiteral("Kiadó"), 1, runs);
+    auto slowest = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf("(wall time, and in brackets the main thread's processor time)\n");
     std::printf("author picker rows                            %s\n", qPrintable(authors.status));
-    std::printf("open the author picker until shown            %.1f ms\n", median(authors.open));
-    std::printf("keystroke in its search box (typing)          %.1f ms (slowest %.1f ms)\n",
-                median(authors.key), *std::max_element(authors.key.begin(), authors.key.end()));
-    std::printf("keystroke in its search box (backspace)       %.1f ms (slowest %.1f ms)\n",
-                median(authors.keyBack), *std::max_element(authors.keyBack.begin(), authors.keyBack.end()));
+    std::printf("open the author picker until shown            %.1f ms (%.1f ms)\n", median(authors.open),
+                median(authors.openCpu));
+    std::printf(
+        "keystroke in its search box (typing)          %.1f ms (%.1f ms), slowest %.1f ms (%.1f ms)\n",
+        median(authors.key), median(authors.keyCpu), slowest(authors.key), slowest(authors.keyCpu));
+    std::printf(
+        "keystroke in its search box (backspace)       %.1f ms (%.1f ms), slowest %.1f ms (%.1f ms)\n",
+        median(authors.keyBack), median(authors.keyBackCpu), slowest(authors.keyBack),
+        slowest(authors.keyBackCpu));
     std::printf("publisher picker rows                         %s\n", qPrintable(publishers.status));
-    std::printf("open the publisher picker until shown         %.1f ms\n", median(publishers.open));
-    std::printf("keystroke in its search box (typing)          %.1f ms\n", median(publishers.key));
+    std::printf("open the publisher picker until shown         %.1f ms (%.1f ms)\n", median(publishers.open),
+                median(publishers.openCpu));
+    std::printf("keystroke in its search box (typing)          %.1f ms (%.1f ms)\n", median(publishers.key),
+                median(publishers.keyCpu));
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 
 namespace tekavo {
@@ -31,9 +32,10 @@ int KeyValue(const QVariant& key);
 
 // The rows of the picker: a lookup table's rows of one scope, by name, narrowed by the
 // words of the search box. The query text is kept as the picker's query would be (one
-// WHERE line, one ORDER line); the rows are the ones that text selects, read once into
-// memory with their upper-cased names and read again whenever the catalogue has
-// changed, so that a keystroke does not sort and upper-case the whole table again.
+// WHERE line, one ORDER line); the rows are the ones that text selects. The keys in name
+// order and the upper-cased names are read once and read again whenever the catalogue
+// has changed, so that a keystroke neither sorts nor upper-cases the whole table again;
+// the rows themselves are read a page at a time when they are shown.
 class LookupRows : public Dataset
 {
     Q_OBJECT
@@ -65,14 +67,21 @@ protected:
     bool matchingKeys(const QString& field, const QVariant& value, int options,
                       QSet<qint64>* keys) const override;
 
+public:
+    struct Names;
+
 private:
     struct Snapshot;
     void readSnapshot();
+    const Names& names() const;
     QString m_table, m_scopeColumn, m_base, m_search;
     int m_scopeValue = -1;
     QStringList m_sql;
     std::shared_ptr<Snapshot> m_snap;
     qint64 m_stamp = -1;
+    mutable std::shared_ptr<Names> m_names;
+    mutable std::future<std::shared_ptr<Names>> m_pendingNames;
+    qint64 m_pendingStamp = -1;
 };
 
 } // namespace tekavo

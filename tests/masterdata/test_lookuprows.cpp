@@ -3,6 +3,7 @@
 #include "../store/testutil.h"
 
 #include "dataset.h"
+#include "hungarian_sql.h"
 #include "lookuprows.h"
 #include "queryhelpers.h"
 #include "storeerror.h"
@@ -165,6 +166,20 @@ private Q_SLOTS:
         QCOMPARE(rows.fields().size(), q.fields().size());
     }
 
+    // The names are upper-cased in memory as the store's UPPER does it.
+    void upperAsTheStore()
+    {
+        CatalogueFixture f;
+        for (const char* t : {"árvíztűrő tükörfúrógép", "ÁRVÍZTŰRŐ", "Strauß", "İzmir", "ǆungla", "ﬁnom",
+                              "o'brien", "", "mixed ÁbC 12", "\xc3\x9f\xc3\x9f"}) {
+            const QString text = QString::fromUtf8(t);
+            Statement up(f.store, QStringLiteral("SELECT UPPER(?1)"));
+            up.bind(1, text);
+            QVERIFY(up.step());
+            QCOMPARE(UpperText(text), up.value(0).toString());
+        }
+    }
+
     void prefixAndKeyPositions()
     {
         CatalogueFixture f;
@@ -214,6 +229,15 @@ private Q_SLOTS:
         }
         rows.open();
         QCOMPARE(names(rows, QStringLiteral("polc_nev")), QStringList({"Dolgozó", "Pince"}));
+        // The names for the search, read in the background at open, are not taken when
+        // the catalogue changed meanwhile.
+        {
+            Store other(QStringLiteral("masik"));
+            other.open(f.folder);
+            other.exec(QStringLiteral("UPDATE polc SET polc_nev = 'Padlás' WHERE polc_nev = 'Pince'"));
+        }
+        QCOMPARE(rows.prefixPosition(QStringLiteral("pad")), 1);
+        QCOMPARE(rows.prefixPosition(QStringLiteral("pin")), -1);
     }
 
     void emptyTableAndUnknownNames()
