@@ -854,9 +854,11 @@ void Query::fetchRange(int from, int to, QList<Row>& out) const
         return;
     }
     // Reading on where the last read stopped reads further ahead each time, so
-    // that walking all rows runs the statement a few times, not once a page.
-    const int ahead =
-        from == m_lastEnd ? std::min(std::max(PageSize, m_ahead * 2), MaxPages / 2 * PageSize) : PageSize;
+    // that walking all rows runs the statement a few times, not once a page; a
+    // jump reads two pages, enough for a screenful that starts near a page's end.
+    const int ahead = from == m_lastEnd
+                          ? std::min(std::max(2 * PageSize, m_ahead * 2), MaxPages / 2 * PageSize)
+                          : 2 * PageSize;
     const int end = std::min(m_count, std::max(to, from + ahead));
     Statement st(*m_store, m_stmtSql);
     st.bind(m_params);
