@@ -1,5 +1,6 @@
 // tekavo: command-line companion of the catalogue, for scripting and for
 // checking a catalogue from outside, through the very store the programs use.
+#include "backup.h"
 #include "basicservices.h"
 #include "dataset.h"
 #include "inifile.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -46,6 +48,9 @@ int usage()
              "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
+             "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
+             "                                        az adatbázis mappa mentése zip archívumba\n"
+             "                                        (alapértelmezés: Archiv/ééééhhnn.zip)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
     err().flush();
     return 64;
@@ -184,6 +189,33 @@ int listView(Store& store, const QStringList& args)
     return 0;
 }
 
+// The same archive as the main window's backup command, for scheduled backups.
+int backupFolder(const QString& folder, const QStringList& args)
+{
+    QString target;
+    if (args.size() == 2 && args.first() == QLatin1String("--to"))
+        target = args.at(1);
+    else if (!args.isEmpty())
+        return usage();
+    if (target.isEmpty()) {
+        if (!QDir().mkpath(BackupFolder())) {
+            err() << "A mentési mappa nem hozható létre: " << QDir::toNativeSeparators(BackupFolder())
+                  << "\n";
+            return 1;
+        }
+        target = ProposedArchiveName(QDate::currentDate());
+    }
+    try {
+        const BackupResult r = WriteBackupArchive(folder, target);
+        out() << "Mentés kész: " << QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) << " ("
+              << r.files << " fájl, " << r.bytes << " bájt)\n";
+        return 0;
+    } catch (const BackupError& e) {
+        err() << "Hiba az archiválás közben\n" << e.message() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -224,6 +256,8 @@ int main(int argc, char** argv)
             out().flush();
             return reporter.failed ? 1 : 0;
         }
+        if (command == QLatin1String("backup"))
+            return backupFolder(folder, args);
         if (command == QLatin1String("list")) {
             if (Store::folderState(folder) != Store::FolderState::Catalogue) {
                 err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
