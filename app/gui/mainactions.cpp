@@ -74,10 +74,9 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag",  "aNevjegy",  "aSQL",
-                                       "aAdatMent",    "aNyomtat",   "aReszletes", "aAktualis", "aCsatolt",
-                                       "aLista",       "aExcelbe",   "aBeallit",   "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",      "aDymo"};
+const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag", "aSQL",      "aNyomtat",
+                                       "aReszletes",   "aAktualis",  "aExcelbe",  "aNyomCsop", "aNyomLejart",
+                                       "aBeszerzesek", "aTetelStat", "aHtml",     "aDymo"};
 
 const char* const ViewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
                                    "aVHS",     "aHang",    "aDVD",    "aKotta"};
@@ -121,6 +120,7 @@ void Tfrm_Main::createActions()
     connect(kereso, &QAction::triggered, this, [this] { viewActionExecute(0); });
 
     connect(m_actions.value(QStringLiteral("aKilep")), &QAction::triggered, this, &QWidget::close);
+    connectOtherWindows();
     connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this,
             [this] { guarded([this] { aTorolExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKolcsonad")), &QAction::triggered, this,
