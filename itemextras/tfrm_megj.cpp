@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -178,6 +179,7 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setChildrenCollapsible(false);
+    split->setSizes({350, 220});
 
     DBText1 = new QLabel(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
@@ -315,7 +317,16 @@ void Tfrm_Megj::showPreview(const QString& path)
 
 void Tfrm_Megj::aUjExecute()
 {
-    const QString file = OpenFileDialog(this, QStringLiteral("Dokumentum csatolás"), QString(),
+    // The dialog opens where the current attachment lies, else in the pictures folder.
+    QString folder;
+    if (Tbl.isOpen() && !Tbl.isEmpty())
+        folder = QFileInfo(QDir::fromNativeSeparators(Tbl.value(QStringLiteral("doknev")).toString()))
+                     .absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    const QString file = OpenFileDialog(this, QStringLiteral("Dokumentum csatolás"), folder,
                                         QStringLiteral("JPEG képek (*.jpg *.jpeg);;Minden file (*)"));
     if (file.isEmpty())
         return;

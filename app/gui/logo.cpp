@@ -72,12 +72,12 @@ QPixmap TekavoLogo()
     p.setPen(QColor(0x1a, 0x2a, 0x44));
     p.drawText(QRect(190, 34, 400, 72), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tov Tekavo"));
     QFont sub(title);
-    sub.setPixelSize(22);
+    sub.setPixelSize(21);
     sub.setBold(false);
     p.setFont(sub);
     p.setPen(QColor(0x45, 0x55, 0x6e));
     p.drawText(QRect(194, 106, 400, 30), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("otthoni katalógus – könyvek, lemezek, filmek"));
+               QStringLiteral("könyvek, lemezek, filmek katalógusa"));
     QFont mark(sub);
     mark.setPixelSize(16);
     mark.setItalic(true);

@@ -101,12 +101,15 @@ private Q_SLOTS:
         const QString b = file(QStringLiteral("b/hátsó.jpg"));
         const QString a = file(QStringLiteral("a/zzz.jpg"));
         attach(w, b, QStringLiteral("Hátsó borító"));
-        QCOMPARE(
-            FileDialogSeam::takeRequests(),
-            QStringList{QStringLiteral("Dokumentum csatolás||JPEG képek (*.jpg *.jpeg);;Minden file (*)")});
+        const QString request = FileDialogSeam::takeRequests().value(0);
+        QVERIFY(request.startsWith(QStringLiteral("Dokumentum csatolás|")));
+        QVERIFY(request.endsWith(QStringLiteral("|JPEG képek (*.jpg *.jpeg);;Minden file (*)")));
         QCOMPARE(InputSeam::takePrompts(),
                  QStringList{QStringLiteral("Rövid leírás|Add meg a rövid leírást")});
         attach(w, a, QString(61, QLatin1Char('h')));
+        // The second dialog opened in the folder of the current attachment.
+        QCOMPARE(FileDialogSeam::takeRequests().value(0).section(QLatin1Char('|'), 1, 1),
+                 QFileInfo(b).absolutePath());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
         // Sorted by the full path, not by the description; the description cut at 50.
         QCOMPARE(gridRows(w), QStringList({QString(50, QLatin1Char('h')) + QLatin1Char('|') + today,
