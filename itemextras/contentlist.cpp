@@ -33,9 +33,26 @@ QStringList splitLines(const QString& lista)
     return out;
 }
 
+QStringList narrowed(const QStringList& sql)
+{
+    // The main window's item query reads every field of an item; the list needs three. Only
+    // that exact select list is narrowed: FROM, the condition and the order stay the
+    // statement's own, so the rows and their order are the same (held by a test).
+    int from = -1;
+    for (int i = 0; i < sql.size() && from < 0; ++i)
+        if (sql.at(i).trimmed().startsWith(QLatin1String("FROM "), Qt::CaseInsensitive))
+            from = i;
+    if (from < 0)
+        return sql;
+    const QString select = sql.mid(0, from).join(QLatin1Char(' ')).simplified();
+    if (select.compare(QLatin1String("SELECT konyv.*, tipus.tipus_nev"), Qt::CaseInsensitive) != 0)
+        return sql;
+    return QStringList{QStringLiteral("SELECT konyv.az, konyv.cim, konyv.lista")} + sql.mid(from);
+}
+
 std::vector<Line> gather(Store& store, const QStringList& sql, const QVariantMap& params)
 {
-    QString text = translateSql(sql.join(QLatin1Char('\n'))).trimmed();
+    QString text = translateSql(narrowed(sql).join(QLatin1Char('\n'))).trimmed();
     while (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     Statement q(store, text);

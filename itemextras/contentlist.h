@@ -26,6 +26,9 @@ struct Line
 // empty line inside stays.
 QStringList splitLines(const QString& lista);
 
+// The statement gather runs for an item query: the same rows in the same order.
+QStringList narrowed(const QStringList& sql);
+
 // Runs the item query (its text and parameters as the main window holds them), in its
 // order, and gathers the lines. Throws StoreError.
 std::vector<Line> gather(Store& store, const QStringList& sql, const QVariantMap& params);

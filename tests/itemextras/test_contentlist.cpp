@@ -145,6 +145,39 @@ private Q_SLOTS:
                                    QStringLiteral("Ágyú|Zene A|1"), QStringLiteral("kár||3")}));
     }
 
+    // The narrowed statement gives the lines of the item query itself, under any condition and order.
+    void narrowedQueryGivesTheSameLines_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("view") << QStringLiteral("(konyv.tipus = 3)") << QStringLiteral("sorszam");
+        QTest::newRow("all by title") << QStringLiteral("(1=1)") << QStringLiteral("cim");
+        QTest::newRow("by type name") << QStringLiteral("(1=1)") << QStringLiteral("tipus_nev, az DESC");
+        QTest::newRow("search") << QStringLiteral("(konyv.tipus = 3) AND (UPPER(konyv.cim) LIKE '%ZENE%')")
+                                << QStringLiteral("szerzo");
+    }
+
+    void narrowedQueryGivesTheSameLines()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, order);
+        const QStringList sql = itemQuery(where, order);
+        QVERIFY(contentlist::narrowed(sql).first().startsWith(QStringLiteral("SELECT konyv.az")));
+        // The same statement with a select list that is not narrowed.
+        QStringList plain = sql;
+        plain[2] = QStringLiteral(" tipus.tipus_nev, 1 AS egy");
+        QCOMPARE(contentlist::narrowed(plain), plain);
+        auto text = [](const std::vector<contentlist::Line>& lines) {
+            QStringList out;
+            for (const auto& l : lines)
+                out << QStringLiteral("%1|%2|%3").arg(l.line, l.title).arg(l.az);
+            return out;
+        };
+        const QStringList got = text(contentlist::gather(m_fx->store, sql, {}));
+        QCOMPARE(got, text(contentlist::gather(m_fx->store, plain, {})));
+        QVERIFY(!got.isEmpty());
+    }
+
     void windowSortsAndChooses()
     {
         Tfrm_Lista w;
