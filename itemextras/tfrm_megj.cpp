@@ -213,8 +213,10 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
             [this](const QModelIndex& cur) {
                 if (m_syncing || !cur.isValid() || !Tbl.isOpen())
                     return;
-                Tbl.moveTo(cur.row() + 1);
-                afterScroll();
+                RunGuarded([&] {
+                    Tbl.moveTo(cur.row() + 1);
+                    afterScroll();
+                });
             });
 }
 

@@ -167,11 +167,13 @@ void Tfrm_Beallit::accept()
             fillRowBoxes();
             return;
         }
-    } catch (const StoreError& e) {
-        ShowError(e.kind() == StoreError::Busy
+    } catch (const std::exception& ex) {
+        const auto* e = dynamic_cast<const StoreError*>(&ex);
+        ShowError(e && e->kind() == StoreError::Busy
                       ? QStringLiteral("Az adatbázist most egy másik program használja, a beállítások nem "
                                        "menthetők.\r\nPróbálja újra később.")
-                      : QStringLiteral("A beállítások mentése sikertelen.\r\n") + e.message(),
+                      : QStringLiteral("A beállítások mentése sikertelen.\r\n") +
+                            (e ? e->message() : QString::fromLocal8Bit(ex.what())),
                   this);
         return;
     }
