@@ -2,6 +2,7 @@
 #include "tfrm_main.h"
 
 #include "apperror.h"
+#include "appfont.h"
 #include "backup.h"
 #include "beall.h"
 #include "filedialogs.h"
@@ -83,6 +84,7 @@ QString writeWithProgress(QWidget* owner, const QString& folder, const QString& 
     QProgressDialog dlg(QStringLiteral("Az adatbázis mentése folyamatban…"), QStringLiteral("Mégsem"), 0,
                         1000, owner);
     dlg.setWindowTitle(QStringLiteral("Adatbázis mentés"));
+    ApplyWindowFont(&dlg);
     dlg.setWindowModality(Qt::ApplicationModal);
     dlg.setMinimumDuration(0);
     dlg.setAutoClose(false);
