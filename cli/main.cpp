@@ -2,6 +2,7 @@
 // checking a catalogue from outside, through the very store the programs use.
 #include "backup.h"
 #include "basicservices.h"
+#include "contentlist.h"
 #include "dataset.h"
 #include "inifile.h"
 #include "maintenance.h"
@@ -46,6 +47,9 @@ int usage()
              "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
              "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
              "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
+             "  tekavo [--db MAPPA] lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
+             "                                        a nézet tételeinek listasorai, sorba rendezve\n"
+             "                                        (0: a sor, 1: a cím szerint)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
@@ -189,6 +193,38 @@ int listView(Store& store, const QStringList& args)
     return 0;
 }
 
+// The content list of an item view: its items' list lines, sorted as the window sorts them.
+int contentList(Store& store, const QStringList& args)
+{
+    int type = -1, by = 0;
+    QString search;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--type"))
+            type = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--search"))
+            search = args[i + 1];
+        else if (args[i] == QLatin1String("--by"))
+            by = args[i + 1].toInt();
+        else
+            return usage();
+    }
+    if (args.size() % 2 != 0 || type < 1 || type > 9 || by < 0 || by > 1)
+        return usage();
+    Query q(&store);
+    views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, search, &index);
+    views::applySort(q, QStringLiteral("sorszam"));
+    const std::vector<contentlist::Line> lines = contentlist::gather(store, q.sql(), q.params());
+    out() << "Lista\tCím\taz\n";
+    for (int i : contentlist::sortedOrder(lines, by)) {
+        const contentlist::Line& l = lines[size_t(i)];
+        out() << QString(l.line).replace(QLatin1Char('\t'), QLatin1Char(' ')) << '\t'
+              << QString(l.title).replace(QLatin1Char('\t'), QLatin1Char(' ')) << '\t' << l.az << '\n';
+    }
+    return 0;
+}
+
 // The same archive as the main window's backup command, for scheduled backups.
 int backupFolder(const QString& folder, const QStringList& args)
 {
@@ -258,6 +294,15 @@ int main(int argc, char** argv)
         }
         if (command == QLatin1String("backup"))
             return backupFolder(folder, args);
+        if (command == QLatin1String("lista")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            return contentList(store, args);
+        }
         if (command == QLatin1String("list")) {
             if (Store::folderState(folder) != Store::FolderState::Catalogue) {
                 err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTreeView>
 
@@ -206,6 +207,26 @@ private Q_SLOTS:
         w.aUgrik->trigger();
         QCOMPARE(accepted.count(), 1);
         QCOMPARE(w.selectedKey(), 2);
+    }
+
+    void commandLineGivesTheSameList()
+    {
+        QProcess p;
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                {QStringLiteral("--db"), m_fx->folder, QStringLiteral("lista"), QStringLiteral("--type"),
+                 QStringLiteral("3"), QStringLiteral("--by"), QStringLiteral("1")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QStringLiteral("Lista\tCím\taz\nkár\t\t3\ncsiga\tÁbécé\t2\nalma\tÁbécé\t2\ncukor\tZene A\t1\n"
+                           "\tZene A\t1\nÁgyú\tZene A\t1\n"));
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                {QStringLiteral("--db"), m_fx->folder, QStringLiteral("lista"), QStringLiteral("--type"),
+                 QStringLiteral("3"), QStringLiteral("--search"), QStringLiteral("zene")});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),
+                 QStringLiteral("Lista\tCím\taz\n\tZene A\t1\nÁgyú\tZene A\t1\ncukor\tZene A\t1\n"));
     }
 
     void emptyListDoesNothingOnEnter()
