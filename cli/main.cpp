@@ -1,5 +1,6 @@
 // tekavo: command-line companion of the catalogue, for scripting and for
 // checking a catalogue from outside, through the very store the programs use.
+#include "attachments.h"
 #include "backup.h"
 #include "basicservices.h"
 #include "contentlist.h"
@@ -50,6 +51,8 @@ int usage()
              "  tekavo [--db MAPPA] lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
              "                                        a nézet tételeinek listasorai, sorba rendezve\n"
              "                                        (0: a sor, 1: a cím szerint)\n"
+             "  tekavo [--db MAPPA] megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
+             "                                        egy tétel csatolt dokumentumai\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
@@ -225,6 +228,59 @@ int contentList(Store& store, const QStringList& args)
     return 0;
 }
 
+// An item's attached documents: listed, one attached or one entry removed (never the file).
+int attachedDocuments(Store& store, const QStringList& args)
+{
+    int item = 0;
+    QString add, remove, desc;
+    bool hasDesc = false;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--item"))
+            item = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--add"))
+            add = args[i + 1];
+        else if (args[i] == QLatin1String("--desc")) {
+            desc = args[i + 1];
+            hasDesc = true;
+        } else if (args[i] == QLatin1String("--remove"))
+            remove = args[i + 1];
+        else
+            return usage();
+    }
+    if (args.size() % 2 != 0 || item <= 0 || (!add.isEmpty() && !remove.isEmpty()) ||
+        (hasDesc && add.isEmpty()))
+        return usage();
+    Table tbl(&store);
+    attachments::openFor(tbl, item);
+    if (!add.isEmpty()) {
+        const QFileInfo fi(add);
+        if (!fi.isFile()) {
+            err() << "Nem található a fájl: " << QDir::toNativeSeparators(add) << "\n";
+            return 1;
+        }
+        const QString path = QDir::toNativeSeparators(fi.absoluteFilePath());
+        if (attachments::add(tbl, item, path, hasDesc ? desc : fi.fileName(), QDate::currentDate()) ==
+            attachments::AddResult::AlreadyAttached) {
+            err() << "Ez a fájl már csatolva van ehhez a tételhez: " << path << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (!remove.isEmpty()) {
+        if (!attachments::remove(store, item, remove)) {
+            err() << "Nincs ilyen csatolt dokumentum: " << remove << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    out() << "doknev\tdoknev_rovid\tdatum\n";
+    for (int r = 0; r < tbl.recordCount(); ++r)
+        out() << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("doknev")))) << '\t'
+              << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("doknev_rovid")))) << '\t'
+              << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("datum")))) << '\n';
+    return 0;
+}
+
 // The same archive as the main window's backup command, for scheduled backups.
 int backupFolder(const QString& folder, const QStringList& args)
 {
@@ -294,6 +350,15 @@ int main(int argc, char** argv)
         }
         if (command == QLatin1String("backup"))
             return backupFolder(folder, args);
+        if (command == QLatin1String("megj")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            return attachedDocuments(store, args);
+        }
         if (command == QLatin1String("lista")) {
             if (Store::folderState(folder) != Store::FolderState::Catalogue) {
                 err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";

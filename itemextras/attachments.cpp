@@ -4,8 +4,6 @@
 #include "store.h"
 #include "storeerror.h"
 
-#include <QImageReader>
-
 namespace tekavo::attachments {
 
 void openFor(Table& tbl, int itemKey)
@@ -61,15 +59,6 @@ bool remove(Store& store, int itemKey, const QString& path)
     p.insert(QStringLiteral("konyv"), itemKey);
     p.insert(QStringLiteral("doknev"), path);
     return store.exec(QStringLiteral("DELETE FROM megj WHERE konyv = :konyv AND doknev = :doknev"), p) > 0;
-}
-
-bool isPicture(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    QImageReader r(path);
-    r.setDecideFormatFromContent(true);
-    return r.canRead();
 }
 
 } // namespace tekavo::attachments

@@ -28,8 +28,5 @@ AddResult add(Table& tbl, int itemKey, const QString& path, const QString& descr
 // Removes the entry (not the file). False when it was no longer there. Throws StoreError.
 bool remove(Store& store, int itemKey, const QString& path);
 
-// True when Qt can read the file as a picture (by its content, not its name).
-bool isPicture(const QString& path);
-
 } // namespace attachments
 } // namespace tekavo

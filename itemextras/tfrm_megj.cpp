@@ -41,6 +41,15 @@ constexpr int PreviewWidth = 240;
 constexpr int PreviewHeight = 320;
 } // namespace
 
+bool IsPicture(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QImageReader r(path);
+    r.setDecideFormatFromContent(true);
+    return r.canRead();
+}
+
 // ---------------------------------------------------------------- model
 
 AttachmentModel::AttachmentModel(Table& tbl, QObject* parent) : QAbstractTableModel(parent), m_tbl(tbl)
@@ -279,7 +288,7 @@ void Tfrm_Megj::showPreview(const QString& path)
     m_previewPath = path;
     if (m_loading)
         return; // the running load looks at m_previewPath when it ends
-    if (!attachments::isPicture(path)) {
+    if (!IsPicture(path)) {
         m_previewImage = QImage();
         Preview->setPixmap(QPixmap());
         Preview->setText(path.isEmpty() ? QString() : QStringLiteral("Nincs előnézet"));

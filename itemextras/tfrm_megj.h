@@ -83,6 +83,9 @@ private:
     bool m_syncing = false;
 };
 
+// True when Qt can read the file as a picture (by its content, not its name).
+bool IsPicture(const QString& path);
+
 // Shows the attachments of the item modally. Errors go to the application error handler.
 void ShowAttachments(Store& store, int itemKey, QWidget* owner = nullptr);
 

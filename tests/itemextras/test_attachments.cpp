@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QTableView>
 
 using namespace tekavo;
@@ -208,8 +209,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.previewLoading());
         QVERIFY(w.previewImage().isNull());
         QCOMPARE(w.Preview->text(), QStringLiteral("Nincs előnézet"));
-        QVERIFY(!attachments::isPicture(text));
-        QVERIFY(attachments::isPicture(big));
+        QVERIFY(!IsPicture(text));
+        QVERIFY(IsPicture(big));
     }
 
     void geometryAndColumns()
@@ -232,6 +233,38 @@ private Q_SLOTS:
         }
         QCOMPARE(IniReadStr(QStringLiteral("frm_Megj"), QStringLiteral("Width"), QString()),
                  QStringLiteral("640"));
+    }
+
+    // The command line lists, attaches and removes through the same rules.
+    void commandLine()
+    {
+        auto run = [this](const QStringList& args, QByteArray* out = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                    QStringList{QStringLiteral("--db"), m_fx->folder, QStringLiteral("megj")} + args);
+            p.waitForFinished(30000);
+            if (out)
+                *out = p.readAllStandardOutput();
+            return p.exitCode();
+        };
+        const QString a = file(QStringLiteral("k/borító.jpg"));
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"), a,
+                      QStringLiteral("--desc"), QString(60, QLatin1Char('d'))}),
+                 0);
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"), a}),
+                 1); // once only
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"),
+                      m_fx->dir.filePath(QStringLiteral("nincs.jpg"))}),
+                 1);
+        QByteArray out;
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7")}, &out), 0);
+        QCOMPARE(QString::fromUtf8(out), QStringLiteral("doknev\tdoknev_rovid\tdatum\n") +
+                                             QDir::toNativeSeparators(a) + QLatin1Char('\t') +
+                                             QString(50, QLatin1Char('d')) + QLatin1Char('\t') +
+                                             QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('\n'));
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 0);
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 1);
+        QVERIFY(QFileInfo::exists(a));
     }
 
     void unknownItemOpensEmpty()
