@@ -23,3 +23,11 @@ echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
 echo "== lookup pickers, 100000 items =="
 build/bin/bench_master --db build/benchdata/c100000 --runs "${RUNS:-7}"
+echo "== content list and backup, 100000 items =="
+# zip is needed only here, for the comparison.
+if ! command -v zip >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends zip
+fi
+build/bin/bench_windows --db build/benchdata/c100000 --runs "${WINDOWS_RUNS:-5}"

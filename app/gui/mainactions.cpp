@@ -74,10 +74,9 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag",  "aNevjegy",  "aSQL",
-                                       "aAdatMent",    "aNyomtat",   "aReszletes", "aAktualis", "aCsatolt",
-                                       "aLista",       "aExcelbe",   "aBeallit",   "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",      "aDymo"};
+const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag", "aSQL",      "aNyomtat",
+                                       "aReszletes",   "aAktualis",  "aExcelbe",  "aNyomCsop", "aNyomLejart",
+                                       "aBeszerzesek", "aTetelStat", "aHtml",     "aDymo"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -127,6 +126,7 @@ void Tfrm_Main::createActions()
     connect(kereso, &QAction::triggered, this, [this] { viewActionExecute(0); });
 
     connect(m_actions.value(QStringLiteral("aKilep")), &QAction::triggered, this, &QWidget::close);
+    connectOtherWindows();
     connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this,
             [this] { guarded([this] { aTorolExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKolcsonad")), &QAction::triggered, this,

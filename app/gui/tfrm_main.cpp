@@ -167,6 +167,7 @@ void Tfrm_Main::FormShow()
     boxFont.setPointSize(Beall.FontSize);
     Edit1->setFont(boxFont);
     updateColumnWidths();
+    showSplash();
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* e)

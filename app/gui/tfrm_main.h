@@ -101,6 +101,12 @@ private:
     void aVisszaveszExecute();
     void aKarbantartExecute();
     void viewActionExecute(int type);
+    // the other windows (mainwindows.cpp)
+    void connectOtherWindows();
+    void aAdatMentExecute();
+    void aCsatoltExecute();
+    void aListaExecute();
+    void showSplash();
     QString webSetting(const char* key, const QString& def) const;
 
     Store Database1{QStringLiteral("Vevururu")};
