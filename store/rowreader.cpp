@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 
 #include <sqlite3.h>
-#include <unicode/ucasemap.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
@@ -55,49 +54,6 @@ std::string_view RowReader::text(int col) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt->raw(), col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt->raw(), col))) : std::string_view();
-}
-
-void upperUtf8(std::string_view in, std::string& out)
-{
-    // ASCII needs no ICU round trip: only a..z change, as in the SQL function.
-    bool ascii = true;
-    for (const char c : in)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        out.assign(in);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 32);
-        return;
-    }
-    // The same path as the SQL function: UTF-16, ICU's full upper-casing with the "hu" rules.
-    thread_local std::vector<UChar> src, dst;
-    src.resize(in.size() + 1);
-    int32_t srcLen = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(src.data(), int32_t(src.size()), &srcLen, in.data(), int32_t(in.size()), 0xFFFD,
-                         nullptr, &status);
-    if (U_FAILURE(status)) {
-        out.assign(in);
-        return;
-    }
-    dst.resize(size_t(srcLen) + 16);
-    status = U_ZERO_ERROR;
-    int32_t n = u_strToUpper(dst.data(), int32_t(dst.size()), src.data(), srcLen, "hu", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        dst.resize(size_t(n));
-        status = U_ZERO_ERROR;
-        n = u_strToUpper(dst.data(), n, src.data(), srcLen, "hu", &status);
-    }
-    if (U_FAILURE(status)) {
-        out.assign(in);
-        return;
-    }
-    out.resize(size_t(n) * 3 + 1);
-    int32_t outLen = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), int32_t(out.size()), &outLen, dst.data(), n, 0xFFFD, nullptr, &status);
-    out.resize(U_FAILURE(status) ? 0 : size_t(outLen));
 }
 
 struct HuSortKeys::Private

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hungarian_upper.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -43,9 +45,6 @@ public:
 private:
     std::unique_ptr<Statement> m_stmt;
 };
-
-// The store's UPPER of a UTF-8 text (Unicode, Hungarian casing), as the SQL function gives it.
-void upperUtf8(std::string_view in, std::string& out);
 
 // Sort keys of the store's Hungarian collation "HU": comparing two keys byte by byte
 // orders their texts as the collation does (equal keys: equal texts to the collation).

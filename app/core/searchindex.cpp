@@ -9,6 +9,10 @@
 
 #include <QDeadlineTimer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -16,184 +20,11 @@
 
 namespace tekavo {
 
-// ---------------------------------------------------------------- LIKE
+// ---------------------------------------------------------------- data
 
 namespace {
 constexpr size_t npos = std::string_view::npos;
 
-inline bool isContinuation(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// The next character's start, as SQLite reads UTF-8: a lead byte and the continuation bytes after it.
-inline size_t nextChar(std::string_view t, size_t i)
-{
-    const auto lead = static_cast<unsigned char>(t[i++]);
-    if (lead >= 0xC0)
-        while (i < t.size() && isContinuation(t[i]))
-            ++i;
-    return i;
-}
-
-inline size_t prevChar(std::string_view t, size_t i)
-{
-    --i;
-    while (i > 0 && isContinuation(t[i]))
-        --i;
-    return i;
-}
-
-// Steps n characters forward; npos when the text ends first.
-size_t forward(std::string_view t, size_t i, int n)
-{
-    for (; n > 0; --n) {
-        if (i >= t.size())
-            return npos;
-        i = nextChar(t, i);
-    }
-    return i;
-}
-
-void foldAscii(std::string& s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 32);
-}
-
-std::string_view untilNul(std::string_view s)
-{
-    const size_t z = s.find('\0');
-    return z == npos ? s : s.substr(0, z);
-}
-} // namespace
-
-LikePattern::LikePattern(std::string_view utf8Pattern)
-{
-    std::string p(untilNul(utf8Pattern));
-    foldAscii(p);
-    m_anchoredStart = p.empty() || p.front() != '%';
-    m_anchoredEnd = p.empty() || p.back() != '%';
-    Segment cur;
-    auto flush = [&] {
-        if (!cur.pieces.empty())
-            m_segments.push_back(std::move(cur));
-        cur = Segment();
-    };
-    for (size_t i = 0; i < p.size();) {
-        if (p[i] == '%') {
-            flush();
-            ++i;
-        } else if (p[i] == '_') {
-            cur.pieces.push_back(Piece{true, {}});
-            ++cur.chars;
-            ++i;
-        } else {
-            const size_t j = nextChar(p, i);
-            if (cur.pieces.empty() || cur.pieces.back().one) {
-                cur.pieces.push_back(Piece{false, {}});
-                if (cur.anchor < 0)
-                    cur.anchor = int(cur.pieces.size()) - 1;
-            }
-            cur.pieces.back().literal.append(p, i, j - i);
-            ++cur.chars;
-            i = j;
-        }
-    }
-    flush();
-    m_plain = !m_anchoredStart && !m_anchoredEnd && m_segments.size() == 1 &&
-              m_segments.front().pieces.size() == 1 && !m_segments.front().pieces.front().one;
-    if (m_plain)
-        m_literal = m_segments.front().pieces.front().literal;
-}
-
-size_t LikePattern::matchAt(const Segment& s, size_t from, std::string_view t, size_t at)
-{
-    for (size_t k = from; k < s.pieces.size(); ++k) {
-        const Piece& piece = s.pieces[k];
-        if (piece.one) {
-            if (at >= t.size())
-                return npos;
-            at = nextChar(t, at);
-        } else {
-            if (t.size() - at < piece.literal.size() ||
-                std::memcmp(t.data() + at, piece.literal.data(), piece.literal.size()) != 0)
-                return npos;
-            at += piece.literal.size();
-        }
-    }
-    return at;
-}
-
-size_t LikePattern::find(const Segment& s, std::string_view t, size_t from)
-{
-    if (s.anchor < 0) // only '_': any place with enough characters left
-        return forward(t, from, s.chars);
-    // The first literal leads the search; the '_'s before it need as many characters before it.
-    size_t q = forward(t, from, s.anchor);
-    if (q == npos)
-        return npos;
-    const std::string& lit = s.pieces[size_t(s.anchor)].literal;
-    while (q <= t.size()) {
-        const size_t hit = t.find(lit, q);
-        if (hit == npos)
-            return npos;
-        const size_t end = matchAt(s, size_t(s.anchor) + 1, t, hit + lit.size());
-        if (end != npos)
-            return end;
-        q = hit + 1;
-    }
-    return npos;
-}
-
-bool LikePattern::matches(std::string_view utf8Text) const
-{
-    std::string t(utf8Text);
-    foldAscii(t);
-    return matchesFolded(t);
-}
-
-bool LikePattern::matchesFolded(std::string_view text) const
-{
-    const std::string_view t = untilNul(text);
-    if (m_plain)
-        return t.find(m_literal) != npos;
-    if (m_segments.empty()) // "" matches only the empty text, "%" anything
-        return !(m_anchoredStart && m_anchoredEnd) || t.empty();
-    size_t pos = 0;
-    size_t first = 0, last = m_segments.size();
-    if (m_anchoredStart) {
-        pos = matchAt(m_segments.front(), 0, t, 0);
-        if (pos == npos)
-            return false;
-        if (m_anchoredEnd && m_segments.size() == 1)
-            return pos == t.size();
-        first = 1;
-    }
-    if (m_anchoredEnd)
-        --last;
-    for (size_t k = first; k < last; ++k) {
-        pos = find(m_segments[k], t, pos);
-        if (pos == npos)
-            return false;
-    }
-    if (!m_anchoredEnd)
-        return true;
-    // The last segment sits at the very end, after what the others took.
-    const Segment& s = m_segments.back();
-    size_t start = t.size();
-    for (int n = 0; n < s.chars; ++n) {
-        if (start == 0)
-            return false;
-        start = prevChar(t, start);
-    }
-    return start >= pos && matchAt(s, 0, t, start) == t.size();
-}
-
-// ---------------------------------------------------------------- data
-
-namespace {
 // Item views search targykor_nev, szerzo, cim, mufaj_nev, kiado_nev (fields 0..4); the
 // search view has the item kind's name (altipus.altipus_nev) in place of targykor_nev
 // (fields 1..5). Each field is followed by the separator, so that a word without it
@@ -223,6 +54,7 @@ struct SearchIndex::Data
     std::vector<uint8_t> nulls; // bit f: field f is NULL
     std::string arena;          // upper-cased texts
     std::vector<uint32_t> off;  // start of field f of row r at r * FieldCount + f; one more at the end
+    std::vector<uint32_t> viewRows[10]; // the rows of each view: 0 the search view, 1..9 the item views
 
     size_t rows() const { return rowids.size(); }
     std::string_view field(size_t r, int f) const
@@ -328,8 +160,8 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
             if (q.kind(4 + f) == RowReader::Kind::Null) {
                 nulls |= uint8_t(1u << f);
             } else {
-                upperUtf8(untilNul(q.text(4 + f)), upper);
-                foldAscii(upper);
+                upperUtf8(LikePattern::untilNul(q.text(4 + f)), upper);
+                LikePattern::foldAscii(upper);
                 d->arena += upper;
             }
             d->arena += Separator;
@@ -337,6 +169,12 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
         d->nulls.push_back(nulls);
     }
     d->off.push_back(uint32_t(d->arena.size()));
+    for (uint32_t r = 0; r < d->rows(); ++r)
+        for (int v = 0; v < 10; ++v)
+            if (d->inView(r, v))
+                d->viewRows[v].push_back(r);
+    for (auto& rows : d->viewRows)
+        rows.shrink_to_fit();
     d->arena.shrink_to_fit();
     d->rowids.shrink_to_fit();
     d->types.shrink_to_fit();
@@ -366,9 +204,65 @@ bool sameValue(const SortValue& a, const SortValue& b)
     return a.cls == b.cls && a.num == b.num && a.key == b.key;
 }
 
-// Ranks of column `col` of the reader's rows; false when a value cannot be ranked here.
-bool rankColumn(std::vector<SortValue>& distinct, std::vector<uint32_t>& ids, std::vector<uint32_t>& ranks)
+// One column's values as read, compactly: a kind per row and a number or a text's place.
+struct ColumnValues
 {
+    std::vector<uint8_t> kind; // 0 null, 1 number, 2 text, 3 other (a blob: not ranked here)
+    std::vector<long double> num;
+    std::vector<uint32_t> off; // text: start in `text`; its end is the next text's start
+    std::string text;
+    std::vector<uint32_t> end;
+};
+
+// Ranks of the column's values in SQLite's ORDER BY order (equal values, equal rank);
+// false when a value cannot be ranked here.
+bool rankValues(const ColumnValues& v, bool hu, std::vector<uint32_t>& ranks)
+{
+    const size_t n = v.kind.size();
+    std::unordered_map<std::string_view, uint32_t> textIds;
+    std::unordered_map<long double, uint32_t> numIds;
+    std::vector<SortValue> distinct;
+    std::vector<uint32_t> ids(n);
+    int nullId = -1;
+    HuSortKeys collator;
+    std::string key;
+    for (size_t r = 0; r < n; ++r) {
+        switch (v.kind[r]) {
+        case 0:
+            if (nullId < 0) {
+                nullId = int(distinct.size());
+                distinct.push_back(SortValue{0, 0, {}});
+            }
+            ids[r] = uint32_t(nullId);
+            break;
+        case 1: {
+            auto [it, added] = numIds.try_emplace(v.num[r], uint32_t(distinct.size()));
+            if (added)
+                distinct.push_back(SortValue{1, v.num[r], {}});
+            ids[r] = it->second;
+            break;
+        }
+        case 2: {
+            const std::string_view t(v.text.data() + v.off[r], v.end[r] - v.off[r]);
+            auto [it, added] = textIds.try_emplace(t, uint32_t(distinct.size()));
+            if (added) {
+                SortValue sv{2, 0, {}};
+                if (hu) {
+                    if (!collator.key(t, key))
+                        return false;
+                    sv.key = key;
+                } else {
+                    sv.key.assign(t);
+                }
+                distinct.push_back(std::move(sv));
+            }
+            ids[r] = it->second;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
     std::vector<uint32_t> order(distinct.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -381,126 +275,100 @@ bool rankColumn(std::vector<SortValue>& distinct, std::vector<uint32_t>& ids, st
             ++rank;
         rankOf[order[i]] = rank;
     }
-    ranks.resize(ids.size());
-    for (size_t r = 0; r < ids.size(); ++r)
+    ranks.resize(n);
+    for (size_t r = 0; r < n; ++r)
         ranks[r] = rankOf[ids[r]];
     return true;
 }
 
+// The ranks of every field the views sort by: the values are read in one pass and
+// kept compactly, then ranked one column at a time.
 std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::atomic<bool>& cancel)
 {
     auto o = std::make_shared<Orders>();
     const QStringList names = store.fieldNames(QStringLiteral("konyv"));
-    QStringList cols;
-    std::vector<int> collation; // 0 binary, 1 HU
-    QStringList collNames;
+    QStringList cols, exprs, colls;
     for (const char* f : OrderFields) {
         const QString name = QString::fromLatin1(f);
         if (!names.contains(name, Qt::CaseInsensitive))
             continue;
         const QString coll = columnCollation(store, QStringLiteral("konyv"), name);
-        if (coll.compare(QLatin1String("HU"), Qt::CaseInsensitive) == 0)
-            collation.push_back(1);
-        else if (coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
-            collation.push_back(0);
-        else
+        if (coll.compare(QLatin1String("HU"), Qt::CaseInsensitive) != 0 &&
+            coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
             continue; // another collation: the store sorts
         cols << name;
-        collNames << coll;
+        exprs << QStringLiteral("konyv.") + name;
+        colls << coll;
     }
     // The search view's "altipus_nev" is the expression of its select list; it has no collation.
-    RowReader q(store, QStringLiteral("SELECT konyv.rowid, ") + QStringLiteral("konyv.") +
-                           cols.join(QStringLiteral(", konyv.")) +
-                           QStringLiteral(", altipus.altipus_nev || ' / ' || tipus.tipus_nev FROM konyv "
-                                          "LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+    exprs << QStringLiteral("altipus.altipus_nev || ' / ' || tipus.tipus_nev");
+    colls << QStringLiteral("BINARY");
+    const int n = int(exprs.size());
+    std::vector<ColumnValues> values(static_cast<size_t>(n));
+    for (ColumnValues& v : values) {
+        v.kind.reserve(data.rows());
+        v.off.reserve(data.rows());
+        v.end.reserve(data.rows());
+    }
+    RowReader q(store, QStringLiteral("SELECT konyv.rowid, ") + exprs.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
                                           "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) "
                                           "ORDER BY konyv.rowid"));
-    const int n = int(cols.size()) + 1;
-    std::vector<std::unordered_map<std::string, uint32_t>> textIds(static_cast<size_t>(n));
-    std::vector<std::unordered_map<long double, uint32_t>> numIds(static_cast<size_t>(n));
-    std::vector<std::vector<SortValue>> distinct(static_cast<size_t>(n));
-    std::vector<std::vector<uint32_t>> ids(static_cast<size_t>(n));
-    std::vector<bool> usable(static_cast<size_t>(n), true);
-    std::vector<int> coll = collation;
-    coll.push_back(0);
-    HuSortKeys hu;
-    std::string key;
     size_t row = 0;
     while (q.step()) {
         if ((row & 1023) == 0 && cancel.load(std::memory_order_relaxed))
             return nullptr;
         if (row >= data.rows() || q.int64(0) != data.rowids[row])
-            return nullptr; // the catalogue changed between the two reads
-        for (int c = 0; c < n; ++c) {
-            if (!usable[size_t(c)])
-                continue;
-            uint32_t id = 0;
-            switch (q.kind(c + 1)) {
-            case RowReader::Kind::Null: {
-                // NULLs share one entry of their own (text keys begin with 2).
-                auto [nit, nadded] = textIds[size_t(c)].try_emplace(std::string("\x01NULL", 5), 0);
-                if (nadded) {
-                    nit->second = uint32_t(distinct[size_t(c)].size());
-                    distinct[size_t(c)].push_back(SortValue{0, 0, {}});
-                }
-                id = nit->second;
-                break;
-            }
-            case RowReader::Kind::Integer:
-            case RowReader::Kind::Real: {
-                const long double v = q.kind(c + 1) == RowReader::Kind::Integer ? (long double)q.int64(c + 1)
-                                                                                : (long double)q.real(c + 1);
-                auto [it, added] = numIds[size_t(c)].try_emplace(v, 0);
-                if (added) {
-                    it->second = uint32_t(distinct[size_t(c)].size());
-                    distinct[size_t(c)].push_back(SortValue{1, v, {}});
-                }
-                id = it->second;
-                break;
-            }
-            case RowReader::Kind::Text: {
-                const std::string_view t = q.text(c + 1);
-                std::string k(1, '\x02');
-                k.append(t);
-                auto [it, added] = textIds[size_t(c)].try_emplace(std::move(k), 0);
-                if (added) {
-                    SortValue v{2, 0, {}};
-                    if (coll[size_t(c)] == 1) {
-                        if (!hu.key(t, key)) {
-                            usable[size_t(c)] = false;
-                            continue;
-                        }
-                        v.key = key;
-                    } else {
-                        v.key.assign(t);
-                    }
-                    it->second = uint32_t(distinct[size_t(c)].size());
-                    distinct[size_t(c)].push_back(std::move(v));
-                }
-                id = it->second;
-                break;
-            }
-            default:
-                usable[size_t(c)] = false; // blobs: the store sorts
-                continue;
-            }
-            ids[size_t(c)].push_back(id);
-        }
+            return nullptr; // the catalogue changed between the reads
         ++row;
+        for (int c = 0; c < n; ++c) {
+            ColumnValues& v = values[size_t(c)];
+            const RowReader::Kind k = q.kind(c + 1);
+            long double num = 0;
+            uint8_t kind = 3;
+            if (k == RowReader::Kind::Null) {
+                kind = 0;
+            } else if (k == RowReader::Kind::Integer) {
+                kind = 1;
+                num = (long double)q.int64(c + 1);
+            } else if (k == RowReader::Kind::Real) {
+                kind = 1;
+                num = (long double)q.real(c + 1);
+            } else if (k == RowReader::Kind::Text) {
+                kind = 2;
+            }
+            v.kind.push_back(kind);
+            if (kind == 1) {
+                if (v.num.empty())
+                    v.num.reserve(data.rows());
+                v.num.resize(v.kind.size());
+                v.num.back() = num;
+            }
+            v.off.push_back(uint32_t(v.text.size()));
+            if (kind == 2)
+                v.text.append(q.text(c + 1));
+            v.end.push_back(uint32_t(v.text.size()));
+        }
     }
     if (row != data.rows())
         return nullptr;
     for (int c = 0; c < n; ++c) {
-        if (!usable[size_t(c)])
-            continue;
+        ColumnValues& v = values[size_t(c)];
+        v.num.resize(v.kind.size());
         std::vector<uint32_t> ranks;
-        rankColumn(distinct[size_t(c)], ids[size_t(c)], ranks);
+        const bool hu = colls.at(c).compare(QLatin1String("HU"), Qt::CaseInsensitive) == 0;
+        const bool ok = rankValues(v, hu, ranks);
+        v = ColumnValues(); // this column's values are no longer needed
+        if (cancel.load())
+            return nullptr;
+        if (!ok)
+            continue;
         if (c == n - 1) {
             o->kindRank = std::move(ranks);
             o->hasKind = true;
         } else {
             o->fields.push_back(cols.at(c));
-            o->collations.push_back(collNames.at(c));
+            o->collations.push_back(colls.at(c));
             o->ranks.push_back(std::move(ranks));
         }
     }
@@ -576,6 +444,9 @@ void SearchIndex::preload(const QString& databaseFolder)
                                    }
                                } catch (...) {
                                }
+#ifdef __GLIBC__
+                               malloc_trim(0); // what the reading took for a while goes back
+#endif
                                loader->finished = true;
                            }));
 }
@@ -649,20 +520,20 @@ SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QS
                          [](const LikePattern& a, const LikePattern& b) {
                              return a.substring().size() > b.substring().size();
                          });
-    m_end = uint32_t(m_data->rows());
-    m_keep.assign(m_end, 0);
+    static const std::vector<uint32_t> none;
+    m_rows = viewType >= 0 && viewType <= 9 ? &m_data->viewRows[viewType] : &none;
+    m_end = uint32_t(m_rows->size());
+    m_keep.assign(m_data->rows(), 0);
 }
 
 bool SearchIndex::Scan::rowMatches(uint32_t r) const
 {
     const Data& d = *m_data;
-    if (!d.inView(r, m_viewType))
-        return false;
     const int first = m_viewType == 0 ? 1 : 0;
     if (m_joined) {
         const std::string_view run = d.run(r, first, first + 4);
         for (const LikePattern& p : m_patterns)
-            if (run.find(p.substring()) == npos)
+            if (!memmem(run.data(), run.size(), p.substring().data(), p.substring().size()))
                 return false;
         return true;
     }
@@ -680,8 +551,10 @@ bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
 {
     while (m_next < m_end) {
         const uint32_t stop = std::min(m_end, m_next + 2048);
-        for (; m_next < stop; ++m_next)
-            m_keep[m_next] = rowMatches(m_next) ? 1 : 0;
+        for (; m_next < stop; ++m_next) {
+            const uint32_t r = (*m_rows)[m_next];
+            m_keep[r] = rowMatches(r) ? 1 : 0;
+        }
         if (m_next < m_end && deadline.hasExpired())
             return false;
     }
@@ -745,10 +618,9 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, const QSt
                               plan.columns.join(QLatin1Char(','));
     if (m_cached.viewType != viewType || m_cached.signature != signature) {
         const Data& d = *m_data;
-        std::vector<uint32_t> rows;
-        for (uint32_t r = 0; r < d.rows(); ++r)
-            if (d.inView(r, viewType))
-                rows.push_back(r);
+        if (viewType < 0 || viewType > 9)
+            return false;
+        std::vector<uint32_t> rows = d.viewRows[viewType];
         std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) {
             for (const auto* k : keys)
                 if ((*k)[a] != (*k)[b])
@@ -808,7 +680,7 @@ int SearchIndex::locatePrefix(const std::function<qint64(int)>& keyAt, int count
     std::string prefix;
     const QByteArray t = text.toUtf8();
     upperUtf8(std::string_view(t.constData(), size_t(t.size())), prefix);
-    foldAscii(prefix);
+    LikePattern::foldAscii(prefix);
     const Data& d = *m_data;
     for (int i = 0; i < count; ++i) {
         const int r = d.position(keyAt(i));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "likepattern.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,48 +19,6 @@ class QDeadlineTimer;
 namespace tekavo {
 
 class Store;
-
-// SQL LIKE exactly as SQLite evaluates it (no ESCAPE): '%' matches any run of
-// characters, '_' exactly one character (one Unicode code point, so "A_B" matches
-// "A😀B"), ASCII letters match without regard to case, other characters only
-// themselves; a NUL ends the text and the pattern. The pattern is split into
-// fixed-length segments between the '%'s and each segment is taken at its leftmost
-// place (the greedy algorithm): linear in practice, with no backtracking beyond
-// the last '%'.
-class LikePattern
-{
-public:
-    explicit LikePattern(std::string_view utf8Pattern);
-    // Whether the text matches; the text is taken as it is (ASCII letters folded here).
-    bool matches(std::string_view utf8Text) const;
-    // The same for a text whose ASCII letters are upper-case already (the index's texts).
-    bool matchesFolded(std::string_view utf8Text) const;
-    // '%' + one run of plain characters + '%': a substring search is enough.
-    bool isPlainSubstring() const { return m_plain; }
-    const std::string& substring() const { return m_literal; }
-
-private:
-    struct Piece
-    {
-        bool one = false; // '_'
-        std::string literal;
-    };
-    struct Segment
-    {
-        std::vector<Piece> pieces;
-        int chars = 0;   // length in characters
-        int anchor = -1; // first literal piece
-    };
-    // End of the segment matched at `at`, or npos.
-    static size_t matchAt(const Segment& s, size_t from, std::string_view t, size_t at);
-    // Leftmost match at or after `from`: its end, or npos.
-    static size_t find(const Segment& s, std::string_view t, size_t from);
-    std::vector<Segment> m_segments;
-    bool m_anchoredStart = true;
-    bool m_anchoredEnd = true;
-    bool m_plain = false;
-    std::string m_literal;
-};
 
 // The search box's condition and the views' orders answered from memory. It gives
 // exactly the rows of SearchCondition's "every word in some field, as UPPER(field)
@@ -150,9 +110,10 @@ private:
     std::shared_ptr<const Data> m_data;
     int m_viewType;
     std::vector<LikePattern> m_patterns;
-    bool m_joined = true; // no wildcard: one look at the row's joined fields
-    std::vector<uint8_t> m_keep;
-    uint32_t m_next = 0, m_end = 0;
+    bool m_joined = true;                          // no wildcard: one look at the row's joined fields
+    const std::vector<uint32_t>* m_rows = nullptr; // the view's rows
+    std::vector<uint8_t> m_keep;                   // by row
+    uint32_t m_next = 0, m_end = 0;                // place in m_rows
 };
 
 } // namespace tekavo

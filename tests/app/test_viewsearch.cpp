@@ -145,8 +145,10 @@ private Q_SLOTS:
         Store::createCatalogue(dir.path());
         Store store;
         store.open(dir.path());
-        const QStringList alphabet = {"A", "a", "Á", "á", "B", "b", "_", "%", "😀", "ß", "ő", "Ő",      "ű",
-                                      "x", " ", "1", "İ", "ı", "ﬁ", "ǅ", "ÿ", "Ω", "z", "Z", "\u0301", "e"};
+        const QStringList alphabet = {"A", "a", "Á", "á", "B",      "b",   "_", "%",      "😀", "ß",
+                                      "ő", "Ő", "ű", "x", " ",      "1",   "İ", "ı",      "ﬁ", "ǅ",
+                                      "ÿ", "Ω", "z", "Z", "\u0301", "e",   "ΐ", "\u0345", "ŉ", "ǰ",
+                                      "ς", "ǆ", "ﬀ", "ẞ", "ǈ",      "ꭓ", "Ꭰ"};
         std::mt19937 rng(7);
         auto random = [&](int maxLen, bool wild) {
             QString s;
@@ -199,6 +201,12 @@ private Q_SLOTS:
             const std::string t = utf8(text);
             upperUtf8(t, upper);
             QCOMPARE(QString::fromStdString(upper), q.value(0).toString());
+            // The table of short characters against ICU on the whole text (a character
+            // from U+0800 on sends the whole text through ICU; U+0800 itself has no case).
+            std::string whole;
+            upperUtf8(t + "\xE0\xA0\x80", whole);
+            QCOMPARE(QString::fromStdString(upper),
+                     QString::fromStdString(whole.substr(0, whole.size() - 3)));
             QElapsedTimer timer;
             timer.start();
             const bool mine = LikePattern(utf8(pattern)).matches(upper);
