@@ -71,7 +71,7 @@ QList<int> columnWidths(const QList<double>& shares, int available, const QList<
         const double cut = std::min(1.0, double(deficit) / spare);
         for (int i = 0; i < w.size(); ++i) {
             const int min = minimums.value(i, 0);
-            w[i] -= int(std::floor((w.at(i) - min) * cut));
+            w[i] -= int(std::ceil((w.at(i) - min) * cut));
         }
     }
     return w;
