@@ -275,6 +275,17 @@ private Q_SLOTS:
         q.close();
         q.open();
         QCOMPARE(q.recordCount(), 2);
+        // A search set up from memory and reopened after a change: the store answers the change.
+        Query r(&c.store);
+        views::setUpSearchQuery(r);
+        views::applySearch(r, 0, QStringLiteral("egyedülálló"), &index);
+        r.open();
+        QCOMPARE(r.recordCount(), 2);
+        c.store.exec(QStringLiteral("UPDATE konyv SET szerzo = 'egyedülálló', tipus = 2 WHERE az = 7"));
+        r.close();
+        r.open();
+        QCOMPARE(shownKeys(r), plainKeys(c.store, r));
+        QCOMPARE(r.recordCount(), 3);
     }
 
     // Every sortable column of every view, from memory, in exactly the plain statement's order.
