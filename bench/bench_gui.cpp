@@ -1,6 +1,9 @@
-// The main window's speed on a generated catalogue, under the offscreen platform:
-// start until the first view shows its count, tab switch, one keystroke in the
-// search box, a click on a column title, resident memory. Medians.
+// The main window's speed on a generated catalogue, under the offscreen platform,
+// medians, one line per figure ("name value unit"): start until the first view shows
+// its count, a tab switch, a keystroke in the books and the search view (the slowest
+// of several words), a keystroke right after the window shows, a click on each column
+// title of both views (the slowest column), resident memory once the search texts
+// and orders are read. Details go to the error output.
 #include "basicservices.h"
 #include "beall.h"
 #include "benchutil.h"
@@ -36,13 +39,80 @@ void settle()
     QApplication::processEvents();
 }
 
-double timed(const std::function<void()>& f)
+// Until the window is idle: events handled and no search going on between events.
+void untilIdle(Tfrm_Main& w)
+{
+    settle();
+    while (w.searchPending())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    settle();
+}
+
+double timed(Tfrm_Main& w, const std::function<void()>& f)
 {
     QElapsedTimer t;
     t.start();
     f();
-    settle();
+    untilIdle(w);
     return t.nsecsElapsed() / 1e6;
+}
+
+// Waits (handling events) until the search texts and the orders are in memory.
+bool waitForIndex(Tfrm_Main& w, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!w.searchIndex().ready(true)) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void figure(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.1f %s\n", name, value, unit);
+}
+
+// One keystroke: the text one letter short first, then the letter; the slowest word's median.
+double keystrokes(Tfrm_Main& w, int runs, const QStringList& words, const char* view)
+{
+    double worst = 0;
+    for (const QString& word : words) {
+        std::vector<double> t;
+        for (int i = 0; i < runs; ++i) {
+            w.searchBox()->setText(word.left(word.size() - 1));
+            untilIdle(w);
+            t.push_back(timed(w, [&] { w.searchBox()->setText(word); }));
+        }
+        std::fprintf(stderr, "  keystroke, %s view, \"%s\": %.1f ms\n", view, qPrintable(word), median(t));
+        worst = std::max(worst, median(t));
+    }
+    w.searchBox()->clear();
+    untilIdle(w);
+    return worst;
+}
+
+// A click on each column title of the shown grid, each column timed on its own; the slowest median.
+double sorts(Tfrm_Main& w, int runs, const char* view)
+{
+    QHeaderView* h = w.currentGrid()->horizontalHeader();
+    const int n = h->count();
+    std::vector<std::vector<double>> t(static_cast<size_t>(n));
+    for (int i = 0; i < runs; ++i)
+        for (int c = 0; c < n; ++c)
+            t[size_t(c)].push_back(timed(w, [&] { Q_EMIT h->sectionClicked(c); }));
+    double worst = 0;
+    for (int c = 0; c < n; ++c) {
+        std::fprintf(stderr, "  sort, %s view, column %d (%s): %.1f ms\n", view, c,
+                     qPrintable(w.currentGrid()->model()->headerData(c, Qt::Horizontal).toString()),
+                     median(t[size_t(c)]));
+        worst = std::max(worst, median(t[size_t(c)]));
+    }
+    Q_EMIT h->sectionClicked(0);
+    untilIdle(w);
+    return worst;
 }
 } // namespace
 
@@ -66,17 +136,30 @@ int main(int argc, char** argv)
     MessageSeam::enableTestMode();
 
     if (a.contains(QStringLiteral("--child"))) {
-        // One start, as the program does it; reports when the first view shows its count.
+        // One start, as the program does it; reports when the first view shows its count,
+        // a keystroke right after that, and the memory once the search texts are read.
         Tfrm_Main w;
         w.show();
         settle();
         std::printf("ready %s\n", qPrintable(w.statusText(0)));
-        std::printf("rss %.1f\n", rssKb() / 1024.0);
+        std::fflush(stdout);
+        QElapsedTimer shown;
+        shown.start();
+        const double firstKey = timed(w, [&] { w.searchBox()->setText(QStringLiteral("k")); });
+        std::printf("firstkey %.2f\n", firstKey);
+        if (a.contains(QStringLiteral("--trace"))) {
+            while (!w.searchIndex().ready(false))
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            std::fprintf(stderr, "texts ready %lld ms after the window showed\n", shown.elapsed());
+        }
+        const bool loaded = waitForIndex(w, 60000);
+        settle();
+        std::printf("rss %.1f %d\n", rssKb() / 1024.0, loaded ? 1 : 0);
         std::fflush(stdout);
         return 0;
     }
 
-    std::vector<double> start, rss;
+    std::vector<double> start, rss, firstKey;
     for (int i = 0; i < runs; ++i) {
         QProcess p;
         QElapsedTimer t;
@@ -86,57 +169,44 @@ int main(int argc, char** argv)
         p.waitForReadyRead(20000);
         const QByteArray first = p.readLine();
         start.push_back(t.nsecsElapsed() / 1e6);
-        p.waitForFinished(20000);
+        p.waitForFinished(90000);
         const QByteArray rest = p.readAll();
-        rss.push_back(rest.mid(rest.indexOf("rss ") + 4).trimmed().toDouble());
+        firstKey.push_back(rest.mid(rest.indexOf("firstkey ") + 9).split('\n').value(0).trimmed().toDouble());
+        const QList<QByteArray> r = rest.mid(rest.indexOf("rss ") + 4).trimmed().split(' ');
+        rss.push_back(r.value(0).toDouble());
         if (!first.startsWith("ready"))
             std::fprintf(stderr, "child: %s\n", first.constData());
+        if (r.value(1).trimmed() != "1")
+            std::fprintf(stderr, "child: the search texts were not read within a minute\n");
     }
 
     Tfrm_Main w;
     w.show();
     settle();
-    std::vector<double> tab, keyBooks, keyBooksOne, keySearch, keySearchOne, sort;
+    std::vector<double> tab;
     for (int i = 0; i < runs; ++i) {
-        tab.push_back(timed([&] { w.action(QStringLiteral("aCDZene"))->trigger(); }));
-        timed([&] { w.action(QStringLiteral("aKonyvek"))->trigger(); });
+        tab.push_back(timed(w, [&] { w.action(QStringLiteral("aCDZene"))->trigger(); }));
+        timed(w, [&] { w.action(QStringLiteral("aKonyvek"))->trigger(); });
     }
     w.action(QStringLiteral("aKonyvek"))->trigger();
-    settle();
-    // A user types a second or more after the window shows; the index is read meanwhile.
-    QElapsedTimer pause;
-    pause.start();
-    while (pause.elapsed() < 1000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const double firstKey = timed([&] { w.searchBox()->setText(QStringLiteral("ko")); });
-    for (int i = 0; i < runs; ++i) {
-        w.searchBox()->setText(QStringLiteral("kov"));
-        settle();
-        keyBooks.push_back(timed([&] { w.searchBox()->setText(QStringLiteral("kov é")); }));
-        keyBooksOne.push_back(timed([&] { w.searchBox()->setText(QStringLiteral("a")); }));
-    }
-    w.searchBox()->clear();
-    settle();
-    for (int i = 0; i < runs; ++i) {
-        QHeaderView* h = w.currentGrid()->horizontalHeader();
-        sort.push_back(timed([&] { Q_EMIT h->sectionClicked(i % 2 ? 3 : 2); }));
-    }
+    if (!waitForIndex(w, 60000))
+        std::fprintf(stderr, "the search texts were not read within a minute\n");
+    const QStringList words = {QStringLiteral("a"),        QStringLiteral("kov"),
+                               QStringLiteral("kov é"),    QStringLiteral("tóth éva"),
+                               QStringLiteral("zsigmond"), QStringLiteral("az elveszett csillag")};
+    const double keyBooks = keystrokes(w, runs, words, "books");
+    const double sortBooks = sorts(w, runs, "books");
     w.action(QStringLiteral("aKereso"))->trigger();
-    settle();
-    for (int i = 0; i < runs; ++i) {
-        w.searchBox()->setText(QStringLiteral("tóth"));
-        settle();
-        keySearch.push_back(timed([&] { w.searchBox()->setText(QStringLiteral("tóth éva")); }));
-        keySearchOne.push_back(timed([&] { w.searchBox()->setText(QStringLiteral("e")); }));
-    }
-    std::printf("start until the first view shows its count   %.0f ms\n", median(start));
-    std::printf("resident memory after start                  %.1f MB\n", median(rss));
-    std::printf("switch to another item tab                   %.1f ms\n", median(tab));
-    std::printf("first keystroke, 1 s after the window shows   %.1f ms\n", firstKey);
-    std::printf("keystroke, books view, two words             %.1f ms\n", median(keyBooks));
-    std::printf("keystroke, books view, one letter            %.1f ms\n", median(keyBooksOne));
-    std::printf("keystroke, search view, two words            %.1f ms\n", median(keySearch));
-    std::printf("keystroke, search view, one letter           %.1f ms\n", median(keySearchOne));
-    std::printf("click on a column title (sort)               %.1f ms\n", median(sort));
+    untilIdle(w);
+    const double keySearch = keystrokes(w, runs, words, "search");
+    const double sortSearch = sorts(w, runs, "search");
+
+    figure("start_ms", median(start), "ms");
+    figure("tab_ms", median(tab), "ms");
+    figure("key_books_ms", keyBooks, "ms");
+    figure("key_search_ms", keySearch, "ms");
+    figure("first_key_ms", median(firstKey), "ms");
+    figure("sort_max_ms", std::max(sortBooks, sortSearch), "ms");
+    figure("rss_mb", median(rss), "MiB");
     return 0;
 }

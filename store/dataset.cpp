@@ -718,6 +718,13 @@ bool Query::openKeyPaged(const QString& text)
                        QLatin1Char(' ') + crossFrom + keyRest +
                        (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid")
                                     : QString());
+            if (m_keySource && m_keySource(m_keys)) {
+                m_count = int(m_keys.size());
+                m_keysComplete = true;
+                m_baseFields = m_store->fieldNames(m_baseTable);
+                return true;
+            }
+            m_keys.clear();
             if (accelerated) {
                 const KeepTest keep = m_accelKeep();
                 Statement keys(*m_store, m_keySql);

@@ -221,6 +221,11 @@ public:
         m_accelWhere.clear();
         m_accelKeep = nullptr;
     }
+    // The ordered keys of the query as its text stands (WHERE and ORDER lines), from a
+    // faster source that the caller guarantees to give exactly the rows and order of the
+    // statement; it returns false when it cannot tell, and the store reads the keys.
+    using KeySource = std::function<bool(std::vector<qint64>&)>;
+    void setKeySource(KeySource source) { m_keySource = std::move(source); }
 
 protected:
     void doOpen() override;
@@ -255,6 +260,7 @@ private:
     QList<Row> m_all;   // every row, when the statement gave all of them at open
     QString m_accelWhere;
     std::function<KeepTest()> m_accelKeep;
+    KeySource m_keySource;
 };
 
 // A table cursor: opened by name (without regard to case and to a ".DB" ending),

@@ -17,6 +17,10 @@ SQLITE_EXTENSION_INIT1
 #ifndef TEKAVO_SQLITE_EXTENSION
 #include "hungarian_sql.h"
 #endif
+#include "hungarian_upper.h"
+
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -99,9 +103,26 @@ void caseMap(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool upper)
     sqlite3_result_text16(ctx, out.data(), n * 2, SQLITE_TRANSIENT);
 }
 
+// UPPER(x) on the UTF-8 text itself: the same routine upper-cases the search texts held in memory.
 void upperFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    caseMap(ctx, argc, argv, true);
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto* in = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (in == nullptr) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    thread_local std::string out;
+    tekavo::upperUtf8(std::string_view(in, static_cast<size_t>(sqlite3_value_bytes(argv[0]))), out);
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
 void lowerFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -121,7 +142,8 @@ int registerAll(sqlite3* db)
         return rc;
     }
     const int flags = SQLITE_UTF16 | SQLITE_DETERMINISTIC;
-    rc = sqlite3_create_function(db, "upper", 1, flags, nullptr, upperFunc, nullptr, nullptr);
+    rc = sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, upperFunc,
+                                 nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(db, "lower", 1, flags, nullptr, lowerFunc, nullptr, nullptr);
     return rc;

@@ -41,6 +41,34 @@ bool keyOf(const QString& line, QString* key, QString* value = nullptr)
     return true;
 }
 
+const QByteArray Utf8Bom("\xEF\xBB\xBF");
+
+// Whether the text survives a round trip through code page 1250 unchanged.
+bool fitsCodePage1250(const QString& text, QByteArray* encoded)
+{
+    QStringEncoder enc("windows-1250");
+    const QByteArray bytes = enc(text);
+    if (enc.hasError())
+        return false;
+    QStringDecoder dec("windows-1250");
+    const QString back = dec(bytes);
+    if (dec.hasError() || back != text)
+        return false;
+    if (encoded)
+        *encoded = bytes;
+    return true;
+}
+
+// The value as a line holds it: a value that the reader would trim or unquote is quoted.
+QString storedValue(const QString& value)
+{
+    const bool blankAtEnds = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    const bool quoted =
+        value.size() >= 2 && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'))) ||
+                              (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
+    return blankAtEnds || quoted ? QLatin1Char('"') + value + QLatin1Char('"') : value;
+}
+
 } // namespace
 
 bool IniFile::load(const QString& path)
@@ -55,10 +83,15 @@ bool IniFile::load(const QString& path)
 
 void IniFile::parse(const QByteArray& bytes)
 {
-    QStringDecoder dec("windows-1250");
-    QString text = dec(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    // A UTF-8 byte-order mark marks a file that code page 1250 could not hold.
+    QString text;
+    if (bytes.startsWith(Utf8Bom)) {
+        QStringDecoder dec(QStringConverter::Utf8);
+        text = dec(bytes.mid(3));
+    } else {
+        QStringDecoder dec("windows-1250");
+        text = dec(bytes);
+    }
     m_lines = text.split(QLatin1Char('\n'));
     for (QString& l : m_lines)
         if (l.endsWith(QLatin1Char('\r')))
@@ -69,11 +102,22 @@ void IniFile::parse(const QByteArray& bytes)
 
 QByteArray IniFile::serialize() const
 {
-    QStringEncoder enc("windows-1250");
     QString text;
     for (const QString& l : m_lines)
         text += l + QStringLiteral("\r\n");
-    return enc(text);
+    QByteArray cp1250;
+    if (fitsCodePage1250(text, &cp1250))
+        return cp1250;
+    QStringEncoder enc(QStringConverter::Utf8);
+    return Utf8Bom + QByteArray(enc(text));
+}
+
+bool IniFile::isUtf8() const
+{
+    QString text;
+    for (const QString& l : m_lines)
+        text += l + QStringLiteral("\r\n");
+    return !fitsCodePage1250(text, nullptr);
 }
 
 bool IniFile::save(const QString& path) const
@@ -140,7 +184,7 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    const QString line = key + QLatin1Char('=') + storedValue(value);
     int s = findSection(section);
     if (s < 0) {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())

@@ -9,7 +9,10 @@ namespace tekavo {
 
 // A Windows ini file in code page 1250. Keeps every line it does not touch
 // (unknown sections, keys and comments), matches sections and keys without
-// regard to case, and never loses the file on a failed write.
+// regard to case, and never loses the file on a failed write. A content that
+// code page 1250 cannot hold (a folder named "hΩ") is written as UTF-8 with a
+// byte-order mark instead, and such files are read back as UTF-8, so that no
+// value reads back different from what was written.
 class IniFile
 {
 public:
@@ -31,6 +34,8 @@ public:
     void writeBool(const QString& section, const QString& key, bool value);
 
     QStringList sections() const;
+    // Whether the file was read, or will be written, as UTF-8 with a byte-order mark.
+    bool isUtf8() const;
 
 private:
     int findSection(const QString& section) const;

@@ -1,40 +1,394 @@
 #include "searchindex.h"
 
+#include "dialect.h"
 #include "helpers.h"
+#include "rowreader.h"
 #include "store.h"
+#include "storeerror.h"
+#include "views.h"
 
-#include <QHash>
+#include <QDeadlineTimer>
 
-#include <array>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace tekavo {
 
+// ---------------------------------------------------------------- data
+
 namespace {
-// Item views search szerzo, cim, targykor_nev, mufaj_nev, kiado_nev; the search view
-// has the item kind's name (altipus.altipus_nev) in place of targykor_nev.
-constexpr int FieldCount = 6; // szerzo, cim, targykor_nev, mufaj_nev, kiado_nev, altipus_nev
-constexpr QChar Separator = QChar(0x1F);
+constexpr size_t npos = std::string_view::npos;
+
+// Item views search targykor_nev, szerzo, cim, mufaj_nev, kiado_nev (fields 0..4); the
+// search view has the item kind's name (altipus.altipus_nev) in place of targykor_nev
+// (fields 1..5). Each field is followed by the separator, so that a word without it
+// found in a row's run of fields lies inside one field.
+constexpr int FieldCount = 6;
+constexpr char Separator = '\x1F';
+const char* const FieldNames[FieldCount] = {"targykor_nev", "szerzo",    "cim",
+                                            "mufaj_nev",    "kiado_nev", "altipus_nev"};
+
+enum RowFlags : uint8_t
+{
+    HasTipus = 1,   // the item view's inner join finds its tipus row
+    HasAltipus = 2, // the search view's inner joins find tipus and altipus
+};
+
+// The fields whose orders the index holds: every sortable column of the views.
+const char* const OrderFields[] = {"sorszam",   "isbn",        "szerzo",       "cim",    "targykor_nev",
+                                   "mufaj_nev", "kiado_nev",   "prgtipus_nev", "prgkod", "kotetszam",
+                                   "hossz",     "minoseg_nev", "tartalom",     "tipus"};
 } // namespace
 
 struct SearchIndex::Data
 {
-    std::vector<qint64> rowids;
-    std::vector<int> types;
-    std::vector<bool> joined; // the row has its tipus and altipus rows (search view's inner joins)
-    std::vector<std::array<QString, FieldCount>> fields;
-    std::vector<QString> itemText;   // fields 0..4 joined by Separator
-    std::vector<QString> searchText; // fields 0, 1, 5, 3, 4 joined by Separator
-    qint64 maxRowid = 0;
-    std::vector<int> byRowid; // rowid -> position, -1 when none
+    std::vector<qint64> rowids; // ascending
+    std::vector<qint64> types;
+    std::vector<uint8_t> flags;
+    std::vector<uint8_t> nulls; // bit f: field f is NULL
+    std::string arena;          // upper-cased texts
+    std::vector<uint32_t> off;  // start of field f of row r at r * FieldCount + f; one more at the end
+    std::vector<uint32_t> viewRows[10]; // the rows of each view: 0 the search view, 1..9 the item views
+
+    size_t rows() const { return rowids.size(); }
+    std::string_view field(size_t r, int f) const
+    {
+        const size_t i = r * FieldCount + size_t(f);
+        return std::string_view(arena.data() + off[i], off[i + 1] - off[i] - 1);
+    }
+    // Fields first..last of a row with their separators between them.
+    std::string_view run(size_t r, int first, int last) const
+    {
+        const size_t a = r * FieldCount + size_t(first), b = r * FieldCount + size_t(last) + 1;
+        return std::string_view(arena.data() + off[a], off[b] - off[a] - 1);
+    }
+    bool inView(size_t r, int viewType) const
+    {
+        if (viewType == 0)
+            return (flags[r] & HasAltipus) != 0;
+        return types[r] == viewType && (flags[r] & HasTipus) != 0;
+    }
+    int position(qint64 rowid) const
+    {
+        const auto it = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+        return it != rowids.end() && *it == rowid ? int(it - rowids.begin()) : -1;
+    }
 };
+
+// Per field, the rank of each row's value in the order ORDER BY gives (equal values,
+// equal ranks); rows of equal rank keep the order SQLite's sorter keeps them in.
+struct SearchIndex::Orders
+{
+    std::vector<QString> fields;
+    std::vector<QString> collations; // the column's own, by which the ranks are made
+    std::vector<std::vector<uint32_t>> ranks;
+    const std::vector<uint32_t>* find(const QString& field, const QString& collation = QString()) const
+    {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0 &&
+                (collation.isEmpty() || collations[i].compare(collation, Qt::CaseInsensitive) == 0))
+                return &ranks[i];
+        return nullptr;
+    }
+    std::vector<uint32_t> kindRank; // search view's "altipus_nev": rank by row
+    bool hasKind = false;
+};
+
+struct SearchIndex::Loader
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::mutex mutex;
+    std::shared_ptr<const Data> data;
+    std::shared_ptr<const Orders> orders;
+    qint64 stamp = -1;
+};
+
+namespace {
+
+using Data = SearchIndex::Data;
+using Orders = SearchIndex::Orders;
+
+std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
+{
+    auto d = std::make_shared<Data>();
+    const QStringList names = store.fieldNames(QStringLiteral("konyv"));
+    auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
+    QString fields;
+    for (int f = 0; f < FieldCount; ++f) {
+        const QString name = QString::fromLatin1(FieldNames[f]);
+        fields += f == 5
+                      ? QStringLiteral(", altipus.altipus_nev")
+                      : (has(FieldNames[f]) ? QStringLiteral(", konyv.") + name : QStringLiteral(", NULL"));
+    }
+    // The texts as the condition sees them: the store's UPPER is applied here, in the
+    // same code, on the raw UTF-8.
+    RowReader q(
+        store,
+        QStringLiteral(
+            "SELECT konyv.rowid, konyv.tipus, tipus.tipus IS NOT NULL, altipus.altipus IS NOT NULL") +
+            fields +
+            QStringLiteral(" FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+                           "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
+    std::string upper;
+    int n = 0;
+    while (q.step()) {
+        if ((++n & 1023) == 0 && cancel.load(std::memory_order_relaxed))
+            return nullptr;
+        d->rowids.push_back(q.int64(0));
+        qint64 type = -1;
+        if (q.kind(1) == RowReader::Kind::Integer)
+            type = q.int64(1);
+        else if (q.kind(1) == RowReader::Kind::Real && q.real(1) == double(qint64(q.real(1))))
+            type = qint64(q.real(1));
+        d->types.push_back(type);
+        uint8_t flags = 0;
+        if (q.int64(2) != 0)
+            flags |= HasTipus;
+        if (q.int64(2) != 0 && q.int64(3) != 0)
+            flags |= HasAltipus;
+        d->flags.push_back(flags);
+        uint8_t nulls = 0;
+        for (int f = 0; f < FieldCount; ++f) {
+            d->off.push_back(uint32_t(d->arena.size()));
+            if (q.kind(4 + f) == RowReader::Kind::Null) {
+                nulls |= uint8_t(1u << f);
+            } else {
+                upperUtf8(LikePattern::untilNul(q.text(4 + f)), upper);
+                LikePattern::foldAscii(upper);
+                d->arena += upper;
+            }
+            d->arena += Separator;
+        }
+        d->nulls.push_back(nulls);
+    }
+    d->off.push_back(uint32_t(d->arena.size()));
+    for (uint32_t r = 0; r < d->rows(); ++r)
+        for (int v = 0; v < 10; ++v)
+            if (d->inView(r, v))
+                d->viewRows[v].push_back(r);
+    for (auto& rows : d->viewRows)
+        rows.shrink_to_fit();
+    d->arena.shrink_to_fit();
+    d->rowids.shrink_to_fit();
+    d->types.shrink_to_fit();
+    d->off.shrink_to_fit();
+    return d;
+}
+
+// A value as ORDER BY compares it: NULL, then numbers, then texts by the column's collation.
+struct SortValue
+{
+    int cls = 0; // 0 null, 1 number, 2 text
+    long double num = 0;
+    std::string key; // text: collation key or the bytes
+};
+
+bool lessValue(const SortValue& a, const SortValue& b)
+{
+    if (a.cls != b.cls)
+        return a.cls < b.cls;
+    if (a.cls == 1)
+        return a.num < b.num;
+    return a.key < b.key; // std::string compares bytes as unsigned
+}
+
+bool sameValue(const SortValue& a, const SortValue& b)
+{
+    return a.cls == b.cls && a.num == b.num && a.key == b.key;
+}
+
+// One column's values as read, compactly: a kind per row and a number or a text's place.
+struct ColumnValues
+{
+    std::vector<uint8_t> kind; // 0 null, 1 number, 2 text, 3 other (a blob: not ranked here)
+    std::vector<long double> num;
+    std::vector<uint32_t> off; // text: start in `text`; its end is the next text's start
+    std::string text;
+    std::vector<uint32_t> end;
+};
+
+// Ranks of the column's values in SQLite's ORDER BY order (equal values, equal rank);
+// false when a value cannot be ranked here.
+bool rankValues(const ColumnValues& v, bool hu, std::vector<uint32_t>& ranks)
+{
+    const size_t n = v.kind.size();
+    std::unordered_map<std::string_view, uint32_t> textIds;
+    std::unordered_map<long double, uint32_t> numIds;
+    std::vector<SortValue> distinct;
+    std::vector<uint32_t> ids(n);
+    int nullId = -1;
+    HuSortKeys collator;
+    std::string key;
+    for (size_t r = 0; r < n; ++r) {
+        switch (v.kind[r]) {
+        case 0:
+            if (nullId < 0) {
+                nullId = int(distinct.size());
+                distinct.push_back(SortValue{0, 0, {}});
+            }
+            ids[r] = uint32_t(nullId);
+            break;
+        case 1: {
+            auto [it, added] = numIds.try_emplace(v.num[r], uint32_t(distinct.size()));
+            if (added)
+                distinct.push_back(SortValue{1, v.num[r], {}});
+            ids[r] = it->second;
+            break;
+        }
+        case 2: {
+            const std::string_view t(v.text.data() + v.off[r], v.end[r] - v.off[r]);
+            auto [it, added] = textIds.try_emplace(t, uint32_t(distinct.size()));
+            if (added) {
+                SortValue sv{2, 0, {}};
+                if (hu) {
+                    if (!collator.key(t, key))
+                        return false;
+                    sv.key = key;
+                } else {
+                    sv.key.assign(t);
+                }
+                distinct.push_back(std::move(sv));
+            }
+            ids[r] = it->second;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    std::vector<uint32_t> order(distinct.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return lessValue(distinct[a], distinct[b]); });
+    std::vector<uint32_t> rankOf(distinct.size());
+    uint32_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && !sameValue(distinct[order[i - 1]], distinct[order[i]]))
+            ++rank;
+        rankOf[order[i]] = rank;
+    }
+    ranks.resize(n);
+    for (size_t r = 0; r < n; ++r)
+        ranks[r] = rankOf[ids[r]];
+    return true;
+}
+
+// The ranks of every field the views sort by: the values are read in one pass and
+// kept compactly, then ranked one column at a time.
+std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::atomic<bool>& cancel)
+{
+    auto o = std::make_shared<Orders>();
+    const QStringList names = store.fieldNames(QStringLiteral("konyv"));
+    QStringList cols, exprs, colls;
+    for (const char* f : OrderFields) {
+        const QString name = QString::fromLatin1(f);
+        if (!names.contains(name, Qt::CaseInsensitive))
+            continue;
+        const QString coll = columnCollation(store, QStringLiteral("konyv"), name);
+        if (coll.compare(QLatin1String("HU"), Qt::CaseInsensitive) != 0 &&
+            coll.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) != 0)
+            continue; // another collation: the store sorts
+        cols << name;
+        exprs << QStringLiteral("konyv.") + name;
+        colls << coll;
+    }
+    // The search view's "altipus_nev" is the expression of its select list; it has no collation.
+    exprs << QStringLiteral("altipus.altipus_nev || ' / ' || tipus.tipus_nev");
+    colls << QStringLiteral("BINARY");
+    const int n = int(exprs.size());
+    std::vector<ColumnValues> values(static_cast<size_t>(n));
+    for (ColumnValues& v : values) {
+        v.kind.reserve(data.rows());
+        v.off.reserve(data.rows());
+        v.end.reserve(data.rows());
+    }
+    RowReader q(store, QStringLiteral("SELECT konyv.rowid, ") + exprs.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+                                          "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) "
+                                          "ORDER BY konyv.rowid"));
+    size_t row = 0;
+    while (q.step()) {
+        if ((row & 1023) == 0 && cancel.load(std::memory_order_relaxed))
+            return nullptr;
+        if (row >= data.rows() || q.int64(0) != data.rowids[row])
+            return nullptr; // the catalogue changed between the reads
+        ++row;
+        for (int c = 0; c < n; ++c) {
+            ColumnValues& v = values[size_t(c)];
+            const RowReader::Kind k = q.kind(c + 1);
+            long double num = 0;
+            uint8_t kind = 3;
+            if (k == RowReader::Kind::Null) {
+                kind = 0;
+            } else if (k == RowReader::Kind::Integer) {
+                kind = 1;
+                num = (long double)q.int64(c + 1);
+            } else if (k == RowReader::Kind::Real) {
+                kind = 1;
+                num = (long double)q.real(c + 1);
+            } else if (k == RowReader::Kind::Text) {
+                kind = 2;
+            }
+            v.kind.push_back(kind);
+            if (kind == 1) {
+                if (v.num.empty())
+                    v.num.reserve(data.rows());
+                v.num.resize(v.kind.size());
+                v.num.back() = num;
+            }
+            v.off.push_back(uint32_t(v.text.size()));
+            if (kind == 2)
+                v.text.append(q.text(c + 1));
+            v.end.push_back(uint32_t(v.text.size()));
+        }
+    }
+    if (row != data.rows())
+        return nullptr;
+    for (int c = 0; c < n; ++c) {
+        ColumnValues& v = values[size_t(c)];
+        v.num.resize(v.kind.size());
+        std::vector<uint32_t> ranks;
+        const bool hu = colls.at(c).compare(QLatin1String("HU"), Qt::CaseInsensitive) == 0;
+        const bool ok = rankValues(v, hu, ranks);
+        v = ColumnValues(); // this column's values are no longer needed
+        if (cancel.load())
+            return nullptr;
+        if (!ok)
+            continue;
+        if (c == n - 1) {
+            o->kindRank = std::move(ranks);
+            o->hasKind = true;
+        } else {
+            o->fields.push_back(cols.at(c));
+            o->collations.push_back(colls.at(c));
+            o->ranks.push_back(std::move(ranks));
+        }
+    }
+    return o;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- index
 
 SearchIndex::SearchIndex(Store& store) : m_store(store) {}
 
-SearchIndex::~SearchIndex() = default;
+SearchIndex::~SearchIndex()
+{
+    reap(true);
+}
 
 int SearchIndex::size() const
 {
-    return m_data ? int(m_data->rowids.size()) : 0;
+    return m_data ? int(m_data->rows()) : 0;
 }
 
 bool SearchIndex::likeContains(const QString& upperText, const QString& word)
@@ -42,148 +396,298 @@ bool SearchIndex::likeContains(const QString& upperText, const QString& word)
     return LikeContains(upperText, word);
 }
 
-void SearchIndex::load()
+void SearchIndex::reap(bool all)
 {
-    m_data = read(m_store);
-}
-
-std::shared_ptr<SearchIndex::Data> SearchIndex::read(Store& store)
-{
-    auto d = std::make_shared<Data>();
-    Statement q(
-        store, QStringLiteral("SELECT konyv.rowid, konyv.tipus, UPPER(konyv.szerzo), UPPER(konyv.cim), "
-                              "UPPER(konyv.targykor_nev), "
-                              "UPPER(konyv.mufaj_nev), UPPER(konyv.kiado_nev), UPPER(altipus.altipus_nev), "
-                              "altipus.altipus IS NOT NULL "
-                              "FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
-                              "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
-    while (q.step()) {
-        d->rowids.push_back(q.int64(0));
-        d->types.push_back(int(q.int64(1)));
-        std::array<QString, FieldCount> f;
-        // A null field can match no word: keep it apart from an empty text by a marker
-        // that no word contains (the separator itself).
-        for (int i = 0; i < FieldCount; ++i) {
-            const QVariant v = q.value(2 + i);
-            f[i] = v.isNull() ? QString(Separator) : v.toString();
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (all)
+            it->first->cancel = true;
+        if (all || it->first->finished) {
+            it->second.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
         }
-        d->joined.push_back(q.int64(8) != 0);
-        d->itemText.push_back(f[0] + Separator + f[1] + Separator + f[2] + Separator + f[3] + Separator +
-                              f[4]);
-        d->searchText.push_back(f[0] + Separator + f[1] + Separator + f[5] + Separator + f[3] + Separator +
-                                f[4]);
-        d->fields.push_back(std::move(f));
-        d->maxRowid = std::max(d->maxRowid, d->rowids.back());
     }
-    d->byRowid.assign(size_t(d->maxRowid) + 1, -1);
-    for (size_t i = 0; i < d->rowids.size(); ++i)
-        d->byRowid[size_t(d->rowids[i])] = int(i);
-    return d;
 }
 
 void SearchIndex::preload(const QString& databaseFolder)
 {
-    if (m_pending.valid())
-        m_pending.wait(); // one reader at a time
-    m_pendingStamp = m_store.changeStamp();
-    m_pending = std::async(std::launch::async, [databaseFolder]() -> std::shared_ptr<Data> {
-        try {
-            Store own(QStringLiteral("Kereses"));
-            own.open(databaseFolder);
-            return read(own);
-        } catch (...) {
-            return nullptr;
-        }
-    });
+    // A read under way is stale now: it stops at its next look, nobody waits for it.
+    if (m_loader)
+        m_loader->cancel = true;
+    m_loader = nullptr;
+    reap(false);
+    auto loader = std::make_shared<Loader>();
+    try {
+        loader->stamp = m_store.changeStamp();
+    } catch (const StoreError&) {
+        return;
+    }
+    m_folder = databaseFolder;
+    m_loader = loader;
+    m_threads.emplace_back(loader, std::thread([loader, databaseFolder] {
+                               try {
+                                   Store own(QStringLiteral("Kereses"));
+                                   own.open(databaseFolder);
+                                   std::shared_ptr<const Data> data = readTexts(own, loader->cancel);
+                                   if (data) {
+                                       {
+                                           std::lock_guard<std::mutex> lock(loader->mutex);
+                                           loader->data = data;
+                                       }
+                                       std::shared_ptr<const Orders> orders =
+                                           readOrders(own, *data, loader->cancel);
+                                       std::lock_guard<std::mutex> lock(loader->mutex);
+                                       loader->orders = orders;
+                                   }
+                               } catch (...) {
+                               }
+#ifdef __GLIBC__
+                               malloc_trim(0); // what the reading took for a while goes back
+#endif
+                               loader->finished = true;
+                           }));
 }
 
-void SearchIndex::refresh()
+bool SearchIndex::isCurrent()
 {
-    const qint64 stamp = m_store.changeStamp();
-    if (m_pending.valid()) {
-        std::shared_ptr<Data> d = m_pending.get();
-        // Nothing changed on this connection's view of the catalogue since the start.
-        if (d && stamp == m_pendingStamp) {
-            m_data = d;
-            m_stamp = stamp;
+    qint64 stamp;
+    try {
+        stamp = m_store.changeStamp();
+    } catch (const StoreError&) {
+        return false;
+    }
+    if (m_loader) {
+        if (m_loader->stamp != stamp) {
+            m_loader->cancel = true; // read before the latest change
+            m_loader = nullptr;
+        } else {
+            std::lock_guard<std::mutex> lock(m_loader->mutex);
+            if (m_loader->data && m_loader->data != m_data) {
+                m_data = m_loader->data;
+                m_orders = nullptr;
+                m_stamp = stamp;
+                m_cached = Cached();
+            }
+            if (m_loader->data == m_data && m_loader->orders && !m_orders)
+                m_orders = m_loader->orders;
+        }
+        if (m_loader && m_loader->finished)
+            m_loader = nullptr;
+    }
+    reap(false);
+    if (m_stamp != stamp) {
+        m_cached = Cached();
+        if (!m_loader && !m_folder.isEmpty() && m_store.isOpen())
+            preload(m_folder); // read again, in the background
+        return false;
+    }
+    return m_data != nullptr;
+}
+
+bool SearchIndex::ready(bool sorting)
+{
+    return isCurrent() && (!sorting || m_orders);
+}
+
+bool SearchIndex::waitUntilReady(int timeoutMs, bool sorting)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!ready(sorting)) {
+        if (!m_loader || deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- scan
+
+SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words)
+    : m_data(std::move(data)), m_viewType(viewType)
+{
+    for (const QString& w : words) {
+        const QByteArray p = QByteArrayLiteral("%") + w.toUtf8() + QByteArrayLiteral("%");
+        m_patterns.emplace_back(std::string_view(p.constData(), size_t(p.size())));
+        const LikePattern& lp = m_patterns.back();
+        m_joined = m_joined && lp.isPlainSubstring() && lp.substring().find(Separator) == npos;
+    }
+    // A longer word is rarer: look for it first.
+    if (m_joined)
+        std::stable_sort(m_patterns.begin(), m_patterns.end(),
+                         [](const LikePattern& a, const LikePattern& b) {
+                             return a.substring().size() > b.substring().size();
+                         });
+    static const std::vector<uint32_t> none;
+    m_rows = viewType >= 0 && viewType <= 9 ? &m_data->viewRows[viewType] : &none;
+    m_end = uint32_t(m_rows->size());
+    m_keep.assign(m_data->rows(), 0);
+}
+
+bool SearchIndex::Scan::rowMatches(uint32_t r) const
+{
+    const Data& d = *m_data;
+    const int first = m_viewType == 0 ? 1 : 0;
+    if (m_joined) {
+        const std::string_view run = d.run(r, first, first + 4);
+        for (const LikePattern& p : m_patterns)
+            if (!memmem(run.data(), run.size(), p.substring().data(), p.substring().size()))
+                return false;
+        return true;
+    }
+    for (const LikePattern& p : m_patterns) {
+        bool inSome = false;
+        for (int f = first; f < first + 5 && !inSome; ++f)
+            inSome = !(d.nulls[r] & (1u << f)) && p.matchesFolded(d.field(r, f));
+        if (!inSome)
+            return false;
+    }
+    return true;
+}
+
+bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
+{
+    while (m_next < m_end) {
+        const uint32_t stop = std::min(m_end, m_next + 2048);
+        for (; m_next < stop; ++m_next) {
+            const uint32_t r = (*m_rows)[m_next];
+            m_keep[r] = rowMatches(r) ? 1 : 0;
+        }
+        if (m_next < m_end && deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QString& text)
+{
+    const QStringList words = SearchWords(text); // as SearchCondition takes them
+    if (words.isEmpty() || !isCurrent())
+        return nullptr;
+    // A pattern SQLite refuses as too long must fail the same way: let the store answer.
+    const int limit = likePatternLimit(m_store);
+    for (const QString& w : words)
+        if (w.toUtf8().size() + 2 > limit)
+            return nullptr;
+    return std::make_shared<Scan>(m_data, viewType, words);
+}
+
+// ---------------------------------------------------------------- orders
+
+bool SearchIndex::orderedKeys(int viewType, const QString& orderField, const QString& statement,
+                              const Scan* scan, std::vector<qint64>& out)
+{
+    if (!ready(true) || (scan && (scan->data() != m_data.get() || !scan->done())))
+        return false;
+    const QString field = orderField.trimmed();
+    const std::vector<uint32_t>* ranks = nullptr;
+    if (viewType == 0 && field.compare(QLatin1String("altipus_nev"), Qt::CaseInsensitive) == 0) {
+        // The search view's "altipus_nev" is its select list's expression, not the column.
+        if (m_orders->hasKind)
+            ranks = &m_orders->kindRank;
+    } else {
+        // In the search view's select list only these fields are konyv's own columns.
+        static const QStringList searchColumns = {QStringLiteral("szerzo"), QStringLiteral("cim"),
+                                                  QStringLiteral("kiado_nev"), QStringLiteral("mufaj_nev"),
+                                                  QStringLiteral("tartalom")};
+        if (viewType == 0 && !searchColumns.contains(field, Qt::CaseInsensitive))
+            return false;
+        ranks = m_orders->find(field);
+    }
+    if (!ranks)
+        return false;
+    // SQLite sorts stably: rows of equal value keep the order its plan meets them in.
+    QString sql = translateSql(statement).trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    const ScanOrder plan = scanOrder(m_store, sql, QStringLiteral("konyv"),
+                                     {{QStringLiteral("tipus"), QStringLiteral("tipus")}});
+    if (!plan.known)
+        return false;
+    std::vector<const std::vector<uint32_t>*> keys = {ranks};
+    if (!plan.groupColumn.isEmpty())
+        keys.push_back(m_orders->find(plan.groupColumn));
+    for (int i = 0; i < plan.columns.size(); ++i)
+        keys.push_back(m_orders->find(plan.columns.at(i), plan.collations.at(i)));
+    for (const auto* k : keys)
+        if (!k)
+            return false; // a column the index does not rank
+    const QString signature = field.toLower() + QLatin1Char('|') + plan.groupColumn + QLatin1Char('|') +
+                              plan.columns.join(QLatin1Char(','));
+    if (m_cached.viewType != viewType || m_cached.signature != signature) {
+        const Data& d = *m_data;
+        if (viewType < 0 || viewType > 9)
+            return false;
+        std::vector<uint32_t> rows = d.viewRows[viewType];
+        std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) {
+            for (const auto* k : keys)
+                if ((*k)[a] != (*k)[b])
+                    return (*k)[a] < (*k)[b];
+            return a < b; // then by rowid
+        });
+        m_cached.viewType = viewType;
+        m_cached.signature = signature;
+        m_cached.rows = std::move(rows);
+    }
+    out.clear();
+    out.reserve(scan ? 1024 : m_cached.rows.size());
+    for (const uint32_t r : m_cached.rows)
+        if (!scan || scan->keeps(r))
+            out.push_back(m_data->rowids[r]);
+    return true;
+}
+
+std::function<bool(qint64)> SearchIndex::keepTest(int viewType, const QString& text,
+                                                  std::shared_ptr<Scan> scan)
+{
+    if (isCurrent()) {
+        if (!scan || scan->data() != m_data.get() || !scan->done()) {
+            scan = startScan(viewType, text);
+            if (scan)
+                scan->run(QDeadlineTimer(QDeadlineTimer::Forever));
+        }
+        if (scan) {
+            std::shared_ptr<const Data> data = m_data;
+            return [scan, data](qint64 k) {
+                const int r = data->position(k);
+                return r >= 0 && scan->keeps(uint32_t(r));
+            };
         }
     }
-    if (!m_data || stamp != m_stamp) {
-        load();
-        m_stamp = m_store.changeStamp();
-    }
+    // The store's answer: the rows of the same condition, whatever they are now.
+    auto keep = std::make_shared<std::vector<qint64>>();
+    Statement q(m_store,
+                QStringLiteral("SELECT konyv.rowid FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+                               "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) WHERE (1 = 1)") +
+                    SearchCondition(views::searchFields(viewType), text, true) +
+                    QStringLiteral(" ORDER BY konyv.rowid"));
+    while (q.step())
+        keep->push_back(q.int64(0));
+    return [keep](qint64 k) { return std::binary_search(keep->begin(), keep->end(), k); };
 }
 
 int SearchIndex::locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field,
                               const QString& text)
 {
-    static const char* const held[] = {"szerzo", "cim", "targykor_nev", "mufaj_nev", "kiado_nev"};
     int f = -1;
     for (int i = 0; i < 5; ++i)
-        if (field.compare(QString::fromLatin1(held[i]), Qt::CaseInsensitive) == 0)
+        if (field.compare(QString::fromLatin1(FieldNames[i]), Qt::CaseInsensitive) == 0)
             f = i;
-    if (f < 0)
+    if (f < 0 || !isCurrent())
         return -2;
-    refresh();
-    // The text upper-cased by the store's own UPPER, as the usual locate does.
-    Statement up(m_store, QStringLiteral("SELECT UPPER(?1)"));
-    up.bind(1, text);
-    up.step();
-    const QString prefix = up.value(0).toString();
+    std::string prefix;
+    const QByteArray t = text.toUtf8();
+    upperUtf8(std::string_view(t.constData(), size_t(t.size())), prefix);
+    LikePattern::foldAscii(prefix);
     const Data& d = *m_data;
     for (int i = 0; i < count; ++i) {
-        const qint64 k = keyAt(i);
-        if (k < 0 || size_t(k) >= d.byRowid.size() || d.byRowid[size_t(k)] < 0)
+        const int r = d.position(keyAt(i));
+        if (r < 0)
             return -2; // the index does not know the row: let the store answer
-        const QString& v = d.fields[size_t(d.byRowid[size_t(k)])][size_t(f)];
-        if (v != QString(Separator) && v.startsWith(prefix))
+        if (!(d.nulls[size_t(r)] & (1u << f)) && d.field(size_t(r), f).substr(0, prefix.size()) == prefix)
             return i;
     }
     return -1;
-}
-
-std::function<bool(qint64)> SearchIndex::matcher(int viewType, const QString& text)
-{
-    refresh();
-    const QStringList words = SearchWords(text); // as SearchCondition takes them
-    const Data& d = *m_data;
-    auto keep = std::make_shared<std::vector<bool>>(size_t(d.maxRowid) + 1, false);
-    static const int itemFields[] = {0, 1, 2, 3, 4};
-    static const int searchFieldsIdx[] = {0, 1, 5, 3, 4};
-    const int* fieldIdx = viewType == 0 ? searchFieldsIdx : itemFields;
-    bool anyWildcard = false;
-    for (const QString& w : words)
-        anyWildcard = anyWildcard || w.contains(QLatin1Char('%')) || w.contains(QLatin1Char('_'));
-    for (size_t r = 0; r < d.rowids.size(); ++r) {
-        if (viewType != 0 && d.types[r] != viewType)
-            continue;
-        bool all = true;
-        if (!anyWildcard) {
-            // No word holds a wildcard or the separator: one look at the joined fields
-            // is the same as a look at each field.
-            const QString& joined = viewType == 0 ? d.searchText[r] : d.itemText[r];
-            for (const QString& w : words)
-                if (!joined.contains(w)) {
-                    all = false;
-                    break;
-                }
-        } else {
-            for (const QString& w : words) {
-                bool inSome = false;
-                for (int k = 0; k < 5 && !inSome; ++k) {
-                    const QString& f = d.fields[r][size_t(fieldIdx[k])];
-                    inSome = f != QString(Separator) && likeContains(f, w);
-                }
-                if (!inSome) {
-                    all = false;
-                    break;
-                }
-            }
-        }
-        if (all)
-            (*keep)[size_t(d.rowids[r])] = true;
-    }
-    return [keep](qint64 k) { return k >= 0 && size_t(k) < keep->size() && (*keep)[size_t(k)]; };
 }
 
 } // namespace tekavo

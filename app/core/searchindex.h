@@ -1,56 +1,119 @@
 #pragma once
 
+#include "likepattern.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+class QDeadlineTimer;
 
 namespace tekavo {
 
 class Store;
 
-// The search box's condition answered from memory. It gives exactly the rows of
-// SearchCondition's "every word in some field, as UPPER(field) LIKE '%WORD%'",
-// from the upper-cased texts of the searched fields, read once and read again
-// whenever the catalogue has changed.
+// The search box's condition and the views' orders answered from memory. It gives
+// exactly the rows of SearchCondition's "every word in some field, as UPPER(field)
+// LIKE '%WORD%'", from the upper-cased texts of the searched fields, and the rows
+// of a view in the order of its "ORDER BY field", from the ranks of the field's
+// values in SQLite's order. The texts are read in the background on a connection
+// of their own; until they are read, and whenever the catalogue has changed since,
+// the callers let the store answer.
 class SearchIndex
 {
 public:
     explicit SearchIndex(Store& store);
     ~SearchIndex();
+    SearchIndex(const SearchIndex&) = delete;
+    SearchIndex& operator=(const SearchIndex&) = delete;
 
     // SQL LIKE of an upper-cased text against '%' + word + '%' ('%' and '_' are wildcards in the word).
     static bool likeContains(const QString& upperText, const QString& word);
 
-    // Keeps the rows of the given view (item type 1..9, or 0 for all) that match every word.
-    // The result tells for a konyv rowid whether it is kept.
-    std::function<bool(qint64)> matcher(int viewType, const QString& text);
+    // Starts reading the texts again on a connection of its own in the background.
+    // Never waits: a read still under way is told to stop.
+    void preload(const QString& databaseFolder);
+    // Whether the texts in memory are those of the catalogue as it is now (takes a
+    // finished background read). Never waits. `sorting`: also the ranks for the orders.
+    bool ready(bool sorting = false);
+    // For tools and tests: waits until the background read has ended (or the time is up).
+    bool waitUntilReady(int timeoutMs, bool sorting = true);
+    int size() const;
+
+    // A search of the words of a text over the fields of a view (item type 1..9, or 0
+    // for the search view), run in slices so that a newer keystroke can abandon it.
+    class Scan;
+    // nullptr when the texts are not ready or the text gives no word.
+    std::shared_ptr<Scan> startScan(int viewType, const QString& text);
+
+    // The keys (rowids) of the view's rows in the order its statement (the query's text,
+    // whose ORDER line is "ORDER BY field") gives them, ties as SQLite breaks them,
+    // thinned by a finished scan (nullptr: every row of the view). False when memory
+    // cannot tell (texts or ranks not ready, catalogue changed, a field it does not
+    // hold, a plan it does not read).
+    bool orderedKeys(int viewType, const QString& orderField, const QString& statement, const Scan* scan,
+                     std::vector<qint64>& out);
+
+    // Whether a row (rowid) of the view holds every word: from a finished scan of the
+    // texts as they are now, else from a scan made at once, else from the store.
+    std::function<bool(qint64)> keepTest(int viewType, const QString& text, std::shared_ptr<Scan> scan);
 
     // Position (0-based) of the first of the ordered keys whose field begins with the
     // text, without regard to case, as locate would find it; -1 when none; -2 when the
-    // field is not one the index holds (the caller locates the usual way).
+    // index cannot tell (the caller locates the usual way).
     int locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field,
                      const QString& text);
 
-    void refresh(); // reads again when the catalogue has changed
-    // Starts reading the texts on a connection of its own in the background, so that
-    // the first keystroke does not wait for them; refresh() takes the result when it
-    // is still current.
-    void preload(const QString& databaseFolder);
-    int size() const;
+    struct Data;
+    struct Orders;
 
 private:
-    struct Data;
-    void load();
-    static std::shared_ptr<Data> read(Store& store);
-    std::future<std::shared_ptr<Data>> m_pending;
-    qint64 m_pendingStamp = -1;
+    struct Loader;
+    void reap(bool all);
+    bool isCurrent();
     Store& m_store;
-    std::shared_ptr<Data> m_data;
+    QString m_folder; // where the texts are read from; empty until the first preload
+    std::shared_ptr<const Data> m_data;
+    std::shared_ptr<const Orders> m_orders;
     qint64 m_stamp = -1;
+    std::shared_ptr<Loader> m_loader;
+    std::vector<std::pair<std::shared_ptr<Loader>, std::thread>> m_threads;
+    // The last order asked for, kept while the catalogue stays the same.
+    struct Cached
+    {
+        int viewType = -1;
+        QString signature; // field and the plan's scan order
+        std::vector<uint32_t> rows;
+    } m_cached;
+};
+
+class SearchIndex::Scan
+{
+public:
+    Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words);
+    // Goes on until done or until the deadline; true when done.
+    bool run(const QDeadlineTimer& deadline);
+    bool done() const { return m_next >= m_end; }
+    bool keeps(uint32_t row) const { return m_keep[row] != 0; }
+    const Data* data() const { return m_data.get(); }
+
+private:
+    bool rowMatches(uint32_t r) const;
+    std::shared_ptr<const Data> m_data;
+    int m_viewType;
+    std::vector<LikePattern> m_patterns;
+    bool m_joined = true;                          // no wildcard: one look at the row's joined fields
+    const std::vector<uint32_t>* m_rows = nullptr; // the view's rows
+    std::vector<uint8_t> m_keep;                   // by row
+    uint32_t m_next = 0, m_end = 0;                // place in m_rows
 };
 
 } // namespace tekavo

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -35,6 +37,7 @@ namespace tekavo {
 
 namespace {
 constexpr int SearchPanel = 9;
+constexpr int SearchSliceMs = 15; // a search longer than this goes on between events
 const char* const PanelNames[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p99"};
 const char* const GridNames[] = {"DBGrid1", "DBGrid2", "DBGrid3", "DBGrid4", "DBGrid5",
                                  "DBGrid6", "DBGrid7", "DBGrid8", "DBGrid9", "DBGrid99"};
@@ -335,19 +338,16 @@ void Tfrm_Main::ShowView(int index)
     const int type = p == SearchPanel ? 0 : p + 1;
     ViewCondition = views::viewCondition(type);
     m_actions.value(viewActionName(type))->setChecked(true);
+    ++m_searchGeneration; // a search still running was for the view left
+    m_searchPending = false;
+    // WHERE line := "WHERE " + ViewCondition; the rows and their order from memory when it can tell.
     if (index == Beall.SearchTab) {
         QryKeres.close();
-        QStringList sql = QryKeres.sql();
-        SetWhere(sql, ViewCondition);
-        QryKeres.setSql(sql);
-        QryKeres.clearKeyAccelerator();
+        views::applySearch(QryKeres, 0, QString(), &m_index);
         QryKeres.open();
     } else {
         QryKeres.close();
-        QStringList sql = Qry.sql();
-        SetWhere(sql, ViewCondition);
-        Qry.setSql(sql);
-        Qry.clearKeyAccelerator();
+        views::applySearch(Qry, type, QString(), &m_index);
         SortView(SortField[index], SortCaption[index], index);
         if (!Qry.isOpen())
             Qry.open();
@@ -385,12 +385,50 @@ void Tfrm_Main::Edit1Change(const QString& text)
     if (StartFailed || index < 0)
         return;
     const bool search = index == Beall.SearchTab;
-    Query& q = search ? QryKeres : Qry;
     const int type = search ? 0 : currentType();
     if (!search && type == 0)
         return;
+    // The words are looked for in memory, in slices between events when that takes long,
+    // so that the next keystroke abandons this search; before the texts are read the
+    // store answers.
+    const quint64 generation = ++m_searchGeneration;
+    m_searchPending = false;
+    std::shared_ptr<SearchIndex::Scan> scan = m_index.startScan(type, text);
+    if (scan && !scan->run(QDeadlineTimer(SearchSliceMs))) {
+        m_searchPending = true;
+        QTimer::singleShot(0, this, [this, generation, index, text, scan] {
+            guarded([&] { searchGoesOn(generation, index, text, scan); });
+        });
+    } else {
+        showSearch(index, text, scan);
+    }
+}
+
+void Tfrm_Main::searchGoesOn(quint64 generation, int index, const QString& text,
+                             const std::shared_ptr<SearchIndex::Scan>& scan)
+{
+    if (generation != m_searchGeneration || index != currentTab())
+        return; // a newer keystroke or another view took over
+    m_searchPending = false;
+    if (!scan->run(QDeadlineTimer(SearchSliceMs))) {
+        m_searchPending = true;
+        QTimer::singleShot(0, this, [this, generation, index, text, scan] {
+            guarded([&] { searchGoesOn(generation, index, text, scan); });
+        });
+    } else {
+        showSearch(index, text, scan);
+    }
+}
+
+void Tfrm_Main::showSearch(int index, const QString& text, const std::shared_ptr<SearchIndex::Scan>& scan)
+{
+    if (StartFailed)
+        return;
+    const bool search = index == Beall.SearchTab;
+    Query& q = search ? QryKeres : Qry;
+    const int type = search ? 0 : currentType();
     q.close();
-    views::applySearch(q, type, text, &m_index);
+    views::applySearch(q, type, text, &m_index, scan);
     q.open();
     if (!search && !text.isEmpty()) {
         // Move to the first row whose sort field begins with the text; stay on the first row otherwise.
@@ -560,8 +598,22 @@ void Tfrm_Main::updateColumnWidths()
             margin = 44;
         } else
             w = frameGeometry().width();
+        // Every title in full, and a 13-digit ISBN, at whatever font size.
+        QList<double> shares;
+        QList<int> minimums;
+        const int cellMargins =
+            2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 2;
+        for (int c = 0; c < cols.size(); ++c) {
+            shares << cols.at(c).share;
+            int min = std::max(20, g->horizontalHeader()->sectionSizeHint(c));
+            if (cols.at(c).field == QLatin1String("isbn"))
+                min = std::max(min, g->fontMetrics().horizontalAdvance(QStringLiteral("9789635041234")) +
+                                        cellMargins);
+            minimums << min;
+        }
+        const QList<int> widths = views::columnWidths(shares, w - margin, minimums);
         for (int c = 0; c < cols.size(); ++c)
-            g->setColumnWidth(c, std::max(20, int(std::lround((w - margin) * cols.at(c).share))));
+            g->setColumnWidth(c, widths.at(c));
     }
 }
 
@@ -581,6 +633,7 @@ void Tfrm_Main::ApplyFontSize()
         m_detailTitle[p]->setFont(boldArial15());
         m_grids[p]->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
     }
+    updateColumnWidths(); // the titles' room follows the font
 }
 
 bool Tfrm_Main::eventFilter(QObject* o, QEvent* e)

@@ -43,6 +43,8 @@ public:
     Query& searchQuery() { return QryKeres; }
     Store& store() { return Database1; }
     ItemCommands& commands() { return m_cmd; }
+    SearchIndex& searchIndex() { return m_index; }
+    bool searchPending() const { return m_searchPending; } // a search goes on between events
     int currentTab() const;
     int currentType() const; // item type of the current tab, 0 on the search tab
     QString detailText(int panel, const QString& label) const;
@@ -79,6 +81,9 @@ private:
     void createViews();
     void BuildTabs();
     void Edit1Change(const QString& text);
+    void searchGoesOn(quint64 generation, int tab, const QString& text,
+                      const std::shared_ptr<SearchIndex::Scan>& scan);
+    void showSearch(int tab, const QString& text, const std::shared_ptr<SearchIndex::Scan>& scan);
     void updateColumnWidths();
     void afterScroll(int panel);
     void syncGridToDataset(int panel);
@@ -117,6 +122,8 @@ private:
     ItemCommands m_cmd{Database1, QryTmp, Tbl, *beallPtr()};
     SearchIndex m_index{Database1};
     CatalogueUseMark m_useMark; // tells the maintenance tool that the catalogue is open here
+    quint64 m_searchGeneration = 0; // every keystroke and view change; an older search stops
+    bool m_searchPending = false;
     bool StartFailed = false;
     bool m_shown = false;
     bool m_syncing = false;

@@ -1,10 +1,16 @@
-// The search box's rows: from memory they must be exactly those of the plain condition.
+// The search box and the views' orders answered from memory: they must give exactly
+// the rows and the order of the plain statements, SQLite's LIKE and ORDER BY included.
 #include "dataset.h"
+#include "dialect.h"
+#include "helpers.h"
+#include "rowreader.h"
 #include "searchindex.h"
 #include "store.h"
 #include "viewlogic.h"
 #include "views.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +18,86 @@
 #include <random>
 
 using namespace tekavo;
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+
+// A catalogue of random items whose texts repeat a lot, so that orders have many ties.
+struct Catalogue
+{
+    QTemporaryDir dir;
+    Store store;
+
+    explicit Catalogue(int items, unsigned seed)
+    {
+        Store::createCatalogue(dir.path());
+        store.open(dir.path());
+        std::mt19937 rng(seed);
+        const QStringList parts = {"kov",   "Kovács", "ács",  "Éva",   "éva",   "O'Brien", "tükör", "TÜKÖR",
+                                   "cs",    "zs",     "Ödön", "ő",     "ű",     "a_b",     "50%",   "Film",
+                                   "könyv", "",       "dal",  "Zsolt", "Cukor", "csiga",   "Ádám",  "adam",
+                                   "12",    "9",      "A😀B",  "ß",     "Ωmega", "z",       " x",    "Z"};
+        auto pick = [&] { return parts[int(rng() % parts.size())]; };
+        store.exec(QStringLiteral("BEGIN"));
+        for (int az = 1; az <= items; ++az) {
+            Statement s(store,
+                        QStringLiteral(
+                            "INSERT INTO konyv (az, tipus, szerzo, cim, targykor_nev, mufaj_nev, kiado_nev, "
+                            "prgtipus_nev, prgkod, minoseg_nev, hossz, isbn, tartalom, sorszam, kotetszam, "
+                            "polcon) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,1)"));
+            s.bind(1, az);
+            s.bind(2, 1 + int(rng() % 10)); // type 10 has no tipus row
+            for (int f = 3; f <= 13; ++f) {
+                const QString v = (rng() % 2) ? pick() : pick() + QLatin1Char(' ') + pick();
+                s.bind(f, (rng() % 7) ? QVariant(v) : QVariant());
+            }
+            s.bind(14, (rng() % 9) ? QVariant(int(rng() % 60)) : QVariant());
+            s.bind(15, (rng() % 5) ? QVariant(int(rng() % 4)) : QVariant());
+            s.step();
+        }
+        store.exec(QStringLiteral("COMMIT"));
+    }
+};
+
+QList<qint64> plainKeys(Store& store, const Query& q)
+{
+    // The statement as the store would run it, without any of the query's shortcuts.
+    QString sql = translateSql(q.sqlText()).trimmed();
+    if (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    Statement s(store, sql);
+    int az = -1;
+    for (int i = 0; i < s.columnCount(); ++i)
+        if (s.columnName(i) == QLatin1String("az"))
+            az = i;
+    QList<qint64> out;
+    while (s.step())
+        out << s.int64(az);
+    return out;
+}
+
+QList<qint64> shownKeys(const Query& q)
+{
+    const int col = q.fieldIndex(QStringLiteral("az"));
+    QList<qint64> out;
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.valueAt(r, col).toLongLong();
+    return out;
+}
+
+void setUp(Query& q, int type)
+{
+    if (type == 0)
+        views::setUpSearchQuery(q);
+    else
+        views::setUpItemQuery(q);
+}
+
+} // namespace
 
 class TestViewSearch : public QObject
 {
@@ -30,49 +116,112 @@ private Q_SLOTS:
                                              << "KOV_CS" << true;
         QTest::newRow("underscore needs a char") << "KOVCS"
                                                  << "KOV_CS" << false;
+        QTest::newRow("underscore takes a surrogate pair") << "A😀B"
+                                                           << "A_B" << true;
         QTest::newRow("percent inside") << "KOVÁCS JÁNOS"
                                         << "KOV%JÁN" << true;
         QTest::newRow("percent order") << "JÁNOS KOVÁCS"
                                        << "KOV%JÁN" << false;
         QTest::newRow("absent") << "TÜKÖR"
                                 << "TÜKÖRÖK" << false;
+        QTest::newRow("exponential before") << QString(60, QLatin1Char('A')) << "%A%A%A%A%A%A%Z" << false;
     }
     void likeSemantics()
     {
         QFETCH(QString, text);
         QFETCH(QString, word);
         QFETCH(bool, match);
+        QElapsedTimer t;
+        t.start();
         QCOMPARE(SearchIndex::likeContains(text, word), match);
+        QVERIFY(t.elapsed() < 50);
     }
 
-    // Random items and random words: the rows and their order agree with the plain SQL.
-    void sameRowsAsThePlainCondition()
+    // The matcher and the upper-casing against SQLite's LIKE over the store's UPPER, on
+    // generated texts and patterns, hostile ones among them.
+    void likeAgreesWithSqlite()
     {
         QTemporaryDir dir;
         Store::createCatalogue(dir.path());
         Store store;
         store.open(dir.path());
-        std::mt19937 rng(11);
-        const QStringList parts = {"kov",   "Kovács", "ács",   "Éva",  "éva", "O'Brien", "tükör",
-                                   "TÜKÖR", "cs",     "zs",    "Ödön", "ő",   "ű",       "a_b",
-                                   "50%",   "Film",   "könyv", "",     "dal"};
-        auto pick = [&] { return parts[int(rng() % parts.size())]; };
-        store.exec(QStringLiteral("BEGIN"));
-        for (int az = 1; az <= 600; ++az) {
-            Statement s(store,
-                        QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, targykor_nev, mufaj_nev, "
-                                       "kiado_nev, sorszam, polcon) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,1)"));
-            s.bind(1, az);
-            s.bind(2, 1 + int(rng() % 10)); // type 10 has no tipus row
-            for (int f = 3; f <= 7; ++f) {
-                const QString v = pick() + QLatin1Char(' ') + pick();
-                s.bind(f, (rng() % 6) ? QVariant(v) : QVariant());
+        const QStringList alphabet = {"A", "a", "Á", "á", "B",      "b",   "_", "%",      "😀", "ß",
+                                      "ő", "Ő", "ű", "x", " ",      "1",   "İ", "ı",      "ﬁ", "ǅ",
+                                      "ÿ", "Ω", "z", "Z", "\u0301", "e",   "ΐ", "\u0345", "ŉ", "ǰ",
+                                      "ς", "ǆ", "ﬀ", "ẞ", "ǈ",      "ꭓ", "Ꭰ"};
+        std::mt19937 rng(7);
+        auto random = [&](int maxLen, bool wild) {
+            QString s;
+            const int n = int(rng() % unsigned(maxLen + 1));
+            for (int i = 0; i < n; ++i) {
+                QString c = alphabet[int(rng() % alphabet.size())];
+                if (!wild && (c == QLatin1String("%") || c == QLatin1String("_")) && rng() % 2)
+                    c = QStringLiteral("A");
+                s += c;
             }
-            s.bind(8, int(rng() % 100));
-            s.step();
+            return s;
+        };
+        QList<QPair<QString, QString>> cases = {
+            {QString(60, QLatin1Char('A')), QStringLiteral("%A%A%A%A%A%A%Z")},
+            {QString(60, QLatin1Char('A')), QStringLiteral("%A%A%A%A%A%A%A%A%Z%")},
+            {QString(60, QLatin1Char('A')) + QLatin1Char('Z'), QStringLiteral("%A%A%A%A%A%A%Z")},
+            {QStringLiteral("A😀B"), QStringLiteral("A_B")},
+            {QStringLiteral("A😀B"), QStringLiteral("%A_B%")},
+            {QStringLiteral("A😀😀B"), QStringLiteral("%A_B%")},
+            {QStringLiteral("AB"), QStringLiteral("%A_B%")},
+            {QStringLiteral("abc"), QStringLiteral("%")},
+            {QString(), QStringLiteral("%")},
+            {QString(), QStringLiteral("%%")},
+            {QString(), QStringLiteral("_")},
+            {QString(), QString()},
+            {QStringLiteral("x"), QString()},
+            {QStringLiteral("ABC"), QStringLiteral("_%")},
+            {QStringLiteral("ABC"), QStringLiteral("%_")},
+            {QStringLiteral("ABC"), QStringLiteral("%C_")},
+            {QStringLiteral("ABC"), QStringLiteral("_B_")},
+            {QStringLiteral("ABC"), QStringLiteral("A%")},
+            {QStringLiteral("ABC"), QStringLiteral("%BC")},
+            {QStringLiteral("ABCBC"), QStringLiteral("%B_")},
+            {QStringLiteral("AAAB"), QStringLiteral("%AAB")},
+            {QStringLiteral("kovács"), QStringLiteral("%KOV_CS%")},
+            {QStringLiteral("straße"), QStringLiteral("%SS%")},
+            {QStringLiteral("ﬁx"), QStringLiteral("%FI%")},
+        };
+        for (int i = 0; i < 4000; ++i)
+            cases.append({random(10, false), random(6, true)});
+        for (int i = 0; i < 500; ++i)
+            cases.append({random(10, false), QLatin1Char('%') + random(3, false) + QLatin1Char('%')});
+        Statement q(store, QStringLiteral("SELECT UPPER(?1), UPPER(?1) LIKE ?2"));
+        for (const auto& [text, pattern] : cases) {
+            q.reset();
+            q.bind(1, text);
+            q.bind(2, pattern);
+            QVERIFY(q.step());
+            std::string upper;
+            const std::string t = utf8(text);
+            upperUtf8(t, upper);
+            QCOMPARE(QString::fromStdString(upper), q.value(0).toString());
+            // The table of short characters against ICU on the whole text (a character
+            // from U+0800 on sends the whole text through ICU; U+0800 itself has no case).
+            std::string whole;
+            upperUtf8(t + "\xE0\xA0\x80", whole);
+            QCOMPARE(QString::fromStdString(upper),
+                     QString::fromStdString(whole.substr(0, whole.size() - 3)));
+            QElapsedTimer timer;
+            timer.start();
+            const bool mine = LikePattern(utf8(pattern)).matches(upper);
+            QVERIFY2(mine == (q.int64(1) != 0), qPrintable(text + QStringLiteral(" LIKE ") + pattern));
+            QVERIFY(timer.elapsed() < 20);
         }
-        store.exec(QStringLiteral("COMMIT"));
-        SearchIndex index(store);
+    }
+
+    // Random items and random words: the rows and their order agree with the plain statement.
+    void sameRowsAsThePlainCondition()
+    {
+        Catalogue c(600, 11);
+        SearchIndex index(c.store);
+        index.preload(c.dir.path());
+        QVERIFY(index.waitUntilReady(20000));
         const QStringList texts = {"kov",
                                    "KOV éva",
                                    "tükör, cs",
@@ -84,42 +233,129 @@ private Q_SLOTS:
                                    "nincsilyen",
                                    "  ",
                                    "kov  éva dal cs zs a b c",
-                                   "könyv"};
+                                   "könyv",
+                                   "a😀b",
+                                   "%",
+                                   "_",
+                                   "Z%",
+                                   "%_%"};
         for (int type : {0, 1, 3}) {
             for (const QString& text : texts) {
-                Query fast(&store), plain(&store);
-                for (Query* q : {&fast, &plain}) {
-                    if (type == 0)
-                        views::setUpSearchQuery(*q);
-                    else
-                        views::setUpItemQuery(*q);
-                    views::applySort(*q, type == 0 ? QStringLiteral("szerzo, konyv.az")
-                                                   : QStringLiteral("sorszam, konyv.az"));
+                for (const char* sort : {"szerzo", "cim", "sorszam"}) {
+                    if (type == 0 && QLatin1String(sort) == QLatin1String("sorszam"))
+                        continue;
+                    Query fast(&c.store), plain(&c.store);
+                    setUp(fast, type);
+                    setUp(plain, type);
+                    views::applySearch(fast, type, text, &index);
+                    views::applySearch(plain, type, text, nullptr);
+                    views::applySort(fast, QString::fromLatin1(sort));
+                    views::applySort(plain, QString::fromLatin1(sort));
+                    QCOMPARE(fast.sqlText(), plain.sqlText()); // the text is the same either way
+                    fast.open();
+                    QCOMPARE(shownKeys(fast), plainKeys(c.store, plain));
                 }
-                views::applySearch(fast, type, text, &index);
-                views::applySearch(plain, type, text, nullptr);
-                QCOMPARE(fast.sqlText(), plain.sqlText()); // the text is the same either way
-                fast.open();
-                plain.open();
-                QCOMPARE(fast.recordCount(), plain.recordCount());
-                const int col = fast.fieldIndex(QStringLiteral("az"));
-                for (int r = 0; r < plain.recordCount(); ++r)
-                    QCOMPARE(fast.valueAt(r, col), plain.valueAt(r, col));
             }
         }
         // A change is seen at the next search.
-        store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 5"));
-        Query q(&store);
+        c.store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 5"));
+        Query q(&c.store);
         views::setUpItemQuery(q);
         views::applySearch(q, 1, QStringLiteral("egyedülálló"), &index);
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value(QStringLiteral("az")).toInt(), 5);
         // A reopen of the same search sees the catalogue as it is then.
-        store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 6"));
+        c.store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 6"));
         q.close();
         q.open();
         QCOMPARE(q.recordCount(), 2);
+        // And the texts are read again meanwhile.
+        QVERIFY(index.waitUntilReady(20000));
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        // A search set up from memory and reopened after a change: the store answers the change.
+        Query r(&c.store);
+        views::setUpSearchQuery(r);
+        views::applySearch(r, 0, QStringLiteral("egyedülálló"), &index);
+        r.open();
+        QCOMPARE(r.recordCount(), 2);
+        c.store.exec(QStringLiteral("UPDATE konyv SET szerzo = 'egyedülálló', tipus = 2 WHERE az = 7"));
+        r.close();
+        r.open();
+        QCOMPARE(shownKeys(r), plainKeys(c.store, r));
+        QCOMPARE(r.recordCount(), 3);
+    }
+
+    // Every sortable column of every view, from memory, in exactly the plain statement's order.
+    void ordersAsThePlainStatement()
+    {
+        Catalogue c(1500, 5);
+        SearchIndex index(c.store);
+        index.preload(c.dir.path());
+        QVERIFY(index.waitUntilReady(20000));
+        for (int type = 0; type <= 9; ++type) {
+            for (const views::GridColumn& col : views::gridColumns(type)) {
+                for (const QString& text : {QString(), QStringLiteral("a")}) {
+                    Query fast(&c.store);
+                    setUp(fast, type);
+                    views::applySearch(fast, type, text, &index);
+                    views::applySort(fast, col.field);
+                    std::vector<qint64> keys;
+                    QVERIFY2(index.orderedKeys(type, col.field, fast.sqlText(), nullptr, keys),
+                             qPrintable(col.field));
+                    fast.open();
+                    QVERIFY2(shownKeys(fast) == plainKeys(c.store, fast),
+                             qPrintable(QStringLiteral("view %1, ORDER BY %2, text '%3'")
+                                            .arg(type)
+                                            .arg(col.field, text)));
+                }
+            }
+        }
+    }
+
+    // A slow search can be left between slices and goes on where it stopped.
+    void scanRunsInSlices()
+    {
+        Catalogue c(5000, 3);
+        c.store.exec(QStringLiteral("UPDATE konyv SET szerzo = '%1' WHERE az % 3 = 0")
+                         .arg(QString(60, QLatin1Char('A'))));
+        SearchIndex index(c.store);
+        index.preload(c.dir.path());
+        QVERIFY(index.waitUntilReady(20000));
+        auto sliced = index.startScan(0, QStringLiteral("%A%A%A%A%A%A%Z"));
+        QVERIFY(sliced);
+        QVERIFY(!sliced->run(QDeadlineTimer(0)));
+        QVERIFY(!sliced->done());
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(sliced->run(QDeadlineTimer(QDeadlineTimer::Forever)));
+        QVERIFY(t.elapsed() < 2000);
+        auto whole = index.startScan(0, QStringLiteral("%A%A%A%A%A%A%Z"));
+        QVERIFY(whole->run(QDeadlineTimer(QDeadlineTimer::Forever)));
+        std::vector<qint64> a, b;
+        Query q(&c.store);
+        views::setUpSearchQuery(q);
+        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), q.sqlText(), sliced.get(), a));
+        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), q.sqlText(), whole.get(), b));
+        QCOMPARE(a, b);
+        // Words that give no condition give no scan; the view shows all its rows.
+        QVERIFY(!index.startScan(0, QStringLiteral(" ,; ")));
+    }
+
+    // Reading again never waits for a read under way.
+    void preloadDoesNotWait()
+    {
+        Catalogue c(20000, 9);
+        SearchIndex index(c.store);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 5; ++i)
+            index.preload(c.dir.path());
+        QVERIFY(t.elapsed() < 200);
+        QVERIFY(index.waitUntilReady(60000));
+        QCOMPARE(index.size(), 20000);
     }
 };
 

@@ -42,6 +42,72 @@ private Q_SLOTS:
         QCOMPARE(again.readBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab1"), true), true);
     }
 
+    // Whatever is written reads back the same, and the file stays in code page 1250
+    // unless the content needs more.
+    void valuesReadBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("plain Hungarian") << QStringLiteral("/home/Árvíztűrő tükörfúrógép/Adat") << false;
+        QTest::newRow("omega in the home folder") << QStringLiteral("/home/hΩ/Tov_Tekavo/Data") << true;
+        QTest::newRow("letters of other scripts") << QStringLiteral("Łódź ≠ Москва 😀") << true;
+        QTest::newRow("blanks at the ends") << QStringLiteral("  C:\\Adat  ") << false;
+        QTest::newRow("quotes around") << QStringLiteral("\"idézet\"") << false;
+        QTest::newRow("apostrophes around") << QStringLiteral("'x'") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void valuesReadBackUnchanged()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, utf8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tov_Tekavo.ini"));
+        IniFile ini;
+        ini.setValue(QStringLiteral("Defaults"), QStringLiteral("FontSize"), QStringLiteral("9"));
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), value);
+        QVERIFY(ini.save(path));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.startsWith("\xEF\xBB\xBF"), utf8);
+        if (!utf8 && value.contains(QStringLiteral("ű")))
+            QVERIFY(bytes.contains("\xFB")); // code page 1250, not UTF-8
+        const IniFile back(path);
+        QCOMPARE(back.readString(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("?")),
+                 value);
+        QCOMPARE(back.readInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), 0), 9);
+        QCOMPARE(back.isUtf8(), utf8);
+    }
+
+    // A file that needed UTF-8 goes back to code page 1250 once its content fits it again,
+    // and a file in 1250 that the program does not touch is written as it was.
+    void encodingFollowsTheContent()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Tov_Tekavo.ini"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Database]\r\nPath=C:\\K\xF6nyvt\xE1r\r\n");
+        }
+        IniFile ini(path);
+        QCOMPARE(ini.serialize(), QByteArray("[Database]\r\nPath=C:\\K\xF6nyvt\xE1r\r\n"));
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("/home/hΩ"));
+        QVERIFY(ini.save(path));
+        IniFile utf(path);
+        QVERIFY(utf.isUtf8());
+        QCOMPARE(utf.readString(QStringLiteral("Database"), QStringLiteral("Path"), QString()),
+                 QStringLiteral("/home/hΩ"));
+        utf.setValue(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("/home/hő"));
+        QCOMPARE(utf.serialize(), QByteArray("[Database]\r\nPath=/home/h\xF5\r\n"));
+        // Through the settings file functions the program uses.
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        QVERIFY(
+            IniWriteStr(QStringLiteral("Database"), QStringLiteral("Path"), QStringLiteral("/home/hΩ/Data")));
+        QCOMPARE(IniReadStr(QStringLiteral("Database"), QStringLiteral("Path"), QString()),
+                 QStringLiteral("/home/hΩ/Data"));
+    }
+
     void failedWriteKeepsTheFile()
     {
         QTemporaryDir dir;

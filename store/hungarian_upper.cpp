@@ -1,0 +1,112 @@
+#include "hungarian_upper.h"
+
+#include <unicode/ustring.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tekavo {
+
+namespace {
+
+// The upper case of one character below U+0800 as UTF-8. Under the "hu" rules no such
+// character's upper case depends on its neighbours, so a table made once from ICU gives
+// the same text as ICU on the whole string.
+struct Mapped
+{
+    uint8_t len = 0;
+    char bytes[15] = {};
+};
+
+const std::array<Mapped, 0x800>& twoByteTable()
+{
+    static const std::array<Mapped, 0x800> table = [] {
+        std::array<Mapped, 0x800> t{};
+        for (UChar32 c = 0x80; c < 0x800; ++c) {
+            UChar src[1] = {UChar(c)};
+            UChar dst[8];
+            UErrorCode status = U_ZERO_ERROR;
+            const int32_t n = u_strToUpper(dst, 8, src, 1, "hu", &status);
+            char out[sizeof(Mapped::bytes)];
+            int32_t len = 0;
+            if (U_SUCCESS(status)) {
+                status = U_ZERO_ERROR;
+                u_strToUTF8(out, int32_t(sizeof(out)), &len, dst, n, &status);
+            }
+            Mapped& m = t[size_t(c)];
+            if (U_FAILURE(status) || len <= 0 || len > int32_t(sizeof(m.bytes))) {
+                m.len = 0; // not in the table: the whole text goes through ICU
+                continue;
+            }
+            m.len = uint8_t(len);
+            for (int32_t i = 0; i < len; ++i)
+                m.bytes[i] = out[i];
+        }
+        return t;
+    }();
+    return table;
+}
+
+void upperByIcu(std::string_view in, std::string& out)
+{
+    thread_local std::vector<UChar> src, dst;
+    src.resize(in.size() + 1);
+    int32_t srcLen = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(src.data(), int32_t(src.size()), &srcLen, in.data(), int32_t(in.size()), 0xFFFD,
+                         nullptr, &status);
+    if (U_FAILURE(status)) {
+        out.assign(in);
+        return;
+    }
+    dst.resize(size_t(srcLen) + 16);
+    status = U_ZERO_ERROR;
+    int32_t n = u_strToUpper(dst.data(), int32_t(dst.size()), src.data(), srcLen, "hu", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        dst.resize(size_t(n));
+        status = U_ZERO_ERROR;
+        n = u_strToUpper(dst.data(), n, src.data(), srcLen, "hu", &status);
+    }
+    if (U_FAILURE(status)) {
+        out.assign(in);
+        return;
+    }
+    out.resize(size_t(n) * 3 + 1);
+    int32_t outLen = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), int32_t(out.size()), &outLen, dst.data(), n, 0xFFFD, nullptr, &status);
+    out.resize(U_FAILURE(status) ? 0 : size_t(outLen));
+}
+
+} // namespace
+
+void upperUtf8(std::string_view in, std::string& out)
+{
+    const auto& table = twoByteTable();
+    out.clear();
+    out.reserve(in.size() + 8);
+    for (size_t i = 0; i < in.size();) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out += (b >= 'a' && b <= 'z') ? char(b - 32) : char(b);
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < in.size() &&
+            (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
+            const Mapped& m =
+                table[size_t(((b & 0x1F) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3F))];
+            if (m.len > 0) {
+                out.append(m.bytes, m.len);
+                i += 2;
+                continue;
+            }
+        }
+        // Characters from U+0800 on, and anything ill-formed: ICU on the whole text.
+        upperByIcu(in, out);
+        return;
+    }
+}
+
+} // namespace tekavo

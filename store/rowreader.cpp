@@ -1,0 +1,198 @@
+#include "rowreader.h"
+
+#include "store.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <vector>
+
+namespace tekavo {
+
+RowReader::RowReader(Store& store, const QString& sqliteSql)
+    : m_stmt(std::make_unique<Statement>(store, sqliteSql))
+{
+}
+
+RowReader::~RowReader() = default;
+
+bool RowReader::step()
+{
+    return m_stmt->step();
+}
+
+RowReader::Kind RowReader::kind(int col) const
+{
+    switch (sqlite3_column_type(m_stmt->raw(), col)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_TEXT:
+        return Kind::Text;
+    case SQLITE_BLOB:
+        return Kind::Blob;
+    default:
+        return Kind::Null;
+    }
+}
+
+qint64 RowReader::int64(int col) const
+{
+    return sqlite3_column_int64(m_stmt->raw(), col);
+}
+
+double RowReader::real(int col) const
+{
+    return sqlite3_column_double(m_stmt->raw(), col);
+}
+
+std::string_view RowReader::text(int col) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt->raw(), col));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt->raw(), col))) : std::string_view();
+}
+
+struct HuSortKeys::Private
+{
+    UCollator* coll = nullptr;
+    std::vector<UChar> buf;
+};
+
+HuSortKeys::HuSortKeys() : d(std::make_unique<Private>())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    d->coll = ucol_open("hu", &status);
+    if (U_FAILURE(status))
+        d->coll = nullptr;
+}
+
+HuSortKeys::~HuSortKeys()
+{
+    if (d->coll)
+        ucol_close(d->coll);
+}
+
+bool HuSortKeys::key(std::string_view utf8, std::string& out)
+{
+    if (!d->coll)
+        return false;
+    d->buf.resize(utf8.size() + 1);
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    // The collation of the store fails on ill-formed text (and then compares bytes): leave those to it.
+    u_strFromUTF8(d->buf.data(), int32_t(d->buf.size()), &len, utf8.data(), int32_t(utf8.size()), &status);
+    if (U_FAILURE(status))
+        return false;
+    out.resize(out.capacity() < 64 ? 64 : out.capacity());
+    int32_t n = ucol_getSortKey(d->coll, d->buf.data(), len, reinterpret_cast<uint8_t*>(out.data()),
+                                int32_t(out.size()));
+    if (n > int32_t(out.size())) {
+        out.resize(size_t(n));
+        n = ucol_getSortKey(d->coll, d->buf.data(), len, reinterpret_cast<uint8_t*>(out.data()),
+                            int32_t(out.size()));
+    }
+    if (n <= 0)
+        return false;
+    out.resize(size_t(n) - 1); // without the terminating zero
+    return true;
+}
+
+QString columnCollation(Store& store, const QString& table, const QString& column)
+{
+    const char* coll = nullptr;
+    if (!store.handle() ||
+        sqlite3_table_column_metadata(store.handle(), nullptr, table.toUtf8().constData(),
+                                      column.toUtf8().constData(), nullptr, &coll, nullptr, nullptr,
+                                      nullptr) != SQLITE_OK ||
+        !coll)
+        return QString();
+    return QString::fromUtf8(coll);
+}
+
+ScanOrder scanOrder(Store& store, const QString& sqliteSql, const QString& table,
+                    const QHash<QString, QString>& joinedBy)
+{
+    ScanOrder out;
+    struct Loop
+    {
+        QString table, detail;
+    };
+    QList<Loop> loops;
+    Statement plan(store, QStringLiteral("EXPLAIN QUERY PLAN ") + sqliteSql);
+    static const QRegularExpression loopRe(QStringLiteral("^(SCAN|SEARCH) (\\S+)(.*)$"));
+    while (plan.step()) {
+        const QString d = plan.value(3).toString();
+        const QRegularExpressionMatch m = loopRe.match(d);
+        if (m.hasMatch())
+            loops << Loop{m.captured(2), m.captured(1) + m.captured(3)};
+        else if (d == QLatin1String("USE TEMP B-TREE FOR ORDER BY"))
+            out.sorted = true;
+        else
+            return ScanOrder(); // a shape not read here
+    }
+    int self = -1;
+    for (int i = 0; i < loops.size(); ++i)
+        if (loops[i].table.compare(table, Qt::CaseInsensitive) == 0)
+            self = i;
+    if (self < 0)
+        return ScanOrder();
+    for (int i = 0; i < loops.size(); ++i) {
+        if (i == self)
+            continue;
+        const QString& d = loops[i].detail;
+        if (d.startsWith(QLatin1String("SEARCH")))
+            continue; // one row per row of the loops around it
+        // An outer walk over a joined table in rowid order groups the rows by it.
+        if (i < self && d == QLatin1String("SCAN") && out.groupColumn.isEmpty() &&
+            joinedBy.contains(loops[i].table.toLower())) {
+            out.groupColumn = joinedBy.value(loops[i].table.toLower());
+            continue;
+        }
+        return ScanOrder();
+    }
+    const QString d = loops[self].detail;
+    static const QRegularExpression indexRe(
+        QStringLiteral("^(SCAN|SEARCH) USING (?:COVERING )?INDEX (\\S+)(?: \\((.*)\\))?$"));
+    const QRegularExpressionMatch m = indexRe.match(d);
+    if (d == QLatin1String("SCAN")) {
+        out.known = true;
+        return out;
+    }
+    if (!m.hasMatch())
+        return ScanOrder();
+    // Equality on the index's first columns: the rows come by the columns after them.
+    const QString terms = m.captured(3);
+    int equal = 0;
+    for (const QString& t : terms.split(QStringLiteral(" AND "), Qt::SkipEmptyParts)) {
+        if (!t.endsWith(QLatin1String("=?")))
+            return ScanOrder();
+        ++equal;
+    }
+    Statement info(store, QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(m.captured(2)));
+    int seq = 0;
+    while (info.step()) {
+        if (info.int64(5) == 0)
+            break; // the key columns come first
+        if (info.int64(1) < 0)
+            break; // the rowid
+        if (info.int64(3) != 0)
+            return ScanOrder(); // descending
+        if (seq++ < equal)
+            continue;
+        out.columns << info.value(2).toString();
+        out.collations << info.value(4).toString();
+    }
+    out.known = true;
+    return out;
+}
+
+int likePatternLimit(Store& store)
+{
+    return store.handle() ? sqlite3_limit(store.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 50000;
+}
+
+} // namespace tekavo

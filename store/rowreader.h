@@ -1,0 +1,93 @@
+#pragma once
+
+#include "hungarian_upper.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tekavo {
+
+class Statement;
+class Store;
+
+// Many rows read fast through the store's own connection: integers and UTF-8
+// texts straight from SQLite, without a QVariant per value. For bulk reads such
+// as the search box's texts held in memory.
+class RowReader
+{
+public:
+    enum class Kind
+    {
+        Null,
+        Integer,
+        Real,
+        Text,
+        Blob
+    };
+
+    RowReader(Store& store, const QString& sqliteSql); // throws StoreError
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    bool step(); // true while a row is there; throws StoreError
+    Kind kind(int col) const;
+    qint64 int64(int col) const;
+    double real(int col) const;
+    std::string_view text(int col) const; // UTF-8, valid until the next step
+
+private:
+    std::unique_ptr<Statement> m_stmt;
+};
+
+// Sort keys of the store's Hungarian collation "HU": comparing two keys byte by byte
+// orders their texts as the collation does (equal keys: equal texts to the collation).
+class HuSortKeys
+{
+public:
+    HuSortKeys();
+    ~HuSortKeys();
+    HuSortKeys(const HuSortKeys&) = delete;
+    HuSortKeys& operator=(const HuSortKeys&) = delete;
+    // false when the text cannot be collated (the caller then lets the store sort)
+    bool key(std::string_view utf8, std::string& out);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The collation that a column's declaration gives ("HU", "BINARY", ...); empty when unknown.
+QString columnCollation(Store& store, const QString& table, const QString& column);
+
+// The order in which SQLite meets the rows of a table while it runs a statement, before
+// any sort of its own: SQLite's sorter keeps rows of equal sort keys in that order, so
+// that it decides how ties of an ORDER BY come out.
+struct ScanOrder
+{
+    bool known = false;
+    // An outer loop over a joined table in its rowid order: the table's column that holds
+    // that rowid (the rows come grouped by it, ascending); empty when there is none.
+    QString groupColumn;
+    // Within a group, the rows come in the order of these columns (an index walked), then
+    // by rowid; none: by rowid. Each with the collation its index compares it by.
+    QStringList columns;
+    QStringList collations;
+    bool sorted = false; // a sort of SQLite's own follows (USE TEMP B-TREE FOR ORDER BY)
+};
+// `table` is the statement's first table; `joinedBy` names, for each table joined to it
+// by its rowid, the column of `table` that holds it ("tipus" -> "tipus"). Unknown when
+// the plan has any other shape.
+ScanOrder scanOrder(Store& store, const QString& sqliteSql, const QString& table,
+                    const QHash<QString, QString>& joinedBy);
+
+// The limit SQLite sets on a LIKE pattern's length in bytes; a longer pattern is an error.
+int likePatternLimit(Store& store);
+
+} // namespace tekavo
