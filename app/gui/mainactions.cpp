@@ -74,10 +74,10 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag",  "aNevjegy",  "aSQL",
-                                       "aAdatMent",    "aNyomtat",   "aReszletes", "aAktualis", "aCsatolt",
-                                       "aLista",       "aExcelbe",   "aBeallit",   "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",      "aDymo"};
+const char* const NotYetAvailable[] = {"aUjdonsag",  "aNevjegy",  "aSQL",        "aAdatMent",    "aNyomtat",
+                                       "aReszletes", "aAktualis", "aCsatolt",    "aLista",       "aExcelbe",
+                                       "aBeallit",   "aNyomCsop", "aNyomLejart", "aBeszerzesek", "aTetelStat",
+                                       "aHtml",      "aDymo"};
 
 const char* const ViewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
                                    "aVHS",     "aHang",    "aDVD",    "aKotta"};
@@ -127,6 +127,10 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aKolcsonadExecute(); }); });
     connect(m_actions.value(QStringLiteral("aVisszavesz")), &QAction::triggered, this,
             [this] { guarded([this] { aVisszaveszExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aUj")), &QAction::triggered, this,
+            [this] { guarded([this] { aUjExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aSzerkeszt")), &QAction::triggered, this,
+            [this] { guarded([this] { aSzerkesztExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {

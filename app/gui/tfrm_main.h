@@ -83,6 +83,9 @@ private:
     void aKolcsonadExecute();
     void aVisszaveszExecute();
     void aKarbantartExecute();
+    void aUjExecute();
+    void aSzerkesztExecute();
+    void afterItemSaved(int az);
     void viewActionExecute(int type);
     QString webSetting(const char* key, const QString& def) const;
 
