@@ -436,13 +436,26 @@ void ItemEditor::buildWindow()
         auto* row = new QHBoxLayout;
         row->setSpacing(scaled(8));
         for (const EditorCell& cell : m_layout.rows.at(r))
-            row->addWidget(buildCell(cell, chain), 0, Qt::AlignBottom);
+            row->addWidget(buildCell(cell, chain), 0, Qt::AlignTop);
         if (r == 0 && m_layout.polconInFirstRow)
             row->addWidget(buildCell(m_layout.polcon, chain), 0, Qt::AlignBottom);
         row->addStretch(1);
         rows->addLayout(row);
     }
     rows->addStretch(1);
+    // One height for every box, so that the labels of a row stand on one line.
+    int boxHeight = 0;
+    for (QComboBox* c : std::as_const(m_combos))
+        boxHeight = std::max(boxHeight, c->sizeHint().height());
+    for (QWidget* w : first->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))
+            boxHeight = std::max(boxHeight, w->sizeHint().height());
+    }
+    for (QWidget* w : first->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
+             !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))
+            w->setFixedHeight(boxHeight);
     m_pages->addTab(first, QStringLiteral("Törzsadatok"));
 
     auto* second = new QWidget;
@@ -498,8 +511,7 @@ void ItemEditor::buildWindow()
     QWidget::setTabOrder(m_byName.value(QStringLiteral("DBMemo1")),
                          m_byName.value(QStringLiteral("DBMemo2")));
     // The window is at least as large as it was drawn.
-    first->setMinimumSize(scaled(m_layout.clientSize.width()) - 24,
-                          scaled(m_layout.clientSize.height()) - 90);
+    first->setMinimumSize(m_layout.clientSize.width() - 24, m_layout.clientSize.height() - 90);
 }
 
 void ItemEditor::begin(bool isNew)
