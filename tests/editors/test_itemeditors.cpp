@@ -466,6 +466,56 @@ private Q_SLOTS:
         PickSeam::takeRequests();
     }
 
+    // The purchase-date box: empty when the item has no date, Delete empties it, an
+    // arrow in an empty box starts from today.
+    void dateBox()
+    {
+        DateBox d;
+        d.show();
+        d.setValue(QDate());
+        QVERIFY(d.isEmptyDate());
+        QVERIFY(d.value().isNull());
+        QVERIFY(d.text().trimmed().isEmpty());
+        QTest::keyClick(&d, Qt::Key_Up);
+        QCOMPARE(d.value(), QDate::currentDate());
+        d.setValue(QDate(2001, 2, 3));
+        QCOMPARE(d.text(), QStringLiteral("2001.02.03"));
+        QTest::keyClick(&d, Qt::Key_Delete);
+        QVERIFY(d.value().isNull());
+    }
+
+    // Where the buttons take part in tabbing, Enter on a focused picker button presses it.
+    void enterPressesAFocusedButton()
+    {
+        runEditor(4, true, [&](ItemEditor& e) {
+            QWidget* b = e.control(QStringLiteral("BitBtn1"));
+            b->setFocus();
+            PickSeam::setNextAnswer(-1, QString());
+            QTest::keyClick(b, Qt::Key_Return);
+            const QList<PickRequest> asked = PickSeam::takeRequests();
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().caption, QStringLiteral("Polc"));
+            QVERIFY(e.isVisible());
+        });
+    }
+
+    // The drop-down list of a scoped lookup: an empty line, then that scope's names.
+    void dropDownLists()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO mufaj (mufaj_nev, tip) VALUES ('Rock', 3), ('Regény', 1), "
+                                     "('', 1), ('Vers', 1)"));
+        runEditor(1, true, [&](ItemEditor& e) {
+            auto* c = static_cast<QComboBox*>(e.control(QStringLiteral("DBComboBox5")));
+            QStringList items;
+            for (int i = 0; i < c->count(); ++i)
+                items << c->itemText(i);
+            QCOMPARE(items, (QStringList{QString(), QStringLiteral("Regény"), QStringLiteral("Vers")}));
+            QVERIFY(c->currentText().isEmpty());
+            c->setCurrentIndex(2);
+            QCOMPARE(tbl->value(QStringLiteral("mufaj_nev")).toString(), QStringLiteral("Vers"));
+        });
+    }
+
     // A save that fails keeps the editor open with the input; a retry succeeds.
     void failedSaveKeepsInput()
     {
