@@ -101,6 +101,46 @@ int main(int argc, char** argv)
                 count(QStringLiteral("SELECT COUNT(*) FROM szerzo")),
                 count(QStringLiteral("SELECT COUNT(*) FROM kiado")));
 
+    // Parts of it: the item table opened afresh on the row; a save of the row alone.
+    {
+        const int az = firstOfType(store, 1);
+        std::vector<double> open, post;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            tbl.close();
+            cmd.openTbl();
+            tbl.locate(QStringLiteral("az"), az);
+            open.push_back(ms(t));
+            tbl.edit();
+            t.restart();
+            tbl.post();
+            post.push_back(ms(t));
+        }
+        std::vector<double> resolve;
+        tbl.edit();
+        for (int i = 0; i < runs * 3; ++i) {
+            QElapsedTimer t;
+            t.start();
+            ResolveItemLookups(store, tbl, 1);
+            resolve.push_back(ms(t));
+        }
+        tbl.cancel();
+        std::vector<double> both;
+        for (int i = 0; i < runs; ++i) {
+            tbl.edit();
+            QElapsedTimer t;
+            t.start();
+            ResolveItemLookups(store, tbl, 1);
+            tbl.post();
+            both.push_back(ms(t));
+        }
+        std::printf("resolved and saved: %.1f ms\n", median(both));
+        std::printf("item table opened on the row: %.1f ms; the row saved alone: %.1f ms; the book's "
+                    "lookups resolved: %.1f ms\n",
+                    median(open), median(post), median(resolve));
+    }
+
     // Opening an editor for an existing item until it is shown, as "Szerkeszt" does it.
     std::vector<double> all;
     for (int type = 1; type <= 9; ++type) {
@@ -143,7 +183,21 @@ int main(int argc, char** argv)
             });
             EditItem(1, false, c);
         }
-        std::printf("OK on a book: %.1f ms (limit 30)\n", median(v));
+        std::vector<double> s;
+        for (int i = 0; i < runs; ++i) {
+            tbl.close();
+            cmd.openTbl();
+            tbl.locate(QStringLiteral("az"), az);
+            EditorSeam::setDriver([&](ItemEditor& e) {
+                QElapsedTimer t;
+                t.start();
+                e.saveItem();
+                s.push_back(ms(t));
+            });
+            EditItem(1, false, c);
+        }
+        std::printf("OK on a book: %.1f ms (limit 30); its resolve and save alone: %.1f ms\n", median(v),
+                    median(s));
     }
 
     // A drop-down list of 20,000 names (the author table, topped up on the copy when smaller).
@@ -171,7 +225,7 @@ int main(int argc, char** argv)
                 t.start();
                 const QStringList names =
                     FillLookupList(store, QStringLiteral("szerzo"), QStringLiteral("szerzo_nev"), 1);
-                static_cast<QStringListModel*>(combo->model())->setStringList(names);
+                e.setLookupNames(combo->objectName(), names);
                 fill.push_back(ms(t));
                 t.restart();
                 combo->showPopup();

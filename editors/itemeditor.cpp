@@ -99,6 +99,18 @@ QPixmap MarkPixmap(bool success, int size)
     return pm;
 }
 
+// The lines of a drop-down box, and their sorted copy for its suggestions.
+void setComboNames(QComboBox* c, const QStringList& lines)
+{
+    static_cast<QStringListModel*>(c->model())->setStringList(lines);
+    QStringList sorted = lines;
+    sorted.removeAll(QString());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    if (QCompleter* comp = c->completer())
+        static_cast<QStringListModel*>(comp->model())->setStringList(sorted);
+}
+
 bool isNumeric(FieldType t)
 {
     return t == FieldType::Int || t == FieldType::AutoInc || t == FieldType::Float;
@@ -221,17 +233,20 @@ QComboBox* ItemEditor::makeCombo(const EditorCell& cell, QToolButton*& button)
     view->setUniformItemSizes(true);
     c->setView(view);
     c->setModel(new QStringListModel(c));
-    // Suggestions as a list under the box; the text changes only when one is chosen.
-    auto* completer = new QCompleter(c->model(), c);
+    // Suggestions as a list under the box; the text changes only when one is chosen. The
+    // suggestions come from a sorted copy of the names, so that a keystroke stays quick
+    // with tens of thousands of them.
+    auto* completer = new QCompleter(new QStringListModel(c), c);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     c->setCompleter(completer);
     int width = columnSize(tbl(), cell.column);
     for (const LookupBinding& b : lookupBindings(m_layout.type))
         if (b.combo == cell.name) {
-            const FieldDef def = store().field(b.table, b.nameColumn());
-            if (def.size > 0 && (width == 0 || def.size < width))
-                width = def.size;
+            const int size = LookupNameWidth(store(), b.table, b.nameColumn());
+            if (size > 0 && (width == 0 || size < width))
+                width = size;
             button = makeButton(b.button, QStringLiteral("…"), b.caption + QStringLiteral(" kiválasztása"));
             connect(button, &QToolButton::clicked, this, [this, name = cell.name] { pickLookup(name); });
         }
@@ -517,11 +532,12 @@ void ItemEditor::buildWindow()
 void ItemEditor::begin(bool isNew)
 {
     m_isNew = isNew;
+    m_loading = true;
     for (QComboBox* c : std::as_const(m_combos))
         for (const LookupBinding& b : lookupBindings(m_layout.type))
             if (b.combo == c->objectName())
-                static_cast<QStringListModel*>(c->model())
-                    ->setStringList(FillLookupList(store(), b.table, b.nameColumn(), b.scope));
+                setComboNames(c, FillLookupList(store(), b.table, b.nameColumn(), b.scope));
+    m_loading = false;
     // The row as read, for telling what the user changed when another program changed it too.
     m_asRead.clear();
     for (const DatasetField& f : tbl().fields())
@@ -529,6 +545,18 @@ void ItemEditor::begin(bool isNew)
     loadFromRow();
     // An empty purchase date stays empty.
     m_date->setValue(tbl().value(QStringLiteral("dat_beszerzes")).toDate());
+}
+
+void ItemEditor::setLookupNames(const QString& comboName, const QStringList& lines)
+{
+    if (auto* c = qobject_cast<QComboBox*>(m_byName.value(comboName))) {
+        const bool was = m_loading;
+        m_loading = true;
+        const QString text = c->currentText();
+        setComboNames(c, lines);
+        c->setEditText(text);
+        m_loading = was;
+    }
 }
 
 void ItemEditor::refreshColumn(const QString& column)
@@ -604,8 +632,7 @@ void ItemEditor::pickLookup(const QString& comboName)
             // The picker may have added or renamed rows.
             if (auto* c = qobject_cast<QComboBox*>(m_byName.value(comboName))) {
                 m_loading = true;
-                static_cast<QStringListModel*>(c->model())
-                    ->setStringList(FillLookupList(store(), b.table, b.nameColumn(), b.scope));
+                setComboNames(c, FillLookupList(store(), b.table, b.nameColumn(), b.scope));
                 m_loading = false;
             }
             refreshColumn(b.nameColumn());
@@ -658,7 +685,8 @@ bool ItemEditor::saveItem()
 {
     try {
         const QDate d = m_date->value();
-        tbl().setValue(QStringLiteral("dat_beszerzes"), d.isValid() ? QVariant(d) : QVariant());
+        if (d != tbl().value(QStringLiteral("dat_beszerzes")).toDate())
+            tbl().setValue(QStringLiteral("dat_beszerzes"), d.isValid() ? QVariant(d) : QVariant());
         ResolveItemLookups(store(), tbl(), m_layout.type);
         // A new row takes the largest az + 1 at the moment it is stored, also on a retry.
         if (m_isNew)

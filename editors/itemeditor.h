@@ -62,6 +62,8 @@ public:
 
     // Fills the drop-down lists and shows the row; called once before the window is shown.
     void begin(bool isNew);
+    // The lines of a drop-down box (the text in it stays).
+    void setLookupNames(const QString& comboName, const QStringList& lines);
     // Shows the row's values in every bound control.
     void loadFromRow();
     // "OK": copies the date, resolves every lookup, saves. False when it failed: the

@@ -5,24 +5,62 @@
 #include "store.h"
 #include "storeerror.h"
 
+#include <QHash>
+#include <QMutex>
+
 namespace tekavo {
 
 namespace {
 
+// The lookup tables' columns, read once per catalogue: the resolve step runs for
+// every lookup of an editor on every "OK" and must not read the schema each time.
 // Table and column names come from the program's own binding tables, never from
 // the user; they are checked against the catalogue all the same before they go
 // into a statement.
-QString checkedTable(Store& store, const QString& table)
+struct LookupSchema
 {
-    const QString resolved = store.resolveTable(table);
-    if (resolved.isEmpty())
+    QString table;
+    QHash<QString, FieldDef> columns; // by lower-case name
+};
+
+const LookupSchema& lookupSchema(Store& store, const QString& table)
+{
+    static QMutex mutex;
+    static QHash<QString, LookupSchema> cache;
+    const QString id = store.databaseFile() + QLatin1Char('|') + table.toLower();
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(id);
+    if (it != cache.constEnd())
+        return *it;
+    LookupSchema s;
+    s.table = store.resolveTable(table);
+    if (s.table.isEmpty())
         throw StoreError(QStringLiteral("Nem létező tábla: %1").arg(table), StoreError::NotFound);
-    return resolved;
+    for (const FieldDef& f : store.fields(s.table))
+        s.columns.insert(f.name.toLower(), f);
+    return *cache.insert(id, s);
 }
 
-QString checkedColumn(Store& store, const QString& table, const QString& column)
+FieldDef checkedColumn(const LookupSchema& s, const QString& column)
 {
-    return store.field(table, column).name; // throws NotFound
+    const auto it = s.columns.constFind(column.toLower());
+    if (it == s.columns.constEnd())
+        throw StoreError(QStringLiteral("Nem létező mező: %1.%2").arg(s.table, column), StoreError::NotFound);
+    return *it;
+}
+
+// Writes a column only when its value changes, so that confirming an unchanged item
+// does not rewrite (and re-index) every lookup column.
+void setIfChanged(Table& tbl, const QString& column, const QVariant& value)
+{
+    const QVariant now = tbl.value(column);
+    const bool nowEmpty = now.isNull() || now.toString().isEmpty();
+    const bool newEmpty = value.isNull() || value.toString().isEmpty();
+    if (nowEmpty && newEmpty)
+        return;
+    if (!nowEmpty && !newEmpty && now.toString() == value.toString())
+        return;
+    tbl.setValue(column, value);
 }
 
 QString quoted(const QString& name)
@@ -34,9 +72,10 @@ QString quoted(const QString& name)
 
 QStringList FillLookupList(Store& store, const QString& table, const QString& nameColumn, int scope)
 {
-    const QString t = checkedTable(store, table);
-    const QString key = checkedColumn(store, t, t);
-    const QString name = checkedColumn(store, t, nameColumn);
+    const LookupSchema& schema = lookupSchema(store, table);
+    const QString t = schema.table;
+    const QString key = checkedColumn(schema, t).name;
+    const QString name = checkedColumn(schema, nameColumn).name;
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(quoted(name), quoted(t));
     if (scope >= 0)
         sql += QStringLiteral(" WHERE tip = ?1");
@@ -56,9 +95,10 @@ QStringList FillLookupList(Store& store, const QString& table, const QString& na
 void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QString& keyColumn, int scope,
                        const QString& nameColumn)
 {
-    const QString t = checkedTable(store, table);
-    const QString key = checkedColumn(store, t, keyColumn);
-    const FieldDef nameDef = store.field(t, nameColumn);
+    const LookupSchema& schema = lookupSchema(store, table);
+    const QString t = schema.table;
+    const QString key = checkedColumn(schema, keyColumn).name;
+    const FieldDef nameDef = checkedColumn(schema, nameColumn);
     const QString name = nameDef.name;
 
     QString text = tbl.value(nameColumn).toString();
@@ -86,8 +126,8 @@ void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QSt
         }
     }
     if (found) {
-        tbl.setValue(keyColumn, foundKey);
-        tbl.setValue(nameColumn, foundName.isNull() ? QVariant(QString()) : foundName);
+        setIfChanged(tbl, keyColumn, foundKey);
+        setIfChanged(tbl, nameColumn, foundName.isNull() ? QVariant(QString()) : foundName);
         return;
     }
     // A new row with the text (and the scope); its key as the store gave it.
@@ -105,6 +145,11 @@ void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QSt
     }
     tbl.setValue(keyColumn, newKey);
     tbl.setValue(nameColumn, text);
+}
+
+int LookupNameWidth(Store& store, const QString& table, const QString& nameColumn)
+{
+    return checkedColumn(lookupSchema(store, table), nameColumn).size;
 }
 
 void ResolveItemLookups(Store& store, Table& tbl, int type)

@@ -23,6 +23,9 @@ QStringList FillLookupList(Store& store, const QString& table, const QString& na
 void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QString& keyColumn, int scope,
                        const QString& nameColumn);
 
+// The width of a lookup table's name column (0: unlimited).
+int LookupNameWidth(Store& store, const QString& table, const QString& nameColumn);
+
 // Every lookup column of the item type's editor, in its order.
 void ResolveItemLookups(Store& store, Table& tbl, int type);
 
