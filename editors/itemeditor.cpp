@@ -695,6 +695,9 @@ bool ItemEditor::saveItem()
         const QVariant az = tbl().value(QStringLiteral("az"));
         m_savedKey = az.isNull() ? 0 : az.toInt();
         return true;
+    } catch (const RowChangedError&) {
+        if (handleSaveConflict())
+            return true;
     } catch (const StoreError& e) {
         ReportAppError(e.message());
     } catch (const std::exception& e) {
@@ -705,14 +708,63 @@ bool ItemEditor::saveItem()
     return false;
 }
 
-void ItemEditor::handleSaveConflict(const QString& message)
+bool ItemEditor::handleSaveConflict()
 {
-    Q_UNUSED(message)
-    ShowWarning(QStringLiteral("A tételt közben egy másik program módosította vagy törölte, ezért a "
-                               "változtatások nem lettek mentve. A beírt adatok megmaradtak: a "
-                               "\"Mégsem\" gombbal elvetheti őket, majd a tételt újra megnyitva "
-                               "láthatja a másik program változtatásait."),
-                this);
+    // Another computer changed or deleted the item while it was open here. Nothing is
+    // overwritten unless the user says so; the input stays in the window either way.
+    const QVariant az = tbl().value(QStringLiteral("az"));
+    bool stillThere = false;
+    RunGuarded([&] {
+        Statement q(store(), QStringLiteral("SELECT COUNT(*) FROM konyv WHERE az = ?1"));
+        q.bind(1, az);
+        stillThere = q.step() && q.int64(0) > 0;
+    });
+    if (!stillThere) {
+        ShowWarning(
+            QStringLiteral("A tételt időközben egy másik gép vagy program törölte, ezért nem menthető. "
+                           "A beírt adatok az ablakban maradtak; a \"Mégsem\" gombbal zárhatja be."),
+            this);
+        return false;
+    }
+    if (!AskYesNo(QStringLiteral("A tételt időközben egy másik gép vagy program megváltoztatta.\n\n"
+                                 "Felülírjam az ott tett változtatásokat az itt beírtakkal?\n"
+                                 "(Nem: semmi sem változik, a beírt adatok az ablakban maradnak.)"),
+                  QStringLiteral("Megerősítés"), this, QMessageBox::Warning))
+        return false;
+    // The row as stored now, with the columns the user changed here written over it.
+    const QList<DatasetField> fields = tbl().fields();
+    QVariantList mine;
+    for (const DatasetField& f : fields)
+        mine << tbl().value(f.name);
+    try {
+        tbl().cancel();
+        tbl().refresh();
+        if (!tbl().locate(QStringLiteral("az"), az))
+            throw StoreError(QStringLiteral("A tétel nem található."));
+        tbl().edit();
+        QVariantList fresh;
+        for (const DatasetField& f : fields)
+            fresh << tbl().value(f.name);
+        for (int i = 0; i < fields.size(); ++i)
+            if (!fields.at(i).calculated && mine.at(i) != m_asRead.value(i))
+                tbl().setValue(fields.at(i).name, mine.at(i));
+        m_asRead = fresh;
+        tbl().post();
+        const QVariant saved = tbl().value(QStringLiteral("az"));
+        m_savedKey = saved.isNull() ? 0 : saved.toInt();
+        return true;
+    } catch (const StoreError& e) {
+        // Back to the input as it was, in a row open for editing.
+        RunGuarded([&] {
+            if (tbl().state() != Dataset::State::Edit && tbl().locate(QStringLiteral("az"), az))
+                tbl().edit();
+            for (int i = 0; i < fields.size(); ++i)
+                if (!fields.at(i).calculated && mine.at(i) != tbl().value(fields.at(i).name))
+                    tbl().setValue(fields.at(i).name, mine.at(i));
+        });
+        ReportAppError(e.message());
+    }
+    return false;
 }
 
 void ItemEditor::showEvent(QShowEvent* e)

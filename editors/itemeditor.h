@@ -101,7 +101,7 @@ private:
     QToolButton* makeButton(const QString& name, const QString& icon, const QString& hint);
     void watch(QWidget* w);
     void focusControl(const QString& name);
-    void handleSaveConflict(const QString& message);
+    bool handleSaveConflict();
     int scaled(int px) const;
 
     EditorLayout m_layout;

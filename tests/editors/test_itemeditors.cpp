@@ -540,6 +540,49 @@ private Q_SLOTS:
         QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 1);
     }
 
+    // Two computers editing one item: the save sees the other's change, asks, and
+    // overwrites only what was changed here; a deleted item is not brought back.
+    void otherComputerChangedTheItem()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, hossz, sorszam, polcon) "
+                                     "VALUES (7, 1, 'Régi', '100', 1, 1)"));
+        Store other;
+        other.open(f->folder);
+        int r = runEditor(1, false, [&](ItemEditor& e) {
+            auto* hossz = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("hossz")));
+            hossz->selectAll();
+            typeInto(hossz, QStringLiteral("250"));
+            other.exec(QStringLiteral("UPDATE konyv SET cim = 'Másik gépen', polcon = 0 WHERE az = 7"));
+            MessageSeam::setNextAnswer(false);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            QVERIFY(MessageSeam::takeShown().first().text.contains(QStringLiteral("Felülírjam")));
+            QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(),
+                     QStringLiteral("100"));
+            QCOMPARE(hossz->text(), QStringLiteral("250"));
+            MessageSeam::setNextAnswer(true);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        QCOMPARE(r, 7);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("250"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT cim FROM konyv")).toString(),
+                 QStringLiteral("Másik gépen"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT polcon FROM konyv")).toInt(), 0);
+
+        r = runEditor(1, false, [&](ItemEditor& e) {
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral(" 2"));
+            other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 7"));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            QVERIFY(MessageSeam::takeShown().first().text.contains(QStringLiteral("törölte")));
+            QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
+        });
+        QCOMPARE(r, -1);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
     // The ISBN lookup against a server on 127.0.0.1: the window stays usable meanwhile.
     void isbnLookup()
     {
