@@ -1,6 +1,11 @@
 #include "picklookup.h"
 
+#include "apperror.h"
+#include "tfrm_torzsadat.h"
+#include "tfrm_torzsadat_szerkeszt.h"
+
 #include <QQueue>
+#include <QWidget>
 
 namespace tekavo {
 
@@ -53,13 +58,20 @@ bool PickSeam::testMode()
 int PickLookup(Store& store, int initialKey, const QString& table, const QString& caption,
                const QString& scopeColumn, int scopeValue, QString& name, QWidget* owner)
 {
-    Q_UNUSED(store);
-    Q_UNUSED(owner);
     const PickRequest request{initialKey, table, caption, scopeColumn, scopeValue};
     if (g_pickTestMode)
         return scriptedPick(request, &name);
-    // The picker window is being built; until then nothing is picked.
-    return -1;
+    int key = -1;
+    // A catalogue that cannot be read goes to the error handler; nothing is picked then.
+    RunGuarded([&] {
+        Tfrm_Torzsadat w(store, owner);
+        w.setUp(initialKey, table, caption, scopeColumn, scopeValue);
+        if (w.exec() != QDialog::Accepted)
+            return;
+        key = w.currentKey();
+        name = w.currentName();
+    });
+    return key;
 }
 
 int PickLookupKey(Store& store, int initialKey, const QString& table, const QString& caption,
@@ -72,14 +84,10 @@ int PickLookupKey(Store& store, int initialKey, const QString& table, const QStr
 int EditLookupRow(Store& store, int key, const QString& table, const QString& scopeColumn, int scopeValue,
                   QWidget* owner)
 {
-    Q_UNUSED(store);
-    Q_UNUSED(key);
-    Q_UNUSED(table);
-    Q_UNUSED(scopeColumn);
-    Q_UNUSED(scopeValue);
-    Q_UNUSED(owner);
-    // The row editor is being built; until then nothing is saved.
-    return -1;
+    // The dialog is captioned like the window that opened it.
+    const QString caption = owner ? owner->window()->windowTitle() : QString();
+    return EditLookupRow(store, key, table, scopeColumn, scopeValue, caption.isEmpty() ? table : caption,
+                         owner);
 }
 
 } // namespace tekavo

@@ -32,7 +32,9 @@ void RestoreWindowBounds(QWidget* w, const QString& section)
 {
     int left = 10, top = 10, height = w->height(), width = w->width();
     RestoreBounds(section, left, top, height, width);
-    w->setGeometry(left, top, width, height);
+    // Left and top are the frame's, as SaveWindowBounds stores them; the size is the client's.
+    w->resize(width, height);
+    w->move(left, top);
 }
 
 void SaveWindowPos(const QWidget* w, const QString& section)
