@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 
@@ -206,6 +207,17 @@ int listView(Store& store, const QStringList& args)
     return 0;
 }
 
+// A folder that is there but cannot be read looks empty from outside: say so instead
+// of "no catalogue". Empty when the folder can be read.
+QString unreadableFolderMessage(const QString& folder)
+{
+    const QFileInfo dir(folder);
+    if (dir.isDir() && (!dir.isReadable() || !dir.isExecutable()))
+        return QStringLiteral("Nincs olvasási jog az adatbázis mappához: %1")
+            .arg(QDir::toNativeSeparators(folder));
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -225,6 +237,10 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
+        err() << m << "\n";
+        return 2;
+    }
     try {
         if (command == QLatin1String("init")) {
             Store::createCatalogue(folder);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tekavo {
 
 TBeall Beall;
@@ -29,7 +31,9 @@ void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showErro
         showError(QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva."));
         b.DatabasePath = DefaultDatabaseFolder();
     }
-    b.FontSize = ini.readInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), 10);
+    // The font commands keep the size within 8 to 11; a value outside (a hand-edited file)
+    // is read into that range rather than making windows of absurd sizes.
+    b.FontSize = std::clamp(ini.readInt(QStringLiteral("Defaults"), QStringLiteral("FontSize"), 10), 8, 11);
     b.HtmlPath = ini.readString(QStringLiteral("Defaults"), QStringLiteral("HtmlPath"), DefaultHtmlFolder());
     if (b.HtmlPath.isEmpty() || !QFileInfo(b.HtmlPath).isDir())
         b.HtmlPath = DefaultHtmlFolder();

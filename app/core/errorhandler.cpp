@@ -66,6 +66,18 @@ ErrorDecision ClassifyError(const QString& text, const QString& window)
         d.askReport = true;
         return d;
     }
+    // The store's own words for a catalogue in use elsewhere and for missing write rights:
+    // no fault of the program, so advice instead of a report.
+    if (containsAny(text, {"database is locked", "database table is locked", "database schema is locked"})) {
+        box("Az adatbázist most egy másik gép vagy program használja (írja). Várjon egy kicsit, majd "
+            "próbálja újra.");
+        return d;
+    }
+    if (containsAny(text, {"readonly database"})) {
+        box("Az adatbázis nem írható: nincs írási joga az adatbázis mappájához vagy fájljához. Kérjen írási "
+            "jogot, vagy válasszon másik adatbázis mappát.");
+        return d;
+    }
     d.askReport = true;
     return d;
 }

@@ -7,6 +7,8 @@
 #include "storeerror.h"
 #include "views.h"
 
+#include <limits>
+
 namespace tekavo {
 
 void OpenSettingsRow(Table& t)
@@ -53,12 +55,32 @@ QString ItemCommands::NextInventoryNumber()
         return m_beall.LeltszamMaszk.isEmpty() ? QString::number(v)
                                                : formatNumberPicture(v, m_beall.LeltszamMaszk);
     };
+    // A mask without digits ("K-", "ABC") gives the same text for every number: once that
+    // text is taken no number will ever do. Numbers that give the text just found taken are
+    // stepped over without asking the table again; when the text stays the same for this
+    // many numbers in a row, the mask is taken to give no new text.
+    constexpr int MaxSameText = 10000;
     Table tblL(&m_store);
     tblL.setTableName(QStringLiteral("konyv.DB"));
     tblL.setIndexFieldNames(QStringLiteral("azonosito"));
     tblL.open();
     QString text = format(n);
-    while (tblL.locate(QStringLiteral("azonosito"), text)) {
+    QString taken;
+    int sameInARow = 0;
+    for (;;) {
+        if (text != taken) {
+            if (!tblL.locate(QStringLiteral("azonosito"), text))
+                break;
+            taken = text;
+            sameInARow = 0;
+        } else if (++sameInARow >= MaxSameText || n == std::numeric_limits<int>::max()) {
+            tblL.close();
+            throw ItemCommandError(
+                QStringLiteral("Az azonosító maszk (\"%1\") nem ad új azonosítót: a következő számokból "
+                               "mind a már foglalt \"%2\" lesz.\r\nÁllítson be olyan maszkot, amelyben "
+                               "számjegy is van (például K-00000).")
+                    .arg(m_beall.LeltszamMaszk, taken));
+        }
         ++n;
         text = format(n);
     }
@@ -100,39 +122,98 @@ void ItemCommands::CancelNewItem()
     --m_beall.Leltszam;
 }
 
-void ItemCommands::DeleteItem(int az)
+namespace {
+bool isBlank(const QVariant& v)
 {
-    ExecSql(m_tmp, QStringLiteral("DELETE FROM konyv WHERE az = %1;").arg(az));
+    return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
-bool ItemCommands::moveTblTo(int az)
+// The stored value still equals what the view showed (an empty text and no value are alike).
+bool sameValue(const QVariant& stored, const QVariant& shown)
 {
-    openTbl();
-    return m_tbl.locate(QStringLiteral("az"), az);
+    if (isBlank(stored) || isBlank(shown))
+        return isBlank(stored) && isBlank(shown);
+    if (stored.typeId() == QMetaType::Bool || shown.typeId() == QMetaType::Bool)
+        return stored.toBool() == shown.toBool();
+    if (stored.typeId() == QMetaType::QDate || shown.typeId() == QMetaType::QDate)
+        return stored.toDate() == shown.toDate();
+    return stored.toString() == shown.toString();
+}
+} // namespace
+
+WriteResult ItemCommands::writeChecked(const ShownItem& shown, const QString& sql, const QVariantMap& params)
+{
+    // The check and the change in one exclusive transaction: no other program can write
+    // between them, so a change made meanwhile elsewhere is never overwritten.
+    m_store.beginExclusive();
+    try {
+        Query row(&m_store);
+        QStringList fields = shown.fields.keys();
+        row.setSql(QStringLiteral("SELECT az%1 FROM konyv WHERE az = :az")
+                       .arg(fields.isEmpty() ? QString()
+                                             : QStringLiteral(", ") + fields.join(QStringLiteral(", "))));
+        row.setParam(QStringLiteral("az"), shown.az);
+        row.open();
+        WriteResult result = WriteResult::Done;
+        if (row.isEmpty())
+            result = WriteResult::Gone;
+        for (const QString& f : fields)
+            if (result == WriteResult::Done && !sameValue(row.value(f), shown.fields.value(f)))
+                result = WriteResult::Changed;
+        row.close();
+        if (result == WriteResult::Done && m_store.exec(sql, params) == 0)
+            result = WriteResult::Gone;
+        if (result == WriteResult::Done)
+            m_store.commit();
+        else
+            m_store.rollback();
+        return result;
+    } catch (...) {
+        try {
+            m_store.rollback();
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
 }
 
-void ItemCommands::LendItem(int az, const QString& borrower)
+QString ItemCommands::conflictMessage(WriteResult r)
 {
-    if (!moveTblTo(az))
-        throw StoreError(QStringLiteral("Nem létező tétel: %1").arg(az));
-    m_tbl.edit();
-    m_tbl.setValue(QStringLiteral("polcon"), false);
-    m_tbl.setValue(QStringLiteral("kolcsonadva"), borrower); // cut to the field's width on post
-    m_tbl.setValue(QStringLiteral("datum"), today());
-    m_tbl.post();
-    m_tbl.close();
+    if (r == WriteResult::Gone)
+        return QStringLiteral("A tételt közben egy másik gépen vagy programban törölték, ezért nem "
+                              "változtattam semmit. A nézetet újra beolvastam.");
+    return QStringLiteral("A tételt közben egy másik gépen vagy programban módosították, ezért nem "
+                          "változtattam semmit. A nézetet újra beolvastam: nézze meg a tétel mostani "
+                          "adatait, és ha kell, próbálja újra.");
 }
 
-void ItemCommands::TakeBackItem(int az)
+WriteResult ItemCommands::DeleteItem(const ShownItem& shown)
 {
-    if (!moveTblTo(az))
-        throw StoreError(QStringLiteral("Nem létező tétel: %1").arg(az));
-    m_tbl.edit();
-    m_tbl.setValue(QStringLiteral("polcon"), true);
-    m_tbl.setValue(QStringLiteral("kolcsonadva"), QVariant());
-    m_tbl.setValue(QStringLiteral("datum"), QVariant());
-    m_tbl.post();
-    m_tbl.close();
+    if (shown.az <= 0)
+        return WriteResult::Done; // no current row: nothing to delete
+    return writeChecked(shown, QStringLiteral("DELETE FROM konyv WHERE az = :az"),
+                        {{QStringLiteral("az"), shown.az}});
+}
+
+WriteResult ItemCommands::LendItem(const ShownItem& shown, const QString& borrower)
+{
+    const int width = m_store.field(QStringLiteral("konyv"), QStringLiteral("kolcsonadva")).size;
+    return writeChecked(
+        shown,
+        QStringLiteral(
+            "UPDATE konyv SET polcon = :polcon, kolcsonadva = :kinek, datum = :datum WHERE az = :az"),
+        {{QStringLiteral("polcon"), false},
+         {QStringLiteral("kinek"), width > 0 ? borrower.left(width) : borrower},
+         {QStringLiteral("datum"), today()},
+         {QStringLiteral("az"), shown.az}});
+}
+
+WriteResult ItemCommands::TakeBackItem(const ShownItem& shown)
+{
+    return writeChecked(
+        shown,
+        QStringLiteral("UPDATE konyv SET polcon = :polcon, kolcsonadva = NULL, datum = NULL WHERE az = :az"),
+        {{QStringLiteral("polcon"), true}, {QStringLiteral("az"), shown.az}});
 }
 
 void ItemCommands::WriteBackCounter()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "storeerror.h"
+
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -11,6 +14,30 @@ class Query;
 class Store;
 class Table;
 struct TBeall;
+
+// A command refused for a reason the user can mend; the message is Hungarian and is
+// meant to be shown as it is (ShowError), not as an error report.
+class ItemCommandError : public StoreError
+{
+public:
+    using StoreError::StoreError;
+};
+
+// An item as the view showed it when the user started a command: its key and the
+// values of the fields that the view showed (a field the view did not carry is left out).
+struct ShownItem
+{
+    int az = 0;
+    QVariantMap fields;
+};
+
+// What became of a write that follows a row the user saw.
+enum class WriteResult
+{
+    Done,
+    Changed, // another program changed the row meanwhile: nothing was written
+    Gone     // the row is no longer there: nothing was written
+};
 
 // Opens the one-row table beallit (inventory counter and mask) in its key order.
 void OpenSettingsRow(Table& t);
@@ -28,21 +55,26 @@ public:
     // Opens Tbl on "Konyv.DB" by sorszam with the post rules installed.
     void openTbl();
     // The next free inventory number by the counter and mask; advances the stored counter.
+    // Throws ItemCommandError when the mask gives no new text and the one it gives is taken.
     QString NextInventoryNumber();
     // Inserts a new row of the type into Tbl with the defaults; the row stays in insert state.
     void PrepareNewItem(int type);
     // A cancelled new item steps the in-memory counter back.
     void CancelNewItem();
-    // Removes the item's row.
-    void DeleteItem(int az);
-    // Lends the item to the borrower (cut to 50 characters) / takes it back.
-    void LendItem(int az, const QString& borrower);
-    void TakeBackItem(int az);
+    // Removes the item's row / lends the item to the borrower (cut to the field's width) /
+    // takes it back. Each checks, in the same transaction, that the row as stored still
+    // holds what the view showed; when it does not, nothing is written.
+    WriteResult DeleteItem(const ShownItem& shown);
+    WriteResult LendItem(const ShownItem& shown, const QString& borrower);
+    WriteResult TakeBackItem(const ShownItem& shown);
     // At exit: writes the counter back when new items were started and it is ahead.
     void WriteBackCounter();
 
+    // The Hungarian message for a write that found the row changed or gone.
+    static QString conflictMessage(WriteResult r);
+
 private:
-    bool moveTblTo(int az);
+    WriteResult writeChecked(const ShownItem& shown, const QString& sql, const QVariantMap& params);
     Store& m_store;
     Query& m_tmp;
     Table& m_tbl;

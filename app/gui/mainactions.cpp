@@ -79,9 +79,15 @@ const char* const NotYetAvailable[] = {"aUjdonsag",  "aNevjegy",  "aSQL",       
                                        "aBeallit",   "aNyomCsop", "aNyomLejart", "aBeszerzesek", "aTetelStat",
                                        "aHtml",      "aDymo"};
 
-const char* const ViewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
-                                   "aVHS",     "aHang",    "aDVD",    "aKotta"};
+// The view actions by item type; 0 is the search view.
+const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
+                                   "aBakelit", "aVHS",     "aHang",    "aDVD",    "aKotta"};
 } // namespace
+
+QString Tfrm_Main::viewActionName(int type)
+{
+    return type >= 0 && type <= 9 ? QString::fromLatin1(ViewActions[type]) : QString();
+}
 
 void Tfrm_Main::createActions()
 {
@@ -109,7 +115,7 @@ void Tfrm_Main::createActions()
     kereso->setShortcutContext(Qt::WidgetShortcut);
 
     for (int t = 1; t <= 9; ++t) {
-        QAction* a = m_actions.value(QString::fromLatin1(ViewActions[t - 1]));
+        QAction* a = m_actions.value(viewActionName(t));
         a->setCheckable(true);
         a->setActionGroup(m_viewGroup);
         a->setVisible(t == 1);
@@ -233,7 +239,7 @@ void Tfrm_Main::viewActionExecute(int type)
             return;
         QSignalBlocker block(TabControl1);
         TabControl1->setCurrentIndex(tab);
-        ShowView(tab);
+        viewRead([this] { ShowView(currentTab()); });
     });
 }
 

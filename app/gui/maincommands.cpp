@@ -13,13 +13,26 @@
 
 namespace tekavo {
 
-int Tfrm_Main::currentKey()
+ShownItem Tfrm_Main::shownItem(bool forDelete)
 {
+    ShownItem shown;
     Dataset& d = shownDataset();
     if (!d.isOpen() || d.isEmpty())
-        return 0;
-    const QVariant az = d.value(QStringLiteral("az"));
-    return az.isNull() ? 0 : az.toInt();
+        return shown;
+    shown.az = d.value(QStringLiteral("az")).toInt();
+    // The values as the view holds them (the rows it shows), not read anew.
+    QStringList fields{QStringLiteral("polcon"), QStringLiteral("kolcsonadva")};
+    if (forDelete)
+        fields << QStringLiteral("szerzo") << QStringLiteral("cim") << QStringLiteral("kiado_nev");
+    for (const QString& f : fields)
+        if (d.hasField(f))
+            shown.fields.insert(f, d.value(f));
+    // The search view shows the borrower in its detail strip, read from the item.
+    if (!shown.fields.contains(QStringLiteral("kolcsonadva")) &&
+        m_searchDetail.value(QStringLiteral("az")).toInt() == shown.az && shown.az > 0)
+        shown.fields.insert(QStringLiteral("kolcsonadva"),
+                            m_searchDetail.value(QStringLiteral("kolcsonadva")));
+    return shown;
 }
 
 void Tfrm_Main::reopenShownView(int az)
@@ -31,20 +44,32 @@ void Tfrm_Main::reopenShownView(int az)
         q.locate(QStringLiteral("az"), az);
 }
 
+// After a write that checked the row: the view is read again on the item, and when
+// another program changed or removed it meanwhile, the user is told that nothing changed.
+void Tfrm_Main::afterChecked(WriteResult result, int az)
+{
+    if (result == WriteResult::Done)
+        m_index.preload(Database1.folder()); // the search texts are read again meanwhile
+    reopenShownView(az);
+    if (result != WriteResult::Done)
+        ShowWarning(ItemCommands::conflictMessage(result), this);
+}
+
 void Tfrm_Main::aTorolExecute()
 {
-    const int az = currentKey();
+    const ShownItem shown = shownItem(true);
     if (!AskYesNo(QStringLiteral("Valóban töröljem a sort?"), QStringLiteral("Megerősítés"), this))
         return;
-    m_cmd.DeleteItem(az);
-    m_index.preload(Database1.folder());
-    reopenShownView(0);
+    const WriteResult r = m_cmd.DeleteItem(shown);
+    afterChecked(r, r == WriteResult::Done ? 0 : shown.az);
 }
 
 void Tfrm_Main::aKolcsonadExecute()
 {
-    Dataset& d = shownDataset();
-    const QVariant polcon = d.isOpen() && !d.isEmpty() ? d.value(QStringLiteral("polcon")) : QVariant();
+    const ShownItem shown = shownItem(false);
+    if (shown.az <= 0)
+        return; // no current row
+    const QVariant polcon = shown.fields.value(QStringLiteral("polcon"));
     // A row whose polcon is empty passes the check.
     if (!polcon.isNull() && !polcon.toBool()) {
         ShowError(QStringLiteral("Ez a tétel már ki lett adva."), this);
@@ -55,32 +80,24 @@ void Tfrm_Main::aKolcsonadExecute()
     QString borrower;
     if (!InputText(QStringLiteral("Kölcsönadás"), QStringLiteral("Kinek adod kölcsön?"), borrower, this))
         return;
-    const int az = currentKey();
-    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
-    q.close();
-    m_cmd.LendItem(az, borrower);
-    m_index.preload(Database1.folder()); // the search texts are read again meanwhile
-    q.open();
-    q.locate(QStringLiteral("az"), az);
+    // The view stays open while the item is written: when the write fails (a lock held
+    // elsewhere for too long), the view is left as it was.
+    afterChecked(m_cmd.LendItem(shown, borrower), shown.az);
 }
 
 void Tfrm_Main::aVisszaveszExecute()
 {
-    Dataset& d = shownDataset();
-    const QVariant polcon = d.isOpen() && !d.isEmpty() ? d.value(QStringLiteral("polcon")) : QVariant();
+    const ShownItem shown = shownItem(false);
+    if (shown.az <= 0)
+        return; // no current row
+    const QVariant polcon = shown.fields.value(QStringLiteral("polcon"));
     if (!polcon.isNull() && polcon.toBool()) {
         ShowError(QStringLiteral("Ez a tétel nincs kölcsönadva"), this);
         return;
     }
     if (!AskYesNo(QStringLiteral("Valóban visszaveszed a tételt?"), QStringLiteral("Megerősítés"), this))
         return;
-    const int az = currentKey();
-    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
-    q.close();
-    m_cmd.TakeBackItem(az);
-    m_index.preload(Database1.folder());
-    q.open();
-    q.locate(QStringLiteral("az"), az);
+    afterChecked(m_cmd.TakeBackItem(shown), shown.az);
 }
 
 void Tfrm_Main::aUjExecute()
@@ -136,6 +153,8 @@ void Tfrm_Main::aKarbantartExecute()
 {
     ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
     StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
+    // From here on nothing may use the store: the close step closes it for the tool.
+    m_closed = true;
     close();
 }
 

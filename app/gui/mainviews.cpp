@@ -4,6 +4,7 @@
 #include "beall.h"
 #include "helpers.h"
 #include "icons.h"
+#include "nowait.h"
 #include "queryhelpers.h"
 #include "storeerror.h"
 #include "viewlogic.h"
@@ -20,10 +21,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -75,8 +78,10 @@ void Tfrm_Main::createViews()
     small.setPointSize(8);
     Edit1->setFont(small);
     Edit1->installEventFilter(this);
+    // Typing reads the view without waiting for a lock; the box's text at the time of a
+    // retry is the one searched then.
     connect(Edit1, &QLineEdit::textChanged, this,
-            [this](const QString& t) { guarded([&] { Edit1Change(t); }); });
+            [this] { guarded([&] { viewRead([this] { Edit1Change(Edit1->text()); }); }); });
     m_headerCaption = new QLabel(header);
     m_headerCaption->setFont(boldArial15());
     hl->addWidget(m_headerPicture);
@@ -91,7 +96,7 @@ void Tfrm_Main::createViews()
     TabControl1->setDocumentMode(true);
     connect(TabControl1, &QTabBar::currentChanged, this, [this](int i) {
         if (i >= 0)
-            guarded([&] { ShowView(i); });
+            guarded([&] { viewRead([this] { ShowView(currentTab()); }); });
     });
     layout->addWidget(TabControl1);
 
@@ -107,6 +112,7 @@ void Tfrm_Main::createViews()
         grid->setObjectName(QString::fromLatin1(GridNames[p]));
         Query* q = p == SearchPanel ? &QryKeres : &Qry;
         m_models[p] = new ViewModel(q, type, grid);
+        connect(m_models[p], &ViewModel::unreadable, this, &Tfrm_Main::noteUnreadable, Qt::QueuedConnection);
         grid->setModel(m_models[p]);
         grid->setItemDelegate(new ViewDelegate(grid));
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,22 +135,29 @@ void Tfrm_Main::createViews()
                 const auto& cols = m_models[p]->columns();
                 if (section < 0 || section >= cols.size())
                     return;
-                SortView(cols.at(section).field,
-                         m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString(),
-                         currentTab());
+                const QString field = cols.at(section).field;
+                const QString caption =
+                    m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+                viewRead([this, field, caption] { SortView(field, caption, currentTab()); });
             });
         });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
             if (QAction* a = m_actions.value(QStringLiteral("aSzerkeszt")); a && a->isEnabled())
                 a->trigger();
         });
+        // The dataset follows the grid's current row; the detail strip follows the dataset.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this, q](const QModelIndex& cur) {
                     if (m_syncing || !cur.isValid() || !q->isOpen())
                         return;
-                    m_syncing = true;
-                    q->moveTo(cur.row() + 1);
-                    m_syncing = false;
+                    const QScopedValueRollback<bool> syncing(m_syncing, true);
+                    try {
+                        NoWaitReads noWait(&Database1);
+                        q->moveTo(cur.row() + 1);
+                    } catch (const StoreError& e) {
+                        m_detailStale = true;
+                        noteUnreadable(NoWaitReads::isBusy(e));
+                    }
                 });
         pl->addWidget(grid, 1);
 
@@ -202,14 +215,23 @@ void Tfrm_Main::createViews()
     static const int widths[] = {77, 225, 120, 100};
     for (int i = 0; i < 4; ++i) {
         m_status[i] = new QLabel(this);
-        // The designed widths, wider when a large font needs it.
+        // The designed widths, wider when a large font needs it; the hint panel keeps its
+        // width (a long hint is cut), and the last panel takes the rest of the bar.
         m_status[i]->setMinimumWidth(widths[i]);
+        if (i == 1)
+            m_status[i]->setFixedWidth(widths[i]);
         m_status[i]->setFrameShape(QFrame::StyledPanel);
         if (i == 0)
             m_status[i]->setAlignment(Qt::AlignCenter);
-        statusBar()->addWidget(m_status[i]);
+        statusBar()->addWidget(m_status[i], i == 3 ? 1 : 0);
     }
     statusBar()->setSizeGripEnabled(true);
+
+    // While the catalogue is locked elsewhere, what could not be read is tried again.
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(1000);
+    connect(m_retryTimer, &QTimer::timeout, this, &Tfrm_Main::retryReads);
 }
 
 int Tfrm_Main::currentTab() const
@@ -273,11 +295,9 @@ void Tfrm_Main::BuildTabs()
     QSignalBlocker block(TabControl1);
     while (TabControl1->count() > 0)
         TabControl1->removeTab(0);
-    static const char* const viewActions[] = {"aKonyvek", "aCDProgi", "aCDZene", "aCDVideo", "aBakelit",
-                                              "aVHS",     "aHang",    "aDVD",    "aKotta"};
     int pos = 0;
     for (int t = 1; t <= 9; ++t) {
-        QAction* a = m_actions.value(QString::fromLatin1(viewActions[t - 1]));
+        QAction* a = m_actions.value(viewActionName(t));
         if (Beall.VisibleTab[t - 1]) {
             TabControl1->addTab(Icons::icon(Icons::typeIconName(t)), views::tabCaption(t));
             a->setEnabled(true);
@@ -314,9 +334,7 @@ void Tfrm_Main::ShowView(int index)
     m_stack->setCurrentIndex(p);
     const int type = p == SearchPanel ? 0 : p + 1;
     ViewCondition = views::viewCondition(type);
-    static const char* const viewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
-                                              "aBakelit", "aVHS",     "aHang",    "aDVD",    "aKotta"};
-    m_actions.value(QString::fromLatin1(viewActions[type]))->setChecked(true);
+    m_actions.value(viewActionName(type))->setChecked(true);
     if (index == Beall.SearchTab) {
         QryKeres.close();
         QStringList sql = QryKeres.sql();
@@ -395,34 +413,119 @@ void Tfrm_Main::afterScroll(int p)
         return;
     Query& q = p == SearchPanel ? QryKeres : Qry;
     m_status[0]->setText(q.isOpen() ? RecordPosText(q) : QString());
-    // Detail strip: the title and the labelled values of the current row.
-    m_detailTitle[p]->setText(q.isOpen() ? q.displayText(QStringLiteral("cim")) : QString());
-    const bool hasRow = q.isOpen() && !q.isEmpty();
-    // The search row carries few fields: the rest is read from its item, once per move.
-    Query item(&Database1);
-    if (hasRow && p == SearchPanel && !q.value(QStringLiteral("az")).isNull()) {
-        views::setUpItemQuery(item);
-        item.setSql(
-            QStringLiteral("SELECT konyv.*, tipus.tipus_nev FROM konyv LEFT JOIN tipus ON (konyv.tipus = "
-                           "tipus.tipus) WHERE konyv.az = :az"));
-        item.setParam(QStringLiteral("az"), q.value(QStringLiteral("az")));
-        item.open();
-    }
-    Dataset& source = item.isOpen() && !item.isEmpty() ? static_cast<Dataset&>(item) : q;
-    for (const auto& pair : m_detailValues[p]) {
-        QString text;
-        const QString field = pair.second->objectName();
-        if (hasRow && source.hasField(field)) {
-            text = source.displayText(field);
-            if (field == QLatin1String("kolcsonadva") && source.hasField(QStringLiteral("datum"))) {
-                const QDate d = source.value(QStringLiteral("datum")).toDate();
-                if (d.isValid())
-                    text += QStringLiteral("   ") + d.toString(QStringLiteral("yyyy.MM.dd"));
+    m_searchDetail.clear();
+    m_detailStale = false;
+    // Detail strip: the title and the labelled values of the current row. Read without
+    // waiting: a row that cannot be read now leaves the strip empty until it can.
+    QString title;
+    QStringList values;
+    try {
+        NoWaitReads noWait(&Database1);
+        title = q.isOpen() ? q.displayText(QStringLiteral("cim")) : QString();
+        const bool hasRow = q.isOpen() && !q.isEmpty();
+        // The search row carries few fields: the rest is read from its item, once per move.
+        Query item(&Database1);
+        if (hasRow && p == SearchPanel && !q.value(QStringLiteral("az")).isNull()) {
+            views::setUpItemQuery(item);
+            item.setSql(
+                QStringLiteral("SELECT konyv.*, tipus.tipus_nev FROM konyv LEFT JOIN tipus ON (konyv.tipus = "
+                               "tipus.tipus) WHERE konyv.az = :az"));
+            item.setParam(QStringLiteral("az"), q.value(QStringLiteral("az")));
+            item.open();
+            if (!item.isEmpty()) {
+                m_searchDetail.insert(QStringLiteral("az"), item.value(QStringLiteral("az")));
+                m_searchDetail.insert(QStringLiteral("kolcsonadva"),
+                                      item.value(QStringLiteral("kolcsonadva")));
             }
         }
-        pair.second->setText(text);
+        Dataset& source = item.isOpen() && !item.isEmpty() ? static_cast<Dataset&>(item) : q;
+        for (const auto& pair : m_detailValues[p]) {
+            QString text;
+            const QString field = pair.second->objectName();
+            if (hasRow && source.hasField(field)) {
+                text = source.displayText(field);
+                if (field == QLatin1String("kolcsonadva") && source.hasField(QStringLiteral("datum"))) {
+                    const QDate d = source.value(QStringLiteral("datum")).toDate();
+                    if (d.isValid())
+                        text += QStringLiteral("   ") + d.toString(QStringLiteral("yyyy.MM.dd"));
+                }
+            }
+            values << text;
+        }
+    } catch (const StoreError& e) {
+        title.clear();
+        values.clear();
+        m_searchDetail.clear();
+        m_detailStale = true;
+        noteUnreadable(NoWaitReads::isBusy(e));
     }
+    m_detailTitle[p]->setText(title);
+    for (int i = 0; i < m_detailValues[p].size(); ++i)
+        m_detailValues[p].at(i).second->setText(values.value(i));
     syncGridToDataset(p);
+}
+
+void Tfrm_Main::viewRead(const std::function<void()>& read)
+{
+    try {
+        NoWaitReads noWait(&Database1);
+        read();
+        m_redoRead = nullptr;
+    } catch (const StoreError& e) {
+        if (!NoWaitReads::isBusy(e))
+            throw;
+        // Shown as far as it could be read; read again when the lock is gone.
+        m_redoRead = read;
+        const int p = panelOfTab(currentTab());
+        if (p >= 0)
+            afterScroll(p);
+        noteUnreadable(true);
+    }
+}
+
+void Tfrm_Main::noteUnreadable(bool busy)
+{
+    if (m_closed || m_formClosed)
+        return;
+    // Said once, on the status bar, until the catalogue can be read again.
+    if (!m_busyShown) {
+        m_busyShown = true;
+        m_status[3]->setText(
+            busy ? QStringLiteral("A katalógust most egy másik gép írja: a sorok később jelennek meg.")
+                 : QStringLiteral("A katalógus egy része most nem olvasható."));
+        m_status[3]->setToolTip(busy
+                                    ? QStringLiteral("Egy másik gép vagy program éppen ír a katalógusba. A "
+                                                     "hiányzó sorokat a program a zár feloldása után magától "
+                                                     "beolvassa.")
+                                    : QString());
+    }
+    if (!m_retryTimer->isActive())
+        m_retryTimer->start();
+}
+
+void Tfrm_Main::retryReads()
+{
+    if (m_closed || m_formClosed || !Database1.isOpen())
+        return;
+    try {
+        NoWaitReads noWait(&Database1);
+        QueryInt(QryTmp, QStringLiteral("SELECT COUNT(*) FROM tipus;"), 0);
+    } catch (const StoreError&) {
+        m_retryTimer->start(); // still locked: later
+        return;
+    }
+    m_busyShown = false;
+    m_status[3]->clear();
+    m_status[3]->setToolTip(QString());
+    if (m_redoRead) {
+        const std::function<void()> redo = std::move(m_redoRead);
+        m_redoRead = nullptr;
+        guarded([&] { viewRead(redo); });
+    }
+    for (ViewModel* m : m_models)
+        m->retry();
+    if (m_detailStale)
+        afterScroll(panelOfTab(currentTab()));
 }
 
 void Tfrm_Main::syncGridToDataset(int p)

@@ -26,6 +26,8 @@
 #include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
+#include <QToolTip>
 
 namespace tekavo {
 
@@ -51,11 +53,13 @@ Tfrm_Main::Tfrm_Main(QWidget* parent) : QMainWindow(parent)
 Tfrm_Main::~Tfrm_Main()
 {
     SetAppErrorHandler(nullptr);
+    // The grids' models read the view queries, which are members: the grids go first.
+    delete takeCentralWidget();
 }
 
-void Tfrm_Main::guarded(const std::function<void()>& command)
+bool Tfrm_Main::guarded(const std::function<void()>& command)
 {
-    RunGuarded(command);
+    return RunGuarded(command);
 }
 
 void Tfrm_Main::HandleAppError(const QString& errorText)
@@ -97,14 +101,16 @@ void Tfrm_Main::FormCreate()
     }
     if (StartFailed)
         return;
-    bool stepFailed = false;
-    guarded([&] {
-        stepFailed = true;
-        TouchUpSchema(QryTmp);
-        stepFailed = false;
-    });
-    if (stepFailed)
+    // A failing step goes to the error handler; the rest of the steps are skipped, and when
+    // the handler closed the window (a damaged catalogue starts the maintenance tool),
+    // nothing more touches the store.
+    if (!guarded([&] { TouchUpSchema(QryTmp); }) || m_closed)
         return;
+    // The application's hint colour.
+    QPalette tip = QToolTip::palette();
+    tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xDA, 0xB5));
+    tip.setColor(QPalette::ToolTipText, QColor(Qt::black));
+    QToolTip::setPalette(tip);
     try {
         Qry.open();
     } catch (const StoreError& e) {
@@ -112,11 +118,24 @@ void Tfrm_Main::FormCreate()
         StartFailed = true;
         return;
     }
-    guarded([&] {
-        BuildTabs();
-        ApplyFontSize();
-    });
+    if (!guarded([&] {
+            BuildTabs();
+            ApplyFontSize();
+        }) ||
+        m_closed)
+        return;
     m_index.preload(Beall.DatabasePath);
+}
+
+void Tfrm_Main::setVisible(bool visible)
+{
+    // Closed while it was being created (the maintenance tool was started): the program
+    // ends instead of showing a window over a closed store.
+    if (visible && m_closed) {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    QMainWindow::setVisible(visible);
 }
 
 void Tfrm_Main::showEvent(QShowEvent* e)
@@ -138,13 +157,10 @@ void Tfrm_Main::FormShow()
     for (int t = 1; t <= 9; ++t)
         if (Beall.TypeTab[t] != 99)
             HighlightFieldColumn(m_grids[t - 1], SortField[Beall.TypeTab[t]]);
-    if (Beall.FullScreen) {
+    if (Beall.FullScreen)
         setGeometry(WorkArea);
-    } else {
-        int left = 10, top = 10, height = this->height(), width = this->width();
-        RestoreBounds(objectName(), left, top, height, width);
-        setGeometry(left, top, width, height);
-    }
+    else
+        RestoreWindowBounds(this, objectName()); // the same corner and size that the close step saved
     ApplyFontSize();
     QFont boxFont = Edit1->font();
     boxFont.setPointSize(Beall.FontSize);
@@ -160,8 +176,11 @@ void Tfrm_Main::closeEvent(QCloseEvent* e)
 
 void Tfrm_Main::FormClose()
 {
-    if (StartFailed)
+    if (StartFailed || m_formClosed)
         return;
+    m_formClosed = true;
+    if (m_retryTimer)
+        m_retryTimer->stop();
     guarded([&] {
         if (Database1.isOpen())
             m_cmd.WriteBackCounter();
@@ -171,19 +190,28 @@ void Tfrm_Main::FormClose()
     QryTmp.close();
     Tbl.close();
     Database1.close();
-    SaveBounds(objectName(), x(), y(), height(), width());
-    SaveSettings(Beall, geometry());
+    SaveWindowBounds(this, objectName());
+    SaveSettings(Beall, QRect(pos(), size()));
 }
 
 bool Tfrm_Main::event(QEvent* e)
 {
     if (e->type() == QEvent::StatusTip) {
-        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-        if (m_status[1])
-            m_status[1]->setText(tip.isEmpty() ? QString() : QStringLiteral("  ") + tip);
+        showHint(static_cast<QStatusTipEvent*>(e)->tip());
         return true;
     }
     return QMainWindow::event(e);
+}
+
+void Tfrm_Main::showHint(const QString& hint)
+{
+    QLabel* panel = m_status[1];
+    if (!panel)
+        return;
+    // The panel keeps its width: a long hint is cut, so the sort caption stays in its place.
+    const QString text = hint.isEmpty() ? QString() : QStringLiteral("  ") + hint;
+    panel->setText(panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->contentsRect().width()));
+    panel->setToolTip(panel->text() == text ? QString() : hint);
 }
 
 QString Tfrm_Main::statusText(int panel) const

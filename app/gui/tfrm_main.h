@@ -16,6 +16,7 @@ class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
+class QTimer;
 class QToolBar;
 
 namespace tekavo {
@@ -46,8 +47,8 @@ public:
     QString detailText(int panel, const QString& label) const;
     QString headerText() const;
 
-    // Runs a command; an error goes to the application error handler.
-    void guarded(const std::function<void()>& command);
+    // Runs a command; an error goes to the application error handler. False on error.
+    bool guarded(const std::function<void()>& command);
     void HandleAppError(const QString& errorText);
 
     // The view commands, public for the command line and tests.
@@ -55,7 +56,13 @@ public:
     void SortView(const QString& field, const QString& caption, int index);
     void ApplyFontSize();
 
+    // The view action of an item type, "aKereso" for 0 (the search view).
+    static QString viewActionName(int type);
+    // The maintenance command (or another) closed the window: nothing may use the store any more.
+    bool isClosed() const { return m_closed; }
+
 protected:
+    void setVisible(bool visible) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -76,8 +83,17 @@ private:
     void syncGridToDataset(int panel);
     int panelOfTab(int index) const;
     Dataset& shownDataset();
-    int currentKey();
+    // The current item as the shown view shows it: the loan fields, and for a delete also
+    // the texts that identify it.
+    ShownItem shownItem(bool forDelete);
     void reopenShownView(int az);
+    void afterChecked(WriteResult result, int az);
+    // Reads a view for the screen without waiting for a lock; when the catalogue is busy
+    // the read is noted and done again when the lock is gone.
+    void viewRead(const std::function<void()>& read);
+    void noteUnreadable(bool busy);
+    void retryReads();
+    void showHint(const QString& hint);
     // commands
     void aTorolExecute();
     void aKolcsonadExecute();
@@ -99,6 +115,13 @@ private:
     bool StartFailed = false;
     bool m_shown = false;
     bool m_syncing = false;
+    bool m_closed = false;     // closed by a command; the store is closed for good
+    bool m_formClosed = false; // the close steps ran
+    bool m_busyShown = false;  // the "catalogue busy" notice is on the status bar
+    bool m_detailStale = false;
+    QTimer* m_retryTimer = nullptr;
+    std::function<void()> m_redoRead;
+    QVariantMap m_searchDetail; // loan fields of the search view's current item, as its strip shows them
     QString ViewCondition;
     QString SortField[10];
     QString SortCaption[10];

@@ -1,6 +1,7 @@
 #include "viewmodel.h"
 
 #include "dataset.h"
+#include "nowait.h"
 #include "windowplacement.h"
 
 #include <QTableView>
@@ -19,6 +20,7 @@ ViewModel::ViewModel(Query* query, int viewType, QObject* parent)
 void ViewModel::reset()
 {
     beginResetModel();
+    m_unreadable.clear();
     m_open = m_query->isOpen();
     m_fieldIndex.clear();
     for (const views::GridColumn& c : m_columns)
@@ -38,14 +40,30 @@ int ViewModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
+QVariant ViewModel::readAt(int row, int col, bool display) const
+{
+    if (col < 0 || m_unreadable.contains(row))
+        return {};
+    try {
+        NoWaitReads noWait(m_query->store());
+        return display ? QVariant(m_query->displayTextAt(row, col)) : m_query->valueAt(row, col);
+    } catch (const StoreError& e) {
+        m_unreadable.insert(row);
+        Q_EMIT unreadable(NoWaitReads::isBusy(e));
+    } catch (const std::exception&) {
+        m_unreadable.insert(row);
+        Q_EMIT unreadable(false);
+    }
+    return {};
+}
+
 QVariant ViewModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !m_open)
         return {};
     switch (role) {
     case Qt::DisplayRole: {
-        const int f = m_fieldIndex.value(index.column(), -1);
-        QString s = f < 0 ? QString() : m_query->displayTextAt(index.row(), f);
+        QString s = readAt(index.row(), m_fieldIndex.value(index.column(), -1), true).toString();
         if (s.contains(QLatin1Char('\n')))
             s = s.simplified();
         return s;
@@ -53,19 +71,30 @@ QVariant ViewModel::data(const QModelIndex& index, int role) const
     case LentRole: {
         if (m_polcon < 0)
             return false;
-        const QVariant v = m_query->valueAt(index.row(), m_polcon);
+        const QVariant v = readAt(index.row(), m_polcon, false);
         return !v.isNull() && !v.toBool();
     }
     case OverdueRole: {
         if (m_due < 0)
             return true;
-        const QVariant v = m_query->valueAt(index.row(), m_due);
+        if (m_unreadable.contains(index.row()))
+            return false;
+        const QVariant v = readAt(index.row(), m_due, false);
         // An empty due date counts as long past.
         return v.isNull() || today() >= v.toDate();
     }
     default:
         return {};
     }
+}
+
+void ViewModel::retry()
+{
+    if (m_unreadable.isEmpty())
+        return;
+    m_unreadable.clear();
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QVariant ViewModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDate>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -13,6 +14,9 @@ namespace tekavo {
 class Query;
 
 // A grid's model over a view query: the view's columns, rows read page by page.
+// It never throws and never waits for a lock: a row that cannot be read now (the
+// catalogue is locked on another computer) shows empty cells, `unreadable` tells the
+// window, and `retry` reads such rows again.
 class ViewModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,8 +37,19 @@ public:
     int viewType() const { return m_type; }
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
+    // Forgets the rows that could not be read and repaints them.
+    void retry();
+    bool hasUnreadableRows() const { return !m_unreadable.isEmpty(); }
+
+Q_SIGNALS:
+    // A row could not be read; busy: because another program holds a lock.
+    void unreadable(bool busy) const;
+
 private:
     void reset();
+    // Reads one value of a row without waiting; an invalid QVariant when it cannot.
+    QVariant readAt(int row, int col, bool display) const;
+    mutable QSet<int> m_unreadable;
     Query* m_query;
     int m_type;
     QList<views::GridColumn> m_columns;

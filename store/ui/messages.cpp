@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
 #include <QQueue>
@@ -25,6 +26,11 @@ QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const Q
     QPointer<QWidget> active = restoreActive ? QApplication::activeWindow() : nullptr;
     QMessageBox box(icon, caption, text, buttons, owner ? owner : QApplication::activeWindow());
     box.setDefaultButton(def);
+    // The buttons speak Hungarian whether or not Qt's own translations are installed.
+    if (QAbstractButton* b = box.button(QMessageBox::Yes))
+        b->setText(QStringLiteral("Igen"));
+    if (QAbstractButton* b = box.button(QMessageBox::No))
+        b->setText(QStringLiteral("Nem"));
     const auto r = static_cast<QMessageBox::StandardButton>(box.exec());
     if (active)
         active->activateWindow();
@@ -80,6 +86,11 @@ void MessageSeam::enableTestMode()
     g_testMode = true;
     g_answers.clear();
     g_shown.clear();
+}
+
+void MessageSeam::disableTestMode()
+{
+    g_testMode = false;
 }
 
 void MessageSeam::setNextAnswer(bool yes)

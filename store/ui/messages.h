@@ -34,6 +34,7 @@ public:
     // From now on boxes are not shown: they are recorded and answered from the queue
     // (an empty queue answers No).
     static void enableTestMode();
+    static void disableTestMode(); // real boxes again
     static void setNextAnswer(bool yes);
     static QList<ShownMessage> takeShown();
     static bool testMode();

@@ -28,11 +28,13 @@ void RestoreWindowPos(QWidget* w, const QString& section)
     w->move(left, top);
 }
 
+// "Left" and "Top" are the outer corner of the window, frame included (x(), y(), move());
+// "Width" and "Height" its inner size (width(), height(), resize()). Saving and restoring
+// the same pair leaves a window where it was, however thick the window manager's frame.
 void RestoreWindowBounds(QWidget* w, const QString& section)
 {
     int left = 10, top = 10, height = w->height(), width = w->width();
     RestoreBounds(section, left, top, height, width);
-    // Left and top are the frame's, as SaveWindowBounds stores them; the size is the client's.
     w->resize(width, height);
     w->move(left, top);
 }

@@ -7,6 +7,8 @@
 #include "queryhelpers.h"
 #include "store.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,6 +89,41 @@ private Q_SLOTS:
         QCOMPARE(f.cmd.NextInventoryNumber(), QStringLiteral("12"));
     }
 
+    // A mask that gives the same text for every number stops with a message once that
+    // text is taken, leaving the counter as it was; while the text is free it is given out.
+    void inventoryMaskWithoutNewNumbers_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("no digits") << QStringLiteral("K-");
+        QTest::newRow("letters only") << QStringLiteral("ABC");
+        QTest::newRow("exponent picture") << QStringLiteral("LE-0000");
+    }
+    void inventoryMaskWithoutNewNumbers()
+    {
+        QFETCH(QString, mask);
+        Fixture f;
+        f.beall.LeltszamMaszk = mask;
+        f.beall.Leltszam = 3;
+        const QString text = formatNumberPicture(3, mask);
+        QCOMPARE(formatNumberPicture(4, mask), text); // the premise: no new text per number
+        QCOMPARE(f.cmd.NextInventoryNumber(), text);  // free: given out
+        f.store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, azonosito, sorszam) VALUES (1, 1, :t, 1)"),
+                     {{QStringLiteral("t"), text}});
+        const int stored = QueryInt(f.tmp, QStringLiteral("SELECT leltszam FROM beallit"), -1);
+        QElapsedTimer t;
+        t.start();
+        try {
+            f.cmd.NextInventoryNumber();
+            QFAIL("no message");
+        } catch (const ItemCommandError& e) {
+            QVERIFY(e.message().startsWith(QStringLiteral("Az azonosító maszk (\"") + mask));
+            QVERIFY(e.message().contains(QStringLiteral("\"") + text + QStringLiteral("\"")));
+        }
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(f.beall.Leltszam, 4); // as the first call left it
+        QCOMPARE(QueryInt(f.tmp, QStringLiteral("SELECT leltszam FROM beallit"), -1), stored);
+    }
+
     void counterWriteBackAtExit()
     {
         Fixture f;
@@ -106,21 +143,89 @@ private Q_SLOTS:
         Fixture f;
         const int az = f.newItem(1);
         f.tbl.close();
-        f.cmd.LendItem(az, QString(60, QLatin1Char('x')));
+        const ShownItem onShelf{
+            az, {{QStringLiteral("polcon"), true}, {QStringLiteral("kolcsonadva"), QVariant()}}};
+        QCOMPARE(f.cmd.LendItem(onShelf, QString(60, QLatin1Char('x'))), WriteResult::Done);
         QCOMPARE(
             QueryStr(f.tmp,
                      QStringLiteral("SELECT polcon || '|' || length(kolcsonadva) || '|' || datum FROM konyv"),
                      QString()),
             QStringLiteral("0|50|2026-12-13"));
-        f.cmd.TakeBackItem(az);
+        const ShownItem lent{
+            az, {{QStringLiteral("polcon"), false}, {QStringLiteral("kolcsonadva"), QString(50, 'x')}}};
+        QCOMPARE(f.cmd.TakeBackItem(lent), WriteResult::Done);
         QCOMPARE(QueryStr(f.tmp,
                           QStringLiteral("SELECT polcon || '|' || IFNULL(kolcsonadva, 'null') || '|' || "
                                          "IFNULL(datum, 'null') FROM konyv"),
                           QString()),
                  QStringLiteral("1|null|null"));
-        f.cmd.DeleteItem(az);
+        QCOMPARE(f.cmd.DeleteItem(onShelf), WriteResult::Done);
         QCOMPARE(QueryInt(f.tmp, QStringLiteral("SELECT COUNT(*) FROM konyv"), -1), 0);
-        f.cmd.DeleteItem(0); // no current row: deletes nothing
+        QCOMPARE(f.cmd.DeleteItem(ShownItem{}), WriteResult::Done); // no current row: deletes nothing
+    }
+
+    // Another program changes the item after the view was read: lending, taking back and
+    // deleting by the old view change nothing and say why.
+    void writesCheckTheStoredRow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("before");    // the row when the view was read
+        QTest::addColumn<QString>("meanwhile"); // what the other program did
+        QTest::addColumn<int>("result");
+        const QString shelf = QStringLiteral("UPDATE konyv SET polcon = 1, kolcsonadva = NULL, datum = NULL");
+        const QString alice =
+            QStringLiteral("UPDATE konyv SET polcon = 0, kolcsonadva = 'Alice', datum = '2026-12-01'");
+        const QString carol =
+            QStringLiteral("UPDATE konyv SET polcon = 0, kolcsonadva = 'Carol', datum = '2026-12-02'");
+        const QString gone = QStringLiteral("DELETE FROM konyv");
+        QTest::newRow("lend, lent meanwhile") << "lend" << shelf << alice << int(WriteResult::Changed);
+        QTest::newRow("lend, deleted meanwhile") << "lend" << shelf << gone << int(WriteResult::Gone);
+        QTest::newRow("take back, lent to another") << "back" << alice << carol << int(WriteResult::Changed);
+        QTest::newRow("take back, back meanwhile") << "back" << alice << shelf << int(WriteResult::Changed);
+        QTest::newRow("delete, lent meanwhile") << "delete" << shelf << alice << int(WriteResult::Changed);
+        QTest::newRow("delete, retitled meanwhile")
+            << "delete" << shelf << QStringLiteral("UPDATE konyv SET cim = 'Új cím'")
+            << int(WriteResult::Changed);
+        QTest::newRow("delete, deleted meanwhile") << "delete" << shelf << gone << int(WriteResult::Gone);
+    }
+    void writesCheckTheStoredRow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, before);
+        QFETCH(QString, meanwhile);
+        QFETCH(int, result);
+        Fixture f;
+        f.store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam) VALUES (1, 1, 'Cím', 1)"));
+        f.store.exec(before);
+        // The view as read then.
+        Query view(&f.store);
+        view.setSql(QStringLiteral("SELECT * FROM konyv"));
+        view.open();
+        ShownItem shown{1, {}};
+        for (const char* field : {"polcon", "kolcsonadva", "cim"})
+            shown.fields.insert(QString::fromLatin1(field), view.value(QString::fromLatin1(field)));
+        Store other;
+        other.open(f.dir.path());
+        other.exec(meanwhile);
+        auto rowText = [&] {
+            return QueryStr(
+                f.tmp,
+                QStringLiteral("SELECT IFNULL(polcon, '') || '|' || IFNULL(kolcsonadva, '') || '|' || "
+                               "IFNULL(datum, '') || '|' || cim FROM konyv"),
+                QStringLiteral("none"));
+        };
+        const QString stored = rowText();
+        WriteResult r = WriteResult::Done;
+        if (command == QLatin1String("lend"))
+            r = f.cmd.LendItem(shown, QStringLiteral("Bob"));
+        else if (command == QLatin1String("back"))
+            r = f.cmd.TakeBackItem(shown);
+        else
+            r = f.cmd.DeleteItem(shown);
+        QCOMPARE(int(r), result);
+        QCOMPARE(rowText(), stored); // nothing changed
+        QVERIFY(!f.store.inTransaction());
+        QVERIFY(!ItemCommands::conflictMessage(r).isEmpty());
     }
 
     void settingsRoundTrip()
@@ -147,6 +252,33 @@ private Q_SLOTS:
         QVERIFY(!c.VisibleTab[0]);
         QVERIFY(c.VisibleTab[1]);
         QCOMPARE(c.FontSize, 11);
+    }
+
+    // A font size outside what the font commands allow is read into 8 to 11.
+    void fontSizeReadIntoRange_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("size");
+        QTest::newRow("huge") << QByteArray("4000") << 11;
+        QTest::newRow("negative") << QByteArray("-3") << 8;
+        QTest::newRow("small") << QByteArray("2") << 8;
+        QTest::newRow("in range") << QByteArray("9") << 9;
+        QTest::newRow("not a number") << QByteArray("nagy") << 10;
+    }
+    void fontSizeReadIntoRange()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        QDir().mkpath(SettingsFolder);
+        QFile ini(SettingsFile);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Defaults]\r\nFontSize=" + value + "\r\n");
+        ini.close();
+        TBeall b;
+        LoadSettings(b, [](const QString&) {});
+        QCOMPARE(b.FontSize, size);
     }
 
     void errorRules_data()
@@ -184,6 +316,26 @@ private Q_SLOTS:
                                  << QStringList{"Internet kapcsolat megszakadt. Ellenőrizze, majd a program "
                                                 "újraindítása szükséges."}
                                  << false << false;
+        const QStringList busy{QStringLiteral("Az adatbázist most egy másik gép vagy program használja "
+                                              "(írja). Várjon egy kicsit, majd próbálja újra.")};
+        const QStringList readOnly{
+            QStringLiteral("Az adatbázis nem írható: nincs írási joga az adatbázis "
+                           "mappájához vagy fájljához. Kérjen írási jogot, vagy válasszon "
+                           "másik adatbázis mappát.")};
+        QTest::newRow("locked") << "aKolcsonad-database is locked"
+                                << "frm_Main" << busy << false << false;
+        QTest::newRow("table locked") << "-database table is locked: konyv"
+                                      << "frm_Main" << busy << false << false;
+        QTest::newRow("read-only") << "-attempt to write a readonly database"
+                                   << "frm_Main" << readOnly << false << false;
+        QTest::newRow("locked, rule 1 first") << "-Cannot focus; database is locked"
+                                              << "frm_Main" << QStringList() << false << false;
+        QTest::newRow("locked, network rule first")
+            << "-(2013) database is locked"
+            << ""
+            << QStringList{"Internet kapcsolat megszakadt. Ellenőrizze, majd a program újraindítása "
+                           "szükséges."}
+            << false << false;
         QTest::newRow("case matters") << "-index is out of date"
                                       << "frm_Main" << QStringList() << true << false;
         QTest::newRow("anything else") << "-no such table: x"

@@ -18,13 +18,19 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace tekavo;
 
@@ -145,8 +151,10 @@ private Q_SLOTS:
     void searchBoxAndSorting()
     {
         std::unique_ptr<Tfrm_Main> w(make());
-        QAbstractItemModelTester books(w->grid(0)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester search(w->grid(9)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester books(w->grid(0)->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester search(w->grid(9)->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(w->statusText(0), QStringLiteral("3: 1"));
         w->searchBox()->setText(QStringLiteral("kov, regény"));
         QCOMPARE(w->itemQuery().recordCount(), 1);
@@ -276,6 +284,246 @@ private Q_SLOTS:
         QVERIFY(ShellSeam::takeOpened().first().endsWith(QStringLiteral("Tov_Tekavo_Upd")));
         QVERIFY(!w->isVisible());
         QVERIFY(QFileInfo::exists(SettingsFile)); // closed the normal way: settings saved
+    }
+
+    // The settings row is damaged: the error rule starts the maintenance tool and closes the
+    // window while it is being created; the window then never shows and nothing throws.
+    void damagedSettingsRowAtStart()
+    {
+        int page = 0, pageSize = 0;
+        {
+            Store s;
+            s.open(m_db);
+            Query q(&s);
+            page =
+                QueryInt(q, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'beallit'"), 0);
+            pageSize = QueryInt(q, QStringLiteral("PRAGMA page_size"), 0);
+        }
+        QVERIFY(page > 1 && pageSize > 0);
+        QFile file(m_db + QStringLiteral("/tekavo.db"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(page - 1) * pageSize));
+        file.write(QByteArray(pageSize, '\xA5'));
+        file.close();
+        std::unique_ptr<Tfrm_Main> w(new Tfrm_Main);
+        QVERIFY(w->isClosed());
+        QVERIFY(!w->store().isOpen());
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).text, QStringLiteral("Adatbázis probléma, indítsa az adatbázis karbantartót."));
+        QCOMPARE(shown.at(1).text,
+                 QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
+        QVERIFY(ShellSeam::takeOpened().value(0).endsWith(QStringLiteral("Tov_Tekavo_Upd")));
+        w->show();
+        QTest::qWait(50);
+        QVERIFY(!w->isVisible());
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+    }
+
+    // Another program holds a write lock: painting the grid neither throws nor waits, the
+    // user is told once on the status bar, and the rows appear when the lock is gone; the
+    // detail strip follows the selected row throughout.
+    void lockedCatalogueDoesNotFreezeTheGrid()
+    {
+        {
+            Store s;
+            s.open(m_db);
+            s.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 409) "
+                "INSERT INTO konyv (az, tipus, szerzo, cim, sorszam, polcon) "
+                "SELECT i, 1, 'Szerző ' || i, 'Cím ' || i, i, 1 FROM n"));
+        }
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTableView* g = w->currentGrid();
+        auto* model = static_cast<ViewModel*>(g->model());
+        int cimColumn = -1;
+        for (int c = 0; c < model->columns().size(); ++c)
+            if (model->columns().at(c).field == QLatin1String("cim"))
+                cimColumn = c;
+        QVERIFY(cimColumn >= 0);
+        const int row = 380;
+        QCOMPARE(model->rowCount(), 403);
+
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QElapsedTimer t;
+        t.start();
+        g->setCurrentIndex(model->index(row, cimColumn));
+        g->scrollTo(model->index(row, cimColumn));
+        g->viewport()->grab();
+        QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(model->index(row, cimColumn).data().toString(), QString()); // not readable yet
+        QCOMPARE(w->itemQuery().recNo(), row + 1);                           // but selected
+        QCOMPARE(w->detailText(0, QString()), QString());                    // no other item's data
+        QCoreApplication::processEvents();
+        QVERIFY(w->statusText(3).contains(QStringLiteral("másik gép")));
+        g->viewport()->grab(); // another repaint: still no box, no wait
+        QVERIFY(t.elapsed() < 3000);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+
+        other.exec(QStringLiteral("ROLLBACK"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->index(row, cimColumn).data().toString(),
+                                  QStringLiteral("Cím %1").arg(row + 7), 5000);
+        QCOMPARE(w->detailText(0, QString()), QStringLiteral("Cím %1").arg(row + 7));
+        QCOMPARE(w->itemQuery().recNo(), row + 1);
+        QCOMPARE(g->currentIndex().row(), row);
+        QCOMPARE(w->statusText(3), QString());
+    }
+
+    // Typing in the search box while the catalogue is locked elsewhere: no wait, no box;
+    // the search runs when the lock is gone.
+    void searchWhileLocked()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        w->searchBox()->setText(QStringLiteral("x")); // the search texts are in memory now
+        w->searchBox()->clear();
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        QElapsedTimer t;
+        t.start();
+        w->searchBox()->setText(QStringLiteral("jókai"));
+        QVERIFY(t.elapsed() < 1500);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        other.exec(QStringLiteral("ROLLBACK"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->itemQuery().isOpen() ? w->itemQuery().recordCount() : -1, 1, 5000);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
+    }
+
+    // Another program lent the item after the view was read: F5 by the old view changes
+    // nothing, says so, and shows the item as it is now. The same for a take-back from the
+    // search view when the item went to another borrower meanwhile.
+    void staleViewDoesNotOverwriteALoan()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 1));
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("UPDATE konyv SET polcon = 0, kolcsonadva = 'Alice', datum = '2026-12-01' "
+                                  "WHERE az = 1"));
+        MessageSeam::setNextAnswer(true);
+        InputSeam::setNextAnswer(QStringLiteral("Bob"));
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).caption, QStringLiteral("Figyelmeztetés"));
+        QVERIFY(shown.at(1).text.contains(QStringLiteral("módosították")));
+        Query q(&w->store());
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT kolcsonadva FROM konyv WHERE az = 1"), QString()),
+                 QStringLiteral("Alice"));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 1);
+        QVERIFY(w->detailText(0, QStringLiteral("Kölcsönadva")).startsWith(QStringLiteral("Alice")));
+
+        // The search view shows Alice; meanwhile the item goes back and out to Carol.
+        w->action(QStringLiteral("aKereso"))->trigger();
+        QVERIFY(w->searchQuery().locate(QStringLiteral("az"), 1));
+        QVERIFY(w->detailText(9, QStringLiteral("Kölcsönadva")).startsWith(QStringLiteral("Alice")));
+        other.exec(QStringLiteral("UPDATE konyv SET kolcsonadva = 'Carol' WHERE az = 1"));
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aVisszavesz"))->trigger();
+        shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(1).text.contains(QStringLiteral("módosították")));
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT kolcsonadva FROM konyv WHERE az = 1"), QString()),
+                 QStringLiteral("Carol"));
+        QVERIFY(w->detailText(9, QStringLiteral("Kölcsönadva")).startsWith(QStringLiteral("Carol")));
+
+        // Deleted meanwhile: the delete says so too.
+        other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 1"));
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aTorol"))->trigger();
+        shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(1).text.contains(QStringLiteral("törölték")));
+        QCOMPARE(w->searchQuery().recordCount(), 4);
+    }
+
+    // Lending while another program keeps the catalogue locked: after the store's wait the
+    // user gets the Hungarian advice, not a report; the item is unchanged and the view stays.
+    void lendWhileLocked()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 2));
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        MessageSeam::setNextAnswer(true);
+        InputSeam::setNextAnswer(QStringLiteral("Bob"));
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        other.exec(QStringLiteral("ROLLBACK"));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.at(1).text.startsWith(QStringLiteral("Az adatbázist most egy másik gép")));
+        QVERIFY(ShellSeam::takeOpened().isEmpty()); // no report
+        QVERIFY(w->itemQuery().isOpen());
+        QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
+        Query q(&w->store());
+        QCOMPARE(QueryInt(q, QStringLiteral("SELECT polcon FROM konyv WHERE az = 2"), -1), 1);
+    }
+
+    // F5, F6 on a view without rows do nothing: no question, no error report.
+    void loanCommandsOnAnEmptyView()
+    {
+        InputSeam::takePrompts();
+        std::unique_ptr<Tfrm_Main> w(make());
+        w->action(QStringLiteral("aCDZene"))->trigger();
+        QCOMPARE(w->itemQuery().recordCount(), 0);
+        MessageSeam::setNextAnswer(true);
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aKolcsonad"))->trigger();
+        w->action(QStringLiteral("aVisszavesz"))->trigger();
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(InputSeam::takePrompts().isEmpty());
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+    }
+
+    // The hint colour; a long hint is cut and does not push the sort caption away.
+    void hintsOnTheStatusBar()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0xFF, 0xDA, 0xB5));
+        QLabel* sortPanel = nullptr;
+        for (QLabel* l : w->statusBar()->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("Sorrend: ")))
+                sortPanel = l;
+        QVERIFY(sortPanel);
+        const int x = sortPanel->x();
+        QStatusTipEvent shortTip(QStringLiteral("Új sor"));
+        QApplication::sendEvent(w.get(), &shortTip);
+        QCOMPARE(w->statusText(1), QStringLiteral("  Új sor"));
+        QStatusTipEvent longTip(QString(300, QLatin1Char('x')));
+        QApplication::sendEvent(w.get(), &longTip);
+        QCoreApplication::processEvents();
+        w->statusBar()->layout()->activate();
+        QVERIFY(w->statusText(1).endsWith(QChar(0x2026)));
+        QCOMPARE(sortPanel->x(), x);
+    }
+
+    // The window comes back where it was closed, at the same size.
+    void placementRoundTrip()
+    {
+        QPoint pos;
+        QSize size;
+        {
+            std::unique_ptr<Tfrm_Main> w(make());
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            w->resize(700, 500);
+            w->move(140, 90);
+            QCoreApplication::processEvents();
+            pos = w->pos();
+            size = w->size();
+            w->close();
+        }
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<Tfrm_Main> w(make());
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QCOMPARE(w->pos(), pos);
+            QCOMPARE(w->size(), size);
+            w->close();
+        }
     }
 
     void errorHandler()

@@ -1,9 +1,11 @@
 // Message boxes: captions, icons and answers through the test seam.
 #include "messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace tekavo;
 
@@ -35,6 +37,32 @@ private Q_SLOTS:
         QCOMPARE(shown.at(2).icon, QMessageBox::Information);
         QCOMPARE(shown.at(3).caption, QStringLiteral("Megerősítés"));
         QCOMPARE(shown.at(3).icon, QMessageBox::Question);
+    }
+
+    // A real question box: its buttons say "Igen" and "Nem", and "Nem" answers No.
+    void yesNoButtonsInHungarian()
+    {
+        MessageSeam::disableTestMode();
+        QStringList texts;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                poll.stop();
+                for (QAbstractButton* b : box->buttons())
+                    texts << b->text();
+                box->button(QMessageBox::No)->click();
+                return;
+            }
+        });
+        poll.start(20);
+        const bool yes = AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés"));
+        MessageSeam::enableTestMode();
+        QVERIFY(!yes);
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Igen"), QStringLiteral("Nem")}));
     }
 };
 
