@@ -122,10 +122,9 @@ void Tfrm_Main::aUjExecute()
 
 void Tfrm_Main::aSzerkesztExecute()
 {
-    Dataset& d = shownDataset();
-    if (!d.isOpen() || d.isEmpty())
-        return;
-    const int az = currentKey();
+    const int az = shownItem(false).az;
+    if (az <= 0)
+        return; // no current row
     Tbl.close();
     m_cmd.openTbl();
     if (!Tbl.locate(QStringLiteral("az"), az))

@@ -563,6 +563,7 @@ private Q_SLOTS:
             MessageSeam::setNextAnswer(true);
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(!e.isVisible());
+            QCOMPARE(MessageSeam::takeShown().size(), 1); // asked again, answered yes
         });
         QCOMPARE(r, 7);
         QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("250"));
@@ -575,7 +576,9 @@ private Q_SLOTS:
             other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 7"));
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(e.isVisible());
-            QVERIFY(MessageSeam::takeShown().first().text.contains(QStringLiteral("törölte")));
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QVERIFY2(!shown.isEmpty() && shown.first().text.contains(QStringLiteral("törölte")),
+                     qPrintable(shown.isEmpty() ? QStringLiteral("-") : shown.first().text));
             QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
         });
         QCOMPARE(r, -1);
