@@ -93,12 +93,13 @@ void printRows(Query& q)
         header << f.name;
     out() << header.join(QLatin1Char('\t')) << "\n";
     const int cols = int(q.fields().size());
-    for (int r = 0; r < q.recordCount(); ++r) {
+    q.forEachRow([&](const Dataset::Row& row) {
         QStringList cells;
         for (int c = 0; c < cols; ++c)
-            cells << cellText(q.valueAt(r, c));
+            cells << cellText(row.value(c));
         out() << cells.join(QLatin1Char('\t')) << "\n";
-    }
+        return true;
+    });
 }
 
 // Runs a statement or a script: statements in turn, cut where SQLite sees their

@@ -1,5 +1,7 @@
 // Index rebuild and version upgrade on copies of an older catalogue.
 #include "dataset.h"
+#include "dialect.h"
+#include "hungarian_sql.h"
 #include "maintenance.h"
 #include "queryhelpers.h"
 #include "schema.h"
@@ -10,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace tekavo;
 
@@ -33,13 +37,16 @@ struct OldCatalogue
     Store store;
     OldCatalogue()
     {
-        QFile db(dir.filePath(catalogueFileName()));
-        db.open(QIODevice::WriteOnly);
-        db.close();
-        store.open(dir.path());
+        // Built through SQLite itself: the store opens only what is a catalogue already.
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.filePath(catalogueFileName()).toUtf8().constData(), &db);
+        registerHungarianSql(db);
         QFile sql(QStringLiteral(TEKAVO_TEST_DATA "/old_catalogue.sql"));
         sql.open(QIODevice::ReadOnly);
-        store.execScript(QString::fromUtf8(sql.readAll()));
+        for (const QString& statement : splitStatements(QString::fromUtf8(sql.readAll())))
+            sqlite3_exec(db, translateSql(statement).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        store.open(dir.path());
     }
 };
 
