@@ -5,6 +5,8 @@
 
 #include <QTableView>
 
+#include <exception>
+
 namespace tekavo {
 
 LookupModel::LookupModel(LookupRows* rows, QObject* parent) : QAbstractTableModel(parent), m_rows(rows)
@@ -45,10 +47,15 @@ QVariant LookupModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    QString s = m_rows->displayTextAt(index.row(), m_nameCol);
-    if (s.contains(QLatin1Char('\n')))
-        s = s.simplified();
-    return s;
+    // A catalogue that cannot be read now shows an empty cell; the next command tells why.
+    try {
+        QString s = m_rows->displayTextAt(index.row(), m_nameCol);
+        if (s.contains(QLatin1Char('\n')))
+            s = s.simplified();
+        return s;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QVariant LookupModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -209,6 +209,7 @@ void Tfrm_Torzsadat::createActions()
             m_toolBar->addAction(m_actions.value(QString::fromLatin1(n)));
     }
     m_gridMenu = new QMenu(this);
+    m_gridMenu->setObjectName(QStringLiteral("PopupMenu1"));
     for (const char* n : {"aUj", "aSzerkeszt", "aTorol", "-", "aKeres", "-", "aElfogad", "aBezar"}) {
         if (*n == '-')
             m_gridMenu->addSeparator();

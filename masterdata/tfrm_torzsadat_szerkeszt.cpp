@@ -81,7 +81,7 @@ Tfrm_Torzsadat_Szerkeszt::Tfrm_Torzsadat_Szerkeszt(Store& store, QWidget* parent
 void Tfrm_Torzsadat_Szerkeszt::fitSize()
 {
     QFont small = font();
-    small.setPixelSize(10);
+    small.setPixelSize(8);
     DBText1->setFont(small);
     layout()->activate();
     // The designed client area, larger when a large font needs it; the size is fixed.

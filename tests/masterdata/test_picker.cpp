@@ -19,10 +19,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -176,6 +178,42 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(w->DBGrid1->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         typeText(w->Edit1, QStringLiteral("kis"));
+    }
+
+    void actionsToolBarAndMenu()
+    {
+        auto w = open();
+        const struct
+        {
+            const char* name;
+            const char* caption;
+            const char* hint;
+            const char* key;
+        } actions[] = {{"aUj", "Új sor", "Új sor", "Ins"},
+                       {"aSzerkeszt", "Szerkeszt", "Szerkeszt", "F2"},
+                       {"aTorol", "Töröl", "Sor törlése", "Ctrl+Del"},
+                       {"aKeres", "Kereső", "Ugrás a keresőbe", "Ctrl+F"},
+                       {"aElfogad", "Elfogad", "Elfogad", "Return"},
+                       {"aBezar", "Bezár", "Bezár", "Esc"}};
+        for (const auto& a : actions) {
+            QAction* act = w->action(QString::fromLatin1(a.name));
+            QVERIFY(act);
+            QCOMPARE(act->text(), QString::fromUtf8(a.caption));
+            QCOMPARE(act->toolTip(), QString::fromUtf8(a.hint));
+            QCOMPARE(act->shortcut().toString(), QString::fromLatin1(a.key));
+        }
+        auto names = [](const QList<QAction*>& list) {
+            QStringList r;
+            for (QAction* a : list)
+                r << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+            return r;
+        };
+        QCOMPARE(names(w->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->actions()),
+                 QStringList({"aUj", "aSzerkeszt", "aTorol", "-", "aElfogad", "aBezar"}));
+        QCOMPARE(names(w->findChild<QMenu*>(QStringLiteral("PopupMenu1"))->actions()),
+                 QStringList({"aUj", "aSzerkeszt", "aTorol", "-", "aKeres", "-", "aElfogad", "aBezar"}));
+        QCOMPARE(w->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->toolButtonStyle(),
+                 Qt::ToolButtonTextUnderIcon);
     }
 
     void searchNarrowsAndMovesToThePrefix()
