@@ -74,8 +74,8 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag", "aSQL",      "aNyomtat",
-                                       "aReszletes",   "aAktualis",  "aExcelbe",  "aNyomCsop", "aNyomLejart",
+const char* const NotYetAvailable[] = {"aUjdonsag",    "aSQL",       "aNyomtat",  "aReszletes",
+                                       "aAktualis",    "aExcelbe",   "aNyomCsop", "aNyomLejart",
                                        "aBeszerzesek", "aTetelStat", "aHtml",     "aDymo"};
 
 // The view actions by item type; 0 is the search view.
@@ -133,6 +133,10 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aKolcsonadExecute(); }); });
     connect(m_actions.value(QStringLiteral("aVisszavesz")), &QAction::triggered, this,
             [this] { guarded([this] { aVisszaveszExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aUj")), &QAction::triggered, this,
+            [this] { guarded([this] { aUjExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aSzerkeszt")), &QAction::triggered, this,
+            [this] { guarded([this] { aSzerkesztExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {

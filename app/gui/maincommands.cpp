@@ -1,5 +1,7 @@
-// The main window's item commands: delete, lend, take back, maintenance.
+// The main window's item commands: new, edit, delete, lend, take back, maintenance.
 #include "tfrm_main.h"
+
+#include "tfrm_szerk.h"
 
 #include "basicservices.h"
 #include "beall.h"
@@ -96,6 +98,54 @@ void Tfrm_Main::aVisszaveszExecute()
     if (!AskYesNo(QStringLiteral("Valóban visszaveszed a tételt?"), QStringLiteral("Megerősítés"), this))
         return;
     afterChecked(m_cmd.TakeBackItem(shown), shown.az);
+}
+
+void Tfrm_Main::aUjExecute()
+{
+    const int type = currentType();
+    if (type == 0)
+        return; // nothing to add on the search tab
+    Beall.ItemCreated = true;
+    // Opened afresh, so that rows added on other computers are known.
+    Tbl.close();
+    m_cmd.openTbl();
+    EditorContext c;
+    c.store = &Database1;
+    c.tbl = &Tbl;
+    c.prepareNewItem = [this](int t) { m_cmd.PrepareNewItem(t); };
+    c.cancelNewItem = [this] { m_cmd.CancelNewItem(); };
+    c.owner = this;
+    const int az = EditItem(type, true, c);
+    if (az >= 0)
+        afterItemSaved(az);
+}
+
+void Tfrm_Main::aSzerkesztExecute()
+{
+    const int az = shownItem(false).az;
+    if (az <= 0)
+        return; // no current row
+    Tbl.close();
+    m_cmd.openTbl();
+    if (!Tbl.locate(QStringLiteral("az"), az))
+        return; // deleted meanwhile: nothing to edit
+    // The search view holds every type: the row's own editor.
+    const int type =
+        currentTab() == Beall.SearchTab ? Tbl.value(QStringLiteral("tipus")).toInt() : currentType();
+    EditorContext c;
+    c.store = &Database1;
+    c.tbl = &Tbl;
+    c.owner = this;
+    const int saved = EditItem(type, false, c);
+    if (saved >= 0)
+        afterItemSaved(saved);
+}
+
+void Tfrm_Main::afterItemSaved(int az)
+{
+    Tbl.close();
+    m_index.preload(Database1.folder()); // the search texts are read again meanwhile
+    reopenShownView(az);
 }
 
 void Tfrm_Main::aKarbantartExecute()

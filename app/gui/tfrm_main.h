@@ -105,6 +105,9 @@ private:
     void aKolcsonadExecute();
     void aVisszaveszExecute();
     void aKarbantartExecute();
+    void aUjExecute();
+    void aSzerkesztExecute();
+    void afterItemSaved(int az);
     void viewActionExecute(int type);
     // the other windows (mainwindows.cpp)
     void connectOtherWindows();

@@ -1,0 +1,106 @@
+#include "isbnlookup.h"
+
+#include "basicservices.h"
+#include "dataset.h"
+#include "helpers.h"
+#include "storeerror.h"
+
+#include <QDir>
+#include <QHash>
+
+namespace tekavo {
+
+QString IsbnAnswerFile()
+{
+    return QDir(SettingsFolder).filePath(QStringLiteral("letolt.ini"));
+}
+
+QString IsbnRequestUrl(const QString& baseAddress, const QString& isbn)
+{
+    return baseAddress + QStringLiteral("/qz.php?isbn=") + KeepDigits(isbn);
+}
+
+namespace {
+
+// The key=value lines of one section, raw bytes, the first of each key.
+QHash<QByteArray, QByteArray> sectionValues(const QByteArray& content, const QByteArray& section)
+{
+    QHash<QByteArray, QByteArray> values;
+    bool inSection = false;
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("\xEF\xBB\xBF"))
+            line = line.mid(3).trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            const int end = line.indexOf(']');
+            inSection = end > 0 && line.mid(1, end - 1).trimmed().toLower() == section;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = line.left(eq).trimmed().toLower();
+        if (!values.contains(key))
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+struct KeyRule
+{
+    const char* key;
+    const char* column;
+    bool capitalise;
+};
+
+const KeyRule Keys[] = {
+    {"szerzo", "szerzo", false},  {"cim", "cim", false},           {"oldal", "hossz", false},
+    {"kiado", "kiado_nev", true}, {"nyelv", "prgtipus_nev", true}, {"kiadas", "kiadas", false},
+    {"mufaj", "mufaj_nev", true},
+};
+
+} // namespace
+
+IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent)
+{
+    IsbnAnswer a;
+    const QHash<QByteArray, QByteArray> v = sectionValues(fileContent, "konyv");
+    bool ok = false;
+    const int talalat = QString::fromLatin1(v.value("talalat", "0")).toInt(&ok);
+    a.found = ok && talalat != 0;
+    if (!a.found)
+        return a;
+    for (const KeyRule& k : Keys) {
+        const QByteArray key(k.key);
+        QString text;
+        if (v.contains(key))
+            text = Utf8ToHungarianText(v.value(key));
+        else if (key == "kiadas")
+            text = QStringLiteral("0");
+        if (k.capitalise)
+            text = CapitalizeWords(text);
+        a.values << IsbnAnswer::Value{QString::fromLatin1(k.column), text};
+    }
+    return a;
+}
+
+void ApplyIsbnAnswer(Table& tbl, const IsbnAnswer& answer)
+{
+    for (const IsbnAnswer::Value& v : answer.values) {
+        if (v.column == QLatin1String("kiadas")) {
+            bool ok = false;
+            const int year = v.text.trimmed().toInt(&ok);
+            if (!ok)
+                throw StoreError(QStringLiteral("'%1' nem érvényes egész szám.").arg(v.text));
+            tbl.setValue(v.column, year);
+        } else {
+            tbl.setValue(v.column, v.text.isEmpty() ? QVariant() : QVariant(v.text));
+        }
+    }
+}
+
+} // namespace tekavo

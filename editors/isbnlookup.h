@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace tekavo {
+
+class Table;
+
+// The book-data lookup by ISBN on the maker's web site, without a window.
+
+// The answer file's name in the settings folder.
+QString IsbnAnswerFile();
+// Base address + "/qz.php?isbn=" + the ISBN's digits (hyphens, blanks and an X dropped).
+QString IsbnRequestUrl(const QString& baseAddress, const QString& isbn);
+
+// What the answer file says, in the order its values go into the item.
+struct IsbnAnswer
+{
+    bool found = false;
+    struct Value
+    {
+        QString column; // item column
+        QString text;   // converted from UTF-8, capitalised where due
+    };
+    QList<Value> values; // szerzo, cim, hossz, kiado_nev, prgtipus_nev, kiadas, mufaj_nev
+};
+
+// Reads section "konyv" of the answer ("key=value" lines in UTF-8); sections and keys
+// without regard to case. `talalat` missing, 0 or not a number: not found.
+IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent);
+
+// Stores a found answer into the item row (tbl in insert or edit state), in order;
+// missing keys empty their columns and the year becomes 0. A year that is there but
+// empty or not an integer throws StoreError after the values before it were stored.
+void ApplyIsbnAnswer(Table& tbl, const IsbnAnswer& answer);
+
+} // namespace tekavo

@@ -1,0 +1,653 @@
+// The nine item editors, driven as a user would through the seams: typing, the
+// pickers' answers, the keys, OK and Mégsem; then what landed in the catalogue.
+#include "../store/testutil.h"
+
+#include "apperror.h"
+#include "basicservices.h"
+#include "beall.h"
+#include "dataset.h"
+#include "datebox.h"
+#include "helpers.h"
+#include "itemcommands.h"
+#include "lookupbindings.h"
+#include "messages.h"
+#include "picklookup.h"
+#include "queryhelpers.h"
+#include "storeerror.h"
+#include "tfrm_szerk.h"
+#include "tfrm_szerk_konyv.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace tekavo;
+
+namespace {
+
+// Answers "/qz.php" with the body set by the test; records the request paths.
+class TinyHttpServer : public QTcpServer
+{
+public:
+    QByteArray body;
+    QList<QByteArray> paths;
+    TinyHttpServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray path = s->readAll().split(' ').value(1);
+                    paths << path;
+                    QByteArray status = "200 OK", b = body;
+                    if (!path.startsWith("/qz.php"))
+                        status = "404 Not Found", b = "nincs";
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(b.size()) +
+                             "\r\nConnection: close\r\n\r\n" + b);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+QVariant cell(Store& s, const QString& sql)
+{
+    Statement q(s, sql);
+    return q.step() ? q.value(0) : QVariant();
+}
+
+int count(Store& s, const QString& sql)
+{
+    return cell(s, sql).toInt();
+}
+
+template <class T> T* find(ItemEditor& e, const QString& name)
+{
+    auto* w = qobject_cast<T*>(e.control(name));
+    if (!w)
+        w = e.findChild<T*>(name);
+    return w;
+}
+
+// Types text as key presses; letters beyond ASCII too.
+void typeKeys(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128) {
+            QTest::keyClick(w, char(ch.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
+void typeInto(QWidget* w, const QString& text)
+{
+    w->setFocus();
+    typeKeys(w, text);
+}
+
+} // namespace
+
+class TestItemEditors : public QObject
+{
+    Q_OBJECT
+private:
+    CatalogueFixture* f = nullptr;
+    QTemporaryDir* m_settings = nullptr;
+    Query* qryTmp = nullptr;
+    Table* tbl = nullptr;
+    ItemCommands* cmd = nullptr;
+    TBeall beall;
+    QStringList m_errors;
+    TinyHttpServer m_server;
+
+    EditorContext context()
+    {
+        EditorContext c;
+        c.store = &f->store;
+        c.tbl = tbl;
+        c.prepareNewItem = [this](int t) { cmd->PrepareNewItem(t); };
+        c.cancelNewItem = [this] { cmd->CancelNewItem(); };
+        return c;
+    }
+
+    // Runs an editor with the driver; the saved key or -1.
+    int runEditor(int type, bool isNew, std::function<void(ItemEditor&)> driver)
+    {
+        EditorSeam::setDriver(std::move(driver));
+        if (!isNew) {
+            tbl->close();
+            cmd->openTbl();
+        } else {
+            cmd->openTbl();
+        }
+        const int r = EditItem(type, isNew, context());
+        EditorSeam::setDriver({});
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        PickSeam::enableTestMode();
+        SetAppErrorHandler([this](const QString& t) { m_errors << t; });
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        SetDownloadTimeout(2000);
+    }
+
+    void init()
+    {
+        delete m_settings;
+        m_settings = new QTemporaryDir;
+        InitBasicServices(m_settings->filePath(QStringLiteral("prog")),
+                          m_settings->filePath(QStringLiteral("common")));
+        QDir().mkpath(SettingsFolder);
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"),
+                    QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+        f = new CatalogueFixture;
+        qryTmp = new Query(&f->store);
+        tbl = new Table(&f->store);
+        beall = TBeall();
+        beall.LeltszamMaszk = QStringLiteral("K-00000");
+        cmd = new ItemCommands(f->store, *qryTmp, *tbl, beall);
+        cmd->today = [] { return QDate(2026, 12, 13); };
+        m_errors.clear();
+        MessageSeam::takeShown();
+        PickSeam::takeRequests();
+    }
+
+    void cleanup()
+    {
+        delete cmd;
+        delete tbl;
+        delete qryTmp;
+        delete f;
+        cmd = nullptr;
+        tbl = nullptr;
+        qryTmp = nullptr;
+        f = nullptr;
+    }
+
+    // Per type: a new item typed, picked and confirmed lands in konyv with its keys and name copies.
+    void newItem_data()
+    {
+        QTest::addColumn<int>("type");
+        for (int t = 1; t <= 9; ++t)
+            QTest::newRow(qPrintable(editorLayout(t).windowName)) << t;
+    }
+    void newItem()
+    {
+        QFETCH(int, type);
+        const EditorLayout& l = editorLayout(type);
+        const QList<LookupBinding> lookups = lookupBindings(type);
+        const QList<ListBinding> lists = listBindings(type);
+        // A row to pick for the last lookup, and a name for the list.
+        Statement ins(
+            f->store,
+            lookups.last().scope >= 0
+                ? QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES ('Választott', %2) RETURNING %1")
+                      .arg(lookups.last().table)
+                      .arg(lookups.last().scope)
+                : QStringLiteral("INSERT INTO %1 (%1_nev) VALUES ('Választott') RETURNING %1")
+                      .arg(lookups.last().table));
+        QVERIFY(ins.step());
+        const int pickedKey = int(ins.int64(0));
+        int key = runEditor(type, true, [&](ItemEditor& e) {
+            QCOMPARE(e.windowTitle(), l.caption);
+            QCOMPARE(e.objectName(), l.windowName);
+            QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("DBEdit1")));
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Próba cím"));
+            // The first lookup typed, in other capitals than an existing row.
+            typeInto(e.control(lookups.first().combo), QStringLiteral("nappali"));
+            // The last one picked.
+            PickSeam::setNextAnswer(pickedKey, QStringLiteral("Választott"));
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(lookups.last().button)),
+                              Qt::LeftButton);
+            // Every list gets a name from its picker.
+            for (const ListBinding& b : lists) {
+                PickSeam::setNextAnswer(1, QStringLiteral("Név ") + b.column);
+                QTest::mouseClick(static_cast<QAbstractButton*>(e.control(b.addButton)), Qt::LeftButton);
+            }
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        QCOMPARE(key, 1);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 1);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT tipus FROM konyv WHERE az = 1")).toInt(), type);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT cim FROM konyv WHERE az = 1")).toString(),
+                 QStringLiteral("Próba cím"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT azonosito FROM konyv")).toString(),
+                 QStringLiteral("K-00000"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT sorszam FROM konyv")).toInt(), 1);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT dat_beszerzes FROM konyv")).toString(),
+                 QStringLiteral("2026-12-13"));
+        // The typed shelf became a lookup row; its key and name are in the item.
+        const QString first = lookups.first().table;
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT %1_nev FROM konyv").arg(first)).toString(),
+                 QStringLiteral("nappali"));
+        QCOMPARE(
+            cell(f->store, QStringLiteral("SELECT %1 FROM konyv").arg(first)).toInt(),
+            cell(f->store, QStringLiteral("SELECT %1 FROM %1 WHERE %1_nev = 'nappali'").arg(first)).toInt());
+        const LookupBinding& last = lookups.last();
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT %1 FROM konyv").arg(last.table)).toInt(), pickedKey);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT %1_nev FROM konyv").arg(last.table)).toString(),
+                 QStringLiteral("Választott"));
+        for (const ListBinding& b : lists)
+            QCOMPARE(cell(f->store, QStringLiteral("SELECT %1 FROM konyv").arg(b.column)).toString(),
+                     QStringLiteral("Név ") + b.column);
+        // Each picker was asked with its caption and scope.
+        const QList<PickRequest> asked = PickSeam::takeRequests();
+        QCOMPARE(asked.size(), 1 + lists.size());
+        QCOMPARE(asked.first().caption, last.caption);
+        QCOMPARE(asked.first().table, last.table);
+        QCOMPARE(asked.first().scopeValue, last.scope);
+        for (int i = 0; i < lists.size(); ++i) {
+            QCOMPARE(asked.at(i + 1).table, QStringLiteral("szerzo"));
+            QCOMPARE(asked.at(i + 1).scopeValue, lists.at(i).scope);
+            QCOMPARE(asked.at(i + 1).initialKey, -1);
+        }
+        // Every lookup of the editor was resolved, the ones it does not show too.
+        for (const ResolveStep& s : resolveOrder(type))
+            QVERIFY2(count(f->store, QStringLiteral("SELECT COUNT(*) FROM %1").arg(s.table)) >= 1,
+                     qPrintable(s.table));
+    }
+
+    // Cancelling a new item leaves no row and gives the inventory number back.
+    void cancelNew()
+    {
+        beall.Leltszam = 5;
+        QString shown;
+        const int r = runEditor(1, true, [&](ItemEditor& e) {
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Elvetett"));
+            typeInto(e.control(QStringLiteral("DBComboBox2")), QStringLiteral("Új kiadó"));
+            QTest::keyClick(e.controlFor(QStringLiteral("cim")), Qt::Key_Escape);
+        });
+        QCOMPARE(r, -1);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 0);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM kiado")), 0);
+        QCOMPARE(beall.Leltszam, 5);
+        runEditor(1, true, [&](ItemEditor& e) {
+            QCOMPARE(tbl->value(QStringLiteral("azonosito")).toString(), QStringLiteral("K-00005"));
+            QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
+        });
+        QCOMPARE(beall.Leltszam, 5);
+    }
+
+    // An existing item: a cancelled edit changes nothing; an empty purchase date stays
+    // empty on "OK"; a confirmed edit without change resolves again.
+    void editExisting()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam, kiado_nev, kiado, polcon) "
+                                     "VALUES (7, 1, 'Régi cím', 3, 'Móra', 55, 1)"));
+        int r = runEditor(1, false, [&](ItemEditor& e) {
+            QCOMPARE(static_cast<QLineEdit*>(e.control(QStringLiteral("DBEdit1")))->text(),
+                     QStringLiteral("00003"));
+            QVERIFY(e.dateBox()->value().isNull());
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral(" és új"));
+            e.dateBox()->setValue(QDate(2020, 1, 2));
+            QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
+        });
+        QCOMPARE(r, -1);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT cim FROM konyv")).toString(),
+                 QStringLiteral("Régi cím"));
+        QVERIFY(cell(f->store, QStringLiteral("SELECT dat_beszerzes FROM konyv")).isNull());
+
+        QVERIFY(tbl->locate(QStringLiteral("az"), 7));
+        r = runEditor(1, false, [&](ItemEditor& e) {
+            tbl->locate(QStringLiteral("az"), 7);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QCOMPARE(r, 7);
+        QVERIFY(cell(f->store, QStringLiteral("SELECT dat_beszerzes FROM konyv")).isNull()); // no 1899
+        // The lookup row the item named was gone: it is there again, with a new key.
+        QCOMPARE(count(f->store,
+                       QStringLiteral("SELECT COUNT(*) FROM kiado WHERE kiado_nev = 'Móra' AND tip = 1")),
+                 1);
+        QVERIFY(cell(f->store, QStringLiteral("SELECT kiado FROM konyv")).toInt() != 55);
+    }
+
+    // Enter walks the tab order from the serial number to "OK" (Tab past the buttons where
+    // they take part); Enter on "OK" confirms.
+    void enterWalksTheTabOrder_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("order"); // component names or columns
+        QTest::newRow("book") << 1
+                              << QStringList{"DBEdit1",     "DBEdit4",         "DBEdit2",     "DBEdit13",
+                                             "DBComboBox1", "DateTimePicker1", "DBComboBox2", "DBComboBox3",
+                                             "DBComboBox4", "DBComboBox5",     "edt_kiadas",  "edt_kotetszam",
+                                             "edt_hossz",   "edt_ar",          "DBComboBox7", "btnOK"};
+        QTest::newRow("video CD: buttons too")
+            << 4
+            << QStringList{"DBEdit1",     "DBComboBox1",   "BitBtn1",   "DateTimePicker1", "DBEdit3",
+                           "DBComboBox2", "btnKiado",      "DBEdit2",   "btnSzerzo",       "btnSzerzoTorol",
+                           "edt_kiadas",  "edt_kotetszam", "edt_hossz", "DBComboBox4",     "btnMufaj",
+                           "DBComboBox5", "BitBtn2",       "DBEdit12",  "BitBtn4",         "BitBtn3",
+                           "btnOK"};
+        QTest::newRow("VHS: Feliratok last")
+            << 6
+            << QStringList{"DBEdit1",       "DBComboBox1", "DateTimePicker1", "DBEdit2",     "edt_cim",
+                           "DBComboBox6",   "edt_kiadas",  "DBComboBox2",     "DBComboBox3", "DBComboBox4",
+                           "edt_kotetszam", "edt_hossz",   "edt_ar",          "DBEdit13",    "btnOK"};
+        QTest::newRow("cassette") << 7 << QStringList{"DBEdit1",       "DBComboBox1", "DateTimePicker1",
+                                                      "DBEdit2",       "edt_cim",     "DBComboBox2",
+                                                      "edt_kiadas",    "DBComboBox5", "DBComboBox3",
+                                                      "edt_kotetszam", "edt_hossz",   "btnOK"};
+    }
+    void enterWalksTheTabOrder()
+    {
+        QFETCH(int, type);
+        QFETCH(QStringList, order);
+        const int r = runEditor(type, true, [&](ItemEditor&) {
+            for (int i = 0; i < order.size(); ++i) {
+                QWidget* fw = QApplication::focusWidget();
+                QVERIFY2(fw, qPrintable(order.at(i)));
+                QCOMPARE(fw->objectName(), order.at(i));
+                // Enter on a button presses it; Tab walks on.
+                if (i + 1 < order.size())
+                    QTest::keyClick(fw, qobject_cast<QAbstractButton*>(fw) ? Qt::Key_Tab : Qt::Key_Return);
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // on "OK"
+        });
+        QVERIFY(r > 0);
+    }
+
+    // The arrow keys at the ends of a box move the focus; inside the text they move the caret.
+    void arrowsAtTextEnds()
+    {
+        runEditor(1, true, [&](ItemEditor& e) {
+            auto* isbn = static_cast<QLineEdit*>(e.control(QStringLiteral("DBEdit4")));
+            typeInto(isbn, QStringLiteral("963x"));
+            QCOMPARE(isbn->text(), QStringLiteral("963X")); // capitals
+            QTest::keyClick(isbn, Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), isbn);
+            QTest::keyClick(isbn, Qt::Key_Right);
+            QTest::keyClick(isbn, Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("DBEdit2")));
+            // Empty box: either arrow moves at once.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), isbn);
+            isbn->selectAll();
+            QTest::keyClick(isbn, Qt::Key_Left);
+            QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("DBEdit1")));
+            // A memo keeps Enter as a new line.
+            e.pages()->setCurrentIndex(1);
+            auto* memo = static_cast<QPlainTextEdit*>(e.control(QStringLiteral("DBMemo1")));
+            typeInto(memo, QStringLiteral("egy"));
+            QTest::keyClick(memo, Qt::Key_Return);
+            typeKeys(memo, QStringLiteral("kettő"));
+            QCOMPARE(tbl->value(QStringLiteral("tartalom")).toString(), QStringLiteral("egy\nkettő"));
+            // Numeric boxes take digits only.
+            e.pages()->setCurrentIndex(0);
+            auto* year = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("kiadas")));
+            year->clear();
+            typeInto(year, QStringLiteral("19a8x4"));
+            QCOMPARE(year->text(), QStringLiteral("1984"));
+            QCOMPARE(tbl->value(QStringLiteral("kiadas")).toInt(), 1984);
+            auto* price = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("ar")));
+            price->clear();
+            typeInto(price, QStringLiteral("12,5"));
+            QCOMPARE(tbl->value(QStringLiteral("ar")).toDouble(), 12.5);
+            // The focused box is light blue.
+            QCOMPARE(price->palette().color(QPalette::Base), QColor(166, 202, 240));
+            QVERIFY(year->palette().color(QPalette::Base) != QColor(166, 202, 240));
+        });
+    }
+
+    // The video CD's "Lista" tab edits tartalom; Polcon changes only in the program editor.
+    void memosAndPolcon()
+    {
+        int r = runEditor(4, true, [&](ItemEditor& e) {
+            e.pages()->setCurrentIndex(2);
+            typeInto(e.control(QStringLiteral("DBMemo2")), QStringLiteral("lista szöveg"));
+            QCOMPARE(static_cast<QPlainTextEdit*>(e.control(QStringLiteral("DBMemo1")))->toPlainText(),
+                     QStringLiteral("lista szöveg"));
+            QTest::mouseClick(e.control(QStringLiteral("DBCheckBox1")), Qt::LeftButton);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT tartalom FROM konyv WHERE az = %1").arg(r)).toString(),
+                 QStringLiteral("lista szöveg"));
+        QVERIFY(cell(f->store, QStringLiteral("SELECT lista FROM konyv WHERE az = %1").arg(r)).isNull());
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT polcon FROM konyv WHERE az = %1").arg(r)).toInt(), 1);
+        r = runEditor(2, true, [&](ItemEditor& e) {
+            auto* c = static_cast<QCheckBox*>(e.control(QStringLiteral("DBCheckBox1")));
+            QVERIFY(c->isChecked());
+            QTest::mouseClick(c, Qt::LeftButton);
+            QVERIFY(!c->isChecked());
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT polcon FROM konyv WHERE az = %1").arg(r)).toInt(), 0);
+    }
+
+    // Picker buttons: the focus after, also on cancel where the binding says so; the
+    // VHS list skips an empty name, the others add it; clear empties and moves the focus.
+    void pickerButtons()
+    {
+        runEditor(1, true, [&](ItemEditor& e) {
+            PickSeam::setNextAnswer(-1, QString());
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn3"))),
+                              Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("btnTargykor")));
+            PickSeam::setNextAnswer(3, QStringLiteral("A"));
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
+                              Qt::LeftButton);
+            PickSeam::setNextAnswer(4, QString());
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
+                              Qt::LeftButton);
+            QCOMPARE(tbl->value(QStringLiteral("szerzo")).toString(), QStringLiteral("A, "));
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzoTorol"))),
+                              Qt::LeftButton);
+            QVERIFY(tbl->value(QStringLiteral("szerzo")).toString().isEmpty());
+            QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("btnSzerzo")));
+        });
+        runEditor(6, true, [&](ItemEditor& e) {
+            PickSeam::setNextAnswer(3, QStringLiteral("A"));
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
+                              Qt::LeftButton);
+            PickSeam::setNextAnswer(4, QString());
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
+                              Qt::LeftButton);
+            QCOMPARE(tbl->value(QStringLiteral("szerzo")).toString(), QStringLiteral("A"));
+        });
+        PickSeam::takeRequests();
+    }
+
+    // The purchase-date box: empty when the item has no date, Delete empties it, an
+    // arrow in an empty box starts from today.
+    void dateBox()
+    {
+        DateBox d;
+        d.show();
+        d.setValue(QDate());
+        QVERIFY(d.isEmptyDate());
+        QVERIFY(d.value().isNull());
+        QVERIFY(d.text().trimmed().isEmpty());
+        QTest::keyClick(&d, Qt::Key_Up);
+        QCOMPARE(d.value(), QDate::currentDate());
+        d.setValue(QDate(2001, 2, 3));
+        QCOMPARE(d.text(), QStringLiteral("2001.02.03"));
+        QTest::keyClick(&d, Qt::Key_Delete);
+        QVERIFY(d.value().isNull());
+    }
+
+    // Where the buttons take part in tabbing, Enter on a focused picker button presses it.
+    void enterPressesAFocusedButton()
+    {
+        runEditor(4, true, [&](ItemEditor& e) {
+            QWidget* b = e.control(QStringLiteral("BitBtn1"));
+            b->setFocus();
+            PickSeam::setNextAnswer(-1, QString());
+            QTest::keyClick(b, Qt::Key_Return);
+            const QList<PickRequest> asked = PickSeam::takeRequests();
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().caption, QStringLiteral("Polc"));
+            QVERIFY(e.isVisible());
+        });
+    }
+
+    // The drop-down list of a scoped lookup: an empty line, then that scope's names.
+    void dropDownLists()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO mufaj (mufaj_nev, tip) VALUES ('Rock', 3), ('Regény', 1), "
+                                     "('', 1), ('Vers', 1)"));
+        runEditor(1, true, [&](ItemEditor& e) {
+            auto* c = static_cast<QComboBox*>(e.control(QStringLiteral("DBComboBox5")));
+            QStringList items;
+            for (int i = 0; i < c->count(); ++i)
+                items << c->itemText(i);
+            QCOMPARE(items, (QStringList{QString(), QStringLiteral("Regény"), QStringLiteral("Vers")}));
+            QVERIFY(c->currentText().isEmpty());
+            c->setCurrentIndex(2);
+            QCOMPARE(tbl->value(QStringLiteral("mufaj_nev")).toString(), QStringLiteral("Vers"));
+        });
+    }
+
+    // A save that fails keeps the editor open with the input; a retry succeeds.
+    void failedSaveKeepsInput()
+    {
+        f->store.setBusyTimeout(50);
+        Store other;
+        other.open(f->folder);
+        int r = runEditor(1, true, [&](ItemEditor& e) {
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Megmarad"));
+            other.beginExclusive();
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            QCOMPARE(m_errors.size(), 1);
+            QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
+                     QStringLiteral("Megmarad"));
+            other.commit();
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        QVERIFY(r > 0);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT cim FROM konyv")).toString(),
+                 QStringLiteral("Megmarad"));
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 1);
+    }
+
+    // Two computers editing one item: the save sees the other's change, asks, and
+    // overwrites only what was changed here; a deleted item is not brought back.
+    void otherComputerChangedTheItem()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, hossz, sorszam, polcon) "
+                                     "VALUES (7, 1, 'Régi', '100', 1, 1)"));
+        Store other;
+        other.open(f->folder);
+        int r = runEditor(1, false, [&](ItemEditor& e) {
+            auto* hossz = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("hossz")));
+            hossz->selectAll();
+            typeInto(hossz, QStringLiteral("250"));
+            other.exec(QStringLiteral("UPDATE konyv SET cim = 'Másik gépen', polcon = 0 WHERE az = 7"));
+            MessageSeam::setNextAnswer(false);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            QVERIFY(MessageSeam::takeShown().first().text.contains(QStringLiteral("Felülírjam")));
+            QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(),
+                     QStringLiteral("100"));
+            QCOMPARE(hossz->text(), QStringLiteral("250"));
+            MessageSeam::setNextAnswer(true);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+            QCOMPARE(MessageSeam::takeShown().size(), 1); // asked again, answered yes
+        });
+        QCOMPARE(r, 7);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("250"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT cim FROM konyv")).toString(),
+                 QStringLiteral("Másik gépen"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT polcon FROM konyv")).toInt(), 0);
+
+        r = runEditor(1, false, [&](ItemEditor& e) {
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral(" 2"));
+            other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 7"));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QVERIFY2(!shown.isEmpty() && shown.first().text.contains(QStringLiteral("törölte")),
+                     qPrintable(shown.isEmpty() ? QStringLiteral("-") : shown.first().text));
+            QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
+        });
+        QCOMPARE(r, -1);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // The ISBN lookup against a server on 127.0.0.1: the window stays usable meanwhile.
+    void isbnLookup()
+    {
+        m_server.paths.clear();
+        m_server.body = "[konyv]\r\ntalalat=1\r\nszerzo=Gárdonyi Géza\r\ncim=Egri csillagok\r\noldal=528\r\n"
+                        "kiado=abc könyvkiadó\r\nnyelv=magyar\r\nkiadas=2005\r\n";
+        const int r = runEditor(1, true, [&](ItemEditor& e) {
+            auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
+            typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("963-07-5040-x"));
+            typeInto(e.control(QStringLiteral("DBComboBox5")), QStringLiteral("Régi műfaj"));
+            QSignalSpy done(&book, &Tfrm_Szerk_Konyv::lookupFinished);
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(book.lookupRunning());
+            QVERIFY(done.wait(5000));
+            QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
+                     QStringLiteral("Egri csillagok"));
+            QCOMPARE(static_cast<QComboBox*>(e.control(QStringLiteral("DBComboBox2")))->currentText(),
+                     QStringLiteral("Abc Könyvkiadó"));
+            QVERIFY(
+                static_cast<QComboBox*>(e.control(QStringLiteral("DBComboBox5")))->currentText().isEmpty());
+            QVERIFY(e.control(QStringLiteral("Image2"))->isVisible());
+            QVERIFY(!e.control(QStringLiteral("Image3"))->isVisible());
+            QVERIFY(!QFile::exists(QDir(SettingsFolder).filePath(QStringLiteral("letolt.ini"))));
+
+            m_server.body = "[konyv]\r\ntalalat=0\r\n";
+            QVERIFY(MessageSeam::takeShown().isEmpty());
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            QVERIFY(!e.control(QStringLiteral("Image2"))->isVisible());
+            QVERIFY(e.control(QStringLiteral("Image3"))->isVisible());
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().text, QStringLiteral("Nincs találat."));
+            QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
+                     QStringLiteral("Egri csillagok"));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(r > 0);
+        QCOMPARE(m_server.paths.value(0), QByteArray("/qz.php?isbn=963075040"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT kiado_nev FROM konyv")).toString(),
+                 QStringLiteral("Abc Könyvkiadó"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT kiadas FROM konyv")).toInt(), 2005);
+        QCOMPARE(
+            count(f->store, QStringLiteral(
+                                "SELECT COUNT(*) FROM prgtipus WHERE prgtipus_nev = 'Magyar' AND tip = 121")),
+            1);
+    }
+
+    // The real modal loop: Escape closes it as "Mégsem".
+    void modalEscape()
+    {
+        cmd->openTbl();
+        QTimer::singleShot(200, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QCOMPARE(EditItem(3, true, context()), -1);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 0);
+    }
+};
+
+QTEST_MAIN(TestItemEditors)
+#include "test_itemeditors.moc"
