@@ -6,9 +6,11 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p build/benchdata
 for n in 10000 100000; do
-  if [ ! -f "build/benchdata/c$n/tekavo.db" ]; then
+  # Made again when the generator has changed since (the marker beside it names its version).
+  if [ ! -f "build/benchdata/c$n/tekavo.db" ] || [ ! -f "build/benchdata/c$n.generator-2" ]; then
     rm -rf "build/benchdata/c$n"
     build/bin/tekavo_gen --db "build/benchdata/c$n" --items "$n" --seed 42
+    touch "build/benchdata/c$n.generator-2"
   fi
 done
 for n in 10000 100000; do
@@ -19,3 +21,5 @@ echo "== maintenance, 100000 items (on copies) =="
 build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
 echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
+echo "== lookup pickers, 100000 items =="
+build/bin/bench_master --db build/benchdata/c100000 --runs "${RUNS:-7}"

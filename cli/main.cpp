@@ -3,6 +3,7 @@
 #include "basicservices.h"
 #include "dataset.h"
 #include "inifile.h"
+#include "lookupcmd.h"
 #include "maintenance.h"
 #include "searchindex.h"
 #include "sqltokens.h"
@@ -45,6 +46,11 @@ int usage()
              "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
              "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
              "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
+             "  tekavo [--db MAPPA] lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
+             "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
+             "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
+             "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
+             "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
@@ -248,6 +254,16 @@ int main(int argc, char** argv)
             Store store;
             store.open(folder);
             return listView(store, args);
+        }
+        if (command == QLatin1String("lookup")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            const int rc = LookupCommand(store, args, out(), err());
+            return rc == 64 ? usage() : rc;
         }
         if (command == QLatin1String("sql")) {
             if (args.size() != 1)
