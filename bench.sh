@@ -23,3 +23,7 @@ echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
 echo "== lookup pickers, 100000 items =="
 build/bin/bench_master --db build/benchdata/c100000 --runs "${RUNS:-7}"
+echo "== printed lists, 10000 items (every report) =="
+build/bin/bench_reports --db build/benchdata/c10000 --runs "${RUNS:-3}" --all
+echo "== printed lists, 100000 items =="
+build/bin/bench_reports --db build/benchdata/c100000 --runs "${RUNS:-3}"

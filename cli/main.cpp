@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "inifile.h"
 #include "lookupcmd.h"
+#include "reportcmd.h"
 #include "maintenance.h"
 #include "searchindex.h"
 #include "sqltokens.h"
@@ -13,6 +14,7 @@
 #include "views.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
 
 using namespace tekavo;
 
@@ -51,6 +54,10 @@ int usage()
              "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
              "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
              "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
+             "  tekavo [--db MAPPA] report NÉV [--type T] [--search \"SZÖVEG\"] [--sort MEZŐ] [--az KULCS]\n"
+             "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
+             "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
+             "                                        acquisitions, lent, statistics, grid\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
@@ -206,7 +213,14 @@ QString unreadableFolderMessage(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay text out with fonts: they need the GUI application, without a screen.
+    const int commandAt = argc >= 3 && qstrcmp(argv[1], "--db") == 0 ? 3 : 1;
+    const bool report = commandAt < argc && qstrcmp(argv[commandAt], "report") == 0;
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(report ? new QGuiApplication(argc, argv)
+                                                          : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
     QStringList args = app.arguments().mid(1);
@@ -263,6 +277,16 @@ int main(int argc, char** argv)
             Store store;
             store.open(folder);
             const int rc = LookupCommand(store, args, out(), err());
+            return rc == 64 ? usage() : rc;
+        }
+        if (command == QLatin1String("report")) {
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+                return 2;
+            }
+            Store store;
+            store.open(folder);
+            const int rc = ReportCommand(store, args, out(), err());
             return rc == 64 ? usage() : rc;
         }
         if (command == QLatin1String("sql")) {

@@ -1,0 +1,182 @@
+// The printed lists on a generated catalogue, under the offscreen platform: the books'
+// detailed list up to its first page in the preview, every report into a PDF file, and
+// the resident memory on the way. Medians of --runs runs.
+#include "benchutil.h"
+
+#include "dataset.h"
+#include "detailedlists.h"
+#include "gridprint.h"
+#include "groupedlists.h"
+#include "periodreports.h"
+#include "preview.h"
+#include "reportpainter.h"
+#include "rowsource.h"
+#include "searchindex.h"
+#include "store.h"
+#include "viewlogic.h"
+#include "views.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace tekavo;
+using namespace tekavo::reports;
+
+namespace {
+
+long peakKb = 0;
+
+void notePeak()
+{
+    peakKb = std::max(peakKb, bench::rssKb());
+}
+
+void openView(Store& store, Query& q, int type)
+{
+    views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, QString(), &index);
+    views::applySort(q, QStringLiteral("sorszam"));
+    q.open();
+}
+
+QList<GridPrintColumn> defaultGrid(const Query& q, int type)
+{
+    QList<GridPrintColumn> out;
+    for (const views::GridColumn& c : views::gridColumns(type))
+        out << GridPrintColumn{c.field, views::columnTitle(q, c),
+                               std::max(20, int(std::lround(950 * c.share))), Align::Left};
+    return out;
+}
+
+// Writes a report into a PDF, noting the resident memory every few pages.
+bool pdf(const ReportLayout& layout, const RowSource& rows, const QString& file)
+{
+    PdfSink sink(file, layout.title);
+    Paginator p(layout, rows);
+    int n = 0;
+    p.sink = [&](Page&& page) {
+        sink.add(page);
+        if (++n % 50 == 0)
+            notePeak();
+    };
+    p.run();
+    notePeak();
+    return sink.finish();
+}
+
+double timeMs(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
+    const int runs =
+        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
+    const bool all = a.contains(QStringLiteral("--all"));
+    QTextStream out(stdout);
+    Store store;
+    store.open(db);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.pdf"));
+    PreviewSeam::enableTestMode(); // no printer dialog; the window itself is built below
+
+    auto report = [&](const QString& name, const std::function<void()>& f) {
+        std::vector<double> v;
+        for (int i = 0; i < runs; ++i)
+            v.push_back(timeMs(f));
+        out << QStringLiteral("%1: %2 ms\n").arg(name, -44).arg(bench::median(v), 0, 'f', 0);
+        out.flush();
+    };
+
+    report(QStringLiteral("books detailed list, first page in preview"), [&] {
+        Query q(&store);
+        openView(store, q, 1);
+        DatasetSource rows(q);
+        const ReportLayout layout = detailedLayout(1, QStringLiteral("Sorrend: Sorszám"));
+        Tfrm_Preview w(layout, rows);
+        if (w.pageCount() < 1)
+            std::abort();
+        notePeak();
+    });
+    report(QStringLiteral("grid print of the books view, whole PDF"), [&] {
+        Query q(&store);
+        openView(store, q, 1);
+        DatasetSource rows(q);
+        pdf(gridPrintLayout(defaultGrid(q, 1), 960, QStringLiteral("Könyvek")), rows, file);
+    });
+    if (all) {
+        for (int type : {1, 3, 6}) {
+            report(QStringLiteral("detailed list type %1, PDF").arg(type), [&] {
+                Query q(&store);
+                openView(store, q, type);
+                DatasetSource rows(q);
+                pdf(detailedLayout(type, QStringLiteral("Sorrend: Sorszám")), rows, file);
+            });
+        }
+        report(QStringLiteral("data sheet, PDF"), [&] {
+            Query q(&store);
+            openView(store, q, 1);
+            DatasetSource rows(q);
+            SingleRowSource one(rows, q.recordCount() / 2);
+            pdf(detailedLayout(1, QString()), one, file);
+        });
+        report(QStringLiteral("grouped list books by genre, PDF"), [&] {
+            const GroupOption opt = groupedInfo(1).options.at(0);
+            Query q(&store);
+            q.setSql(groupedSql(1, opt, -1));
+            q.open();
+            DatasetSource rows(q);
+            pdf(groupedLayout(1, opt), rows, file);
+        });
+        report(QStringLiteral("acquisitions of ten years, PDF"), [&] {
+            Query q(&store);
+            q.setSql(acquisitionsQueryLines());
+            q.setParam(QStringLiteral("d1"), QDate::currentDate().addYears(-10));
+            q.setParam(QStringLiteral("d2"), QDate::currentDate());
+            q.open();
+            DatasetSource rows(q);
+            pdf(acquisitionsLayout(QDate::currentDate().addYears(-10), QDate::currentDate()), rows, file);
+        });
+        report(QStringLiteral("lent items, PDF"), [&] {
+            Query q(&store);
+            q.setSql(lentQueryLines());
+            q.open();
+            DatasetSource rows(q);
+            pdf(lentLayout(), rows, file);
+        });
+        report(QStringLiteral("statistics, PDF"), [&] {
+            Query q(&store);
+            q.setSql(statisticsQueryLines());
+            q.open();
+            DatasetSource rows(q);
+            pdf(statisticsLayout(), rows, file);
+        });
+    }
+    // The kernel's own high-water mark of the resident set, over the whole run.
+    QFile status(QStringLiteral("/proc/self/status"));
+    long hwm = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& l : status.readAll().split('\n'))
+            if (l.startsWith("VmHWM:"))
+                hwm = l.mid(6).trimmed().split(' ').first().toLong();
+    out << QStringLiteral("peak resident memory: %1 MB (sampled %2 MB)\n").arg(hwm / 1024).arg(peakKb / 1024);
+    return 0;
+}
