@@ -3,6 +3,7 @@
 // the resident memory on the way. Medians of --runs runs.
 #include "benchutil.h"
 
+#include "basicservices.h"
 #include "dataset.h"
 #include "detailedlists.h"
 #include "gridprint.h"
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace tekavo;
@@ -72,11 +74,15 @@ bool pdf(const ReportLayout& layout, const RowSource& rows, const QString& file)
     return sink.finish();
 }
 
+double cpuMs = 0; // processor time of the last timeMs, for a machine shared with other work
+
 double timeMs(const std::function<void()>& f)
 {
     QElapsedTimer t;
+    const std::clock_t c0 = std::clock();
     t.start();
     f();
+    cpuMs = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -86,6 +92,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
+    InitBasicServices();
     const QStringList a = app.arguments();
     const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
     const int runs =
@@ -99,10 +107,15 @@ int main(int argc, char** argv)
     PreviewSeam::enableTestMode(); // no printer dialog; the window itself is built below
 
     auto report = [&](const QString& name, const std::function<void()>& f) {
-        std::vector<double> v;
-        for (int i = 0; i < runs; ++i)
+        std::vector<double> v, cpu;
+        for (int i = 0; i < runs; ++i) {
             v.push_back(timeMs(f));
-        out << QStringLiteral("%1: %2 ms\n").arg(name, -44).arg(bench::median(v), 0, 'f', 0);
+            cpu.push_back(cpuMs);
+        }
+        out << QStringLiteral("%1: %2 ms (processor %3 ms)\n")
+                   .arg(name, -44)
+                   .arg(bench::median(v), 0, 'f', 0)
+                   .arg(bench::median(cpu), 0, 'f', 0);
         out.flush();
     };
 
@@ -116,6 +129,28 @@ int main(int argc, char** argv)
             std::abort();
         notePeak();
     });
+    {
+        // The preview left open until every page is laid out: its pages are kept packed.
+        Query q(&store);
+        openView(store, q, 1);
+        DatasetSource rows(q);
+        const ReportLayout layout = detailedLayout(1, QStringLiteral("Sorrend: Sorszám"));
+        const long before = bench::rssKb();
+        const double ms = timeMs([&] {
+            Tfrm_Preview w(layout, rows);
+            w.finishLayout();
+            notePeak();
+            out << QStringLiteral("%1: %2 pages, +%3 MB resident\n")
+                       .arg(QStringLiteral("books detailed list, whole preview"), -44)
+                       .arg(w.pageCount())
+                       .arg((bench::rssKb() - before) / 1024);
+        });
+        out << QStringLiteral("%1: %2 ms (processor %3 ms)\n")
+                   .arg(QStringLiteral("books detailed list, whole preview"), -44)
+                   .arg(ms, 0, 'f', 0)
+                   .arg(cpuMs, 0, 'f', 0);
+        out.flush();
+    }
     report(QStringLiteral("grid print of the books view, whole PDF"), [&] {
         Query q(&store);
         openView(store, q, 1);

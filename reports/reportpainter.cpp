@@ -13,46 +13,71 @@
 
 namespace tekavo::reports {
 
+namespace {
+// The few fonts of a report, made once.
+const QFont& fontFor(const FontSpec& spec)
+{
+    static std::vector<std::pair<FontSpec, QFont>> fonts;
+    for (const auto& f : fonts)
+        if (f.first == spec)
+            return f.second;
+    fonts.emplace_back(spec, reportFont(spec));
+    return fonts.back().second;
+}
+} // namespace
+
 void paintPage(QPainter& p, const Page& page, double k)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QFont font;
-    FontSpec spec;
-    bool haveFont = false;
+    const FontSpec* current = nullptr;
+    QColor pen;
     for (const PageItem& i : page.items) {
         if (i.kind == PageItem::Line) {
-            QPen pen(i.color);
-            pen.setWidthF(std::max(1.0, i.lineWidth * k));
-            pen.setCapStyle(Qt::FlatCap);
-            p.setPen(pen);
+            QPen linePen(i.color);
+            linePen.setWidthF(std::max(1.0, i.lineWidth * k));
+            linePen.setCapStyle(Qt::FlatCap);
+            p.setPen(linePen);
+            pen = QColor();
             p.drawLine(QPointF(i.rect.left() * k, i.rect.top() * k),
                        QPointF(i.rect.right() * k, i.rect.bottom() * k));
             continue;
         }
-        if (!haveFont || !(spec == i.font)) {
-            spec = i.font;
-            font = reportFont(spec);
-            p.setFont(font);
-            haveFont = true;
+        if (!current || !(*current == i.font)) {
+            current = &i.font;
+            p.setFont(fontFor(i.font));
         }
-        p.setPen(i.color);
+        if (pen != i.color) {
+            p.setPen(i.color);
+            pen = i.color;
+        }
         const QRectF box(i.rect.left() * k, i.rect.top() * k, i.rect.width() * k, i.rect.height() * k);
-        p.save();
-        p.setClipRect(box.adjusted(0, 0, 0.5, 0.5));
         const double ascent = ascentMm(i.font) * k;
+        // Wrapped text is already broken to its box; a single line is cut at the box's
+        // edge only when it is wider (clipping costs in PDF).
+        bool clip = false;
+        double singleWidth = -1;
+        if (i.lines.size() == 1) {
+            singleWidth = textWidthMm(i.lines.first(), i.font) * k;
+            clip = singleWidth > box.width() + 0.5;
+        }
+        if (clip) {
+            p.save();
+            p.setClipRect(box.adjusted(0, 0, 0.5, 0.5));
+        }
         double y = box.top() + ascent;
         for (const QString& line : i.lines) {
             double x = box.left();
             if (i.align != Align::Left) {
-                const double w = textWidthMm(line, i.font) * k;
+                const double w = singleWidth >= 0 ? singleWidth : textWidthMm(line, i.font) * k;
                 x = i.align == Align::Right ? box.right() - w : box.left() + (box.width() - w) / 2;
             }
             p.drawText(QPointF(x, y), line);
             y += i.lineHeight * k;
         }
-        p.restore();
+        if (clip)
+            p.restore();
     }
     p.restore();
 }

@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <vector>
 
 namespace tekavo::reports {
 
@@ -25,24 +26,15 @@ QPaintDevice* referenceDevice()
     return &img;
 }
 
-QString key(const FontSpec& f)
-{
-    return QStringLiteral("%1|%2|%3%4%5")
-        .arg(f.family)
-        .arg(f.size)
-        .arg(f.bold)
-        .arg(f.italic)
-        .arg(f.underline);
-}
-
+// The few fonts of the reports; a linear look-up is faster than hashing a key.
 const QFontMetricsF& metrics(const FontSpec& f)
 {
-    static QHash<QString, std::shared_ptr<QFontMetricsF>> cache;
-    const QString k = key(f);
-    auto it = cache.find(k);
-    if (it == cache.end())
-        it = cache.insert(k, std::make_shared<QFontMetricsF>(reportFont(f), referenceDevice()));
-    return *it.value();
+    static std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> cache;
+    for (const auto& c : cache)
+        if (c.first == f)
+            return *c.second;
+    cache.emplace_back(f, std::make_unique<QFontMetricsF>(reportFont(f), referenceDevice()));
+    return *cache.back().second;
 }
 } // namespace
 
