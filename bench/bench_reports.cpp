@@ -3,6 +3,7 @@
 // the resident memory on the way. Medians of --runs runs.
 #include "benchutil.h"
 
+#include "appfont.h"
 #include "basicservices.h"
 #include "dataset.h"
 #include "detailedlists.h"
@@ -90,7 +91,8 @@ double timeMs(const std::function<void()>& f)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
@@ -105,6 +107,29 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("r.pdf"));
     PreviewSeam::enableTestMode(); // no printer dialog; the window itself is built below
+
+    // --shot DIR: pictures of the preview window at the smallest and largest font size.
+    if (a.contains(QStringLiteral("--shot"))) {
+        const QString to = a.value(a.indexOf(QStringLiteral("--shot")) + 1);
+        static int size = 8;
+        SetWindowFontSizeSource([] { return size; });
+        for (int s : {8, 11}) {
+            size = s;
+            Query q(&store);
+            openView(store, q, 1);
+            DatasetSource rows(q);
+            const ReportLayout layout = detailedLayout(1, QStringLiteral("Sorrend: Sorszám"));
+            Tfrm_Preview w(layout, rows);
+            w.resize(1000, 760);
+            w.show();
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 1500)
+                QCoreApplication::processEvents();
+            w.grab().save(QStringLiteral("%1/preview%2.png").arg(to).arg(s));
+        }
+        return 0;
+    }
 
     auto report = [&](const QString& name, const std::function<void()>& f) {
         std::vector<double> v, cpu;
