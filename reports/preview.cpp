@@ -231,6 +231,8 @@ Tfrm_Preview::Tfrm_Preview(const ReportLayout& layout, const RowSource& source, 
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The fitted zooms follow the visible area, which is known only once it is laid out.
+    m_scroll->viewport()->installEventFilter(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -484,6 +486,13 @@ void Tfrm_Preview::keyPressEvent(QKeyEvent* e)
         break;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool Tfrm_Preview::eventFilter(QObject* o, QEvent* e)
+{
+    if (m_scroll && o == m_scroll->viewport() && e->type() == QEvent::Resize && m_zoom <= 0)
+        m_view->refresh();
+    return QDialog::eventFilter(o, e);
 }
 
 void Tfrm_Preview::resizeEvent(QResizeEvent* e)
