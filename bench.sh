@@ -33,3 +33,7 @@ if ! command -v zip >/dev/null; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends zip
 fi
 build/bin/bench_windows --db build/benchdata/c100000 --runs "${WINDOWS_RUNS:-5}"
+echo "== printed lists, 10000 items (every report) =="
+build/bin/bench_reports --db build/benchdata/c10000 --runs "${RUNS:-3}" --all
+echo "== printed lists, 100000 items =="
+build/bin/bench_reports --db build/benchdata/c100000 --runs "${RUNS:-3}"

@@ -8,6 +8,7 @@
 #include "dialect.h"
 #include "inifile.h"
 #include "lookupcmd.h"
+#include "reportcmd.h"
 #include "maintenance.h"
 #include "searchindex.h"
 #include "store.h"
@@ -16,7 +17,7 @@
 #include "views.h"
 
 #include <QCoreApplication>
-
+#include <QGuiApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <functional>
 
 #include <cstdio>
+#include <memory>
 
 using namespace tekavo;
 
@@ -61,6 +63,10 @@ int usage()
              "                                        (0: a sor, 1: a cím szerint)\n"
              "  tekavo [--db MAPPA] megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
              "                                        egy tétel csatolt dokumentumai\n"
+             "  tekavo [--db MAPPA] report NÉV [--type T] [--search \"SZÖVEG\"] [--sort MEZŐ] [--az KULCS]\n"
+             "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
+             "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
+             "                                        acquisitions, lent, statistics, grid\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
@@ -348,7 +354,14 @@ int backupFolder(const QString& folder, const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay text out with fonts: they need the GUI application, without a screen.
+    const int commandAt = argc >= 3 && qstrcmp(argv[1], "--db") == 0 ? 3 : 1;
+    const bool report = commandAt < argc && qstrcmp(argv[commandAt], "report") == 0;
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(report ? new QGuiApplication(argc, argv)
+                                                          : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
     QStringList args = app.arguments().mid(1);
@@ -415,6 +428,11 @@ int main(int argc, char** argv)
         if (command == QLatin1String("lookup"))
             return withCatalogue([&](Store& store) {
                 const int rc = LookupCommand(store, args, out(), err());
+                return rc == 64 ? usage() : rc;
+            });
+        if (command == QLatin1String("report"))
+            return withCatalogue([&](Store& store) {
+                const int rc = ReportCommand(store, args, out(), err());
                 return rc == 64 ? usage() : rc;
             });
         if (command == QLatin1String("sql")) {

@@ -2,14 +2,21 @@
 #include "tfrm_main.h"
 
 #include "beall.h"
+#include "detailedlists.h"
 #include "errorhandler.h"
+#include "gridprint.h"
+#include "groupedlists.h"
 #include "helpers.h"
 #include "icons.h"
+#include "periodreports.h"
 #include "shell.h"
+#include "tfrm_idoszak.h"
+#include "views.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDate>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
@@ -74,9 +81,7 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUjdonsag",    "aSQL",       "aNyomtat",  "aReszletes",
-                                       "aAktualis",    "aExcelbe",   "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",     "aDymo"};
+const char* const NotYetAvailable[] = {"aUjdonsag", "aSQL", "aExcelbe", "aHtml", "aDymo"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -139,6 +144,7 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aSzerkesztExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
+    connectPrintActions();
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {
         if (Beall.FontSize <= 10)
             ++Beall.FontSize;
@@ -157,6 +163,50 @@ void Tfrm_Main::createActions()
     connect(m_actions.value(QStringLiteral("aLevel")), &QAction::triggered, this, [this] {
         ShellOpen(QStringLiteral("mailto:") + webSetting("Mail", QStringLiteral("info@tovzerodida.hu")) +
                   QStringLiteral("?subject=Tov Tekavo program"));
+    });
+}
+
+// The printed lists: each borrows the shown view (or runs its own query) for the time
+// its preview is open.
+void Tfrm_Main::connectPrintActions()
+{
+    auto on = [this](const char* name, std::function<void()> run) {
+        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, run = std::move(run)] { guarded(run); });
+    };
+    on("aNyomtat", [this] {
+        const int type = currentType();
+        QTableView* g = currentGrid();
+        if (!g)
+            return;
+        reports::PrintGrid(shownDataset(), reports::columnsOfGrid(g), g->width(),
+                           type == 0 ? views::tabCaption(0) : views::printTitle(type), this);
+    });
+    on("aReszletes", [this] {
+        if (const int type = currentType(); type > 0)
+            reports::PrintDetailed(Qry, type, statusText(2), false, this);
+    });
+    on("aAktualis", [this] {
+        if (const int type = currentType(); type > 0)
+            reports::PrintDetailed(Qry, type, statusText(2), true, this);
+    });
+    on("aNyomCsop", [this] {
+        const int type = currentType();
+        if (type <= 0)
+            return;
+        // The item last opened in an editor: its director preselects the VHS director picker.
+        const int director = Tbl.isOpen() && !Tbl.isEmpty() && !Tbl.value(QStringLiteral("kiado")).isNull()
+                                 ? Tbl.value(QStringLiteral("kiado")).toInt()
+                                 : -1;
+        reports::PrintGrouped(Database1, type, director, this);
+    });
+    on("aNyomLejart", [this] { reports::PrintLent(Database1, this); });
+    on("aTetelStat", [this] { reports::PrintStatistics(Database1, this); });
+    on("aBeszerzesek", [this] {
+        const QDate today = reports::Tfrm_Idoszak::today();
+        QDate from = today.addDays(-30), to = today;
+        if (reports::Tfrm_Idoszak::Execute(from, to, QString(), this))
+            reports::PrintAcquisitions(Database1, from, to, this);
     });
 }
 

@@ -78,6 +78,7 @@ private:
     void FormClose();
     void createActions();
     void createMenusAndToolBars();
+    void connectPrintActions();
     void createViews();
     void BuildTabs();
     void Edit1Change(const QString& text);

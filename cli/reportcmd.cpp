@@ -1,0 +1,218 @@
+#include "reportcmd.h"
+
+#include "dataset.h"
+#include "detailedlists.h"
+#include "gridprint.h"
+#include "groupedlists.h"
+#include "periodreports.h"
+#include "reportpainter.h"
+#include "rowsource.h"
+#include "searchindex.h"
+#include "viewlogic.h"
+#include "views.h"
+
+#include <QDate>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace tekavo {
+
+namespace {
+
+struct Options
+{
+    QString name, search, sort, group, pdf;
+    int type = -1;
+    int az = -1;
+    int key = -1;
+    QDate from, to;
+};
+
+bool parse(QStringList args, Options& o, QTextStream& err)
+{
+    if (args.isEmpty())
+        return false;
+    o.name = args.takeFirst();
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        const QString& k = args[i];
+        const QString& v = args[i + 1];
+        bool ok = true;
+        if (k == QLatin1String("--type"))
+            o.type = v.toInt(&ok);
+        else if (k == QLatin1String("--search"))
+            o.search = v;
+        else if (k == QLatin1String("--sort"))
+            o.sort = v;
+        else if (k == QLatin1String("--az"))
+            o.az = v.toInt(&ok);
+        else if (k == QLatin1String("--group"))
+            o.group = v;
+        else if (k == QLatin1String("--key"))
+            o.key = v.toInt(&ok);
+        else if (k == QLatin1String("--from") || k == QLatin1String("--to")) {
+            const QDate d = QDate::fromString(v, Qt::ISODate);
+            if (!d.isValid()) {
+                err << "Hibás dátum: " << v << " (ÉÉÉÉ-HH-NN)\n";
+                return false;
+            }
+            (k == QLatin1String("--from") ? o.from : o.to) = d;
+        } else if (k == QLatin1String("--pdf"))
+            o.pdf = v;
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return args.size() % 2 == 0 && !o.pdf.isEmpty();
+}
+
+// The shown view of an item type: its search and its order, as the main window builds it.
+void setUpView(Store& store, Query& q, int type, const QString& search, const QString& sort)
+{
+    if (type == 0)
+        views::setUpSearchQuery(q);
+    else
+        views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, search, &index);
+    if (!sort.isEmpty() || type != 0)
+        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
+    q.open();
+}
+
+// "Sorrend: " and the title of the sort column, as the status bar shows it.
+QString sortText(const Query& q, int type, const QString& sort)
+{
+    const QString f = sort.isEmpty() ? QStringLiteral("sorszam") : sort;
+    QString caption;
+    for (const views::GridColumn& c : views::gridColumns(type))
+        if (c.field == f)
+            caption = views::columnTitle(q, c);
+    if (caption.isEmpty()) {
+        const int i = q.fieldIndex(f);
+        caption = i >= 0 ? q.fields().at(i).displayLabel() : f;
+    }
+    return QStringLiteral("Sorrend: ") + caption + (type == 5 ? QStringLiteral(">") : QString());
+}
+
+// The grid of a view at its default column widths in a window 1000 pixels wide.
+QList<reports::GridPrintColumn> defaultGrid(const Query& q, int type, int& gridWidth)
+{
+    constexpr int WindowWidth = 1000;
+    gridWidth = WindowWidth - 16;
+    const int margin = type == 0 ? 44 : 50;
+    const int w = type == 0 ? gridWidth : WindowWidth;
+    QList<reports::GridPrintColumn> out;
+    for (const views::GridColumn& c : views::gridColumns(type)) {
+        reports::GridPrintColumn g;
+        g.field = c.field;
+        g.title = views::columnTitle(q, c);
+        g.width = std::max(20, int(std::lround((w - margin) * c.share)));
+        out << g;
+    }
+    return out;
+}
+
+bool write(const reports::ReportLayout& layout, const reports::RowSource& rows, const QString& pdf,
+           QTextStream& out, QTextStream& err)
+{
+    if (!reports::writeReportPdf(layout, rows, pdf)) {
+        err << "A fájl nem írható: " << QDir::toNativeSeparators(pdf) << "\n";
+        return false;
+    }
+    out << QDir::toNativeSeparators(pdf) << ": " << rows.rowCount() << " sor\n";
+    return true;
+}
+
+} // namespace
+
+int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream& err)
+{
+    Options o;
+    if (!parse(args, o, err))
+        return 64;
+    static const QRegularExpression fieldName(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    if (!o.sort.isEmpty() && !fieldName.match(o.sort).hasMatch())
+        return 64;
+    const bool needsType = o.name == QLatin1String("detailed") || o.name == QLatin1String("sheet") ||
+                           o.name == QLatin1String("grouped");
+    if (needsType && (o.type < 1 || o.type > 9))
+        return 64;
+
+    if (o.name == QLatin1String("detailed") || o.name == QLatin1String("sheet")) {
+        Query q(&store);
+        setUpView(store, q, o.type, o.search, o.sort);
+        const reports::ReportLayout layout = reports::detailedLayout(o.type, sortText(q, o.type, o.sort));
+        reports::DatasetSource rows(q);
+        if (o.name == QLatin1String("detailed"))
+            return write(layout, rows, o.pdf, out, err) ? 0 : 1;
+        if (o.az < 0)
+            return 64;
+        if (!q.locate(QStringLiteral("az"), o.az)) {
+            err << "Nincs ilyen tétel a nézetben: az=" << o.az << "\n";
+            return 1;
+        }
+        reports::SingleRowSource one(rows, q.recNo() - 1);
+        return write(layout, one, o.pdf, out, err) ? 0 : 1;
+    }
+    if (o.name == QLatin1String("grid")) {
+        if (o.type < 0 || o.type > 9)
+            return 64;
+        Query q(&store);
+        setUpView(store, q, o.type, o.search, o.sort);
+        int gridWidth = 0;
+        const auto cols = defaultGrid(q, o.type, gridWidth);
+        const QString title = o.type == 0 ? views::tabCaption(0) : views::printTitle(o.type);
+        reports::DatasetSource rows(q);
+        return write(reports::gridPrintLayout(cols, gridWidth, title), rows, o.pdf, out, err) ? 0 : 1;
+    }
+    if (o.name == QLatin1String("grouped")) {
+        const reports::GroupedInfo info = reports::groupedInfo(o.type);
+        int chosen = o.group.isEmpty() ? 0 : -1;
+        for (int i = 0; i < info.options.size() && chosen < 0; ++i)
+            if (info.options[i].caption.compare(o.group, Qt::CaseInsensitive) == 0 ||
+                info.options[i].keyField.compare(o.group, Qt::CaseInsensitive) == 0)
+                chosen = i;
+        if (chosen < 0) {
+            QStringList names;
+            for (const auto& opt : info.options)
+                names << opt.caption;
+            err << "Ismeretlen csoportosítás: " << o.group << " (lehet: " << names.join(QStringLiteral(", "))
+                << ")\n";
+            return 1;
+        }
+        const reports::GroupOption& opt = info.options.at(chosen);
+        Query q(&store);
+        q.setSql(reports::groupedSql(o.type, opt, o.key));
+        q.open();
+        reports::DatasetSource rows(q);
+        return write(reports::groupedLayout(o.type, opt), rows, o.pdf, out, err) ? 0 : 1;
+    }
+    if (o.name == QLatin1String("acquisitions")) {
+        if (!o.from.isValid() || !o.to.isValid())
+            return 64;
+        Query q(&store);
+        q.setSql(reports::acquisitionsQueryLines());
+        q.setParam(QStringLiteral("d1"), o.from);
+        q.setParam(QStringLiteral("d2"), o.to);
+        q.open();
+        reports::DatasetSource rows(q);
+        return write(reports::acquisitionsLayout(o.from, o.to), rows, o.pdf, out, err) ? 0 : 1;
+    }
+    if (o.name == QLatin1String("lent") || o.name == QLatin1String("statistics")) {
+        const bool lent = o.name == QLatin1String("lent");
+        Query q(&store);
+        q.setSql(lent ? reports::lentQueryLines() : reports::statisticsQueryLines());
+        q.open();
+        reports::DatasetSource rows(q);
+        return write(lent ? reports::lentLayout() : reports::statisticsLayout(), rows, o.pdf, out, err) ? 0
+                                                                                                        : 1;
+    }
+    return 64;
+}
+
+} // namespace tekavo

@@ -1,0 +1,421 @@
+#include "groupedlists.h"
+
+#include "appfont.h"
+#include "dataset.h"
+#include "furniture.h"
+#include "picklookup.h"
+#include "preview.h"
+#include "rowsource.h"
+#include "windowplacement.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+
+namespace tekavo::reports {
+
+namespace {
+
+QString u(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+struct Column
+{
+    const char* title;
+    const char* field;
+    double x, w;
+    bool right = false;
+    const char* mask = "";
+};
+
+struct TypeDef
+{
+    const char* windowCaption;
+    const char* windowName;
+    const char* heading;
+    const char* identifier;
+    const char* brand;
+    const char* layoutName;
+    double footerSize;
+    QList<GroupOption> options;
+    QList<Column> columns;
+};
+
+GroupOption O(const char* caption, const char* key, const char* table, int scope, const char* title)
+{
+    return GroupOption{u(caption), u(key), u(table), scope, u(title)};
+}
+
+const QList<Column> MusicColumns = {{"Azon.", "azonosito", 0, 17.2},
+                                    {"Előadó/szerző", "szerzo", 18.5, 57.2},
+                                    {"Album/cím", "cim", 76.7, 98.2}};
+const QList<Column> FilmColumns = {{"Azon.", "azonosito", 0, 17.2},
+                                   {"Cím", "cim", 18.5, 77.1},
+                                   {"Rendezte", "kiado_nev", 96.6, 36.0},
+                                   {"Főszereplők", "szerzo", 133.6, 55.9}};
+
+const TypeDef& def(int type)
+{
+    static const QList<TypeDef> defs = [] {
+        QList<TypeDef> d;
+        d << TypeDef{"Könyvek nyomtatás",
+                     "frm_NyomKonyv3",
+                     "Könyvek listája",
+                     "QrKonyv3",
+                     "Tov Zerodida",
+                     "TqrKonyv3",
+                     6,
+                     {O("Műfaj", "mufaj", "mufaj", 1, "Műfaj"), O("Kiadó", "kiado", "kiado", 1, "Kiadó"),
+                      O("Tárgykör", "targykor", "targykor", 1, "Tárgykör"),
+                      O("Sorozat", "sorozat", "sorozat", -1, "Sorozat"),
+                      O("Nyelv", "prgtipus", "prgtipus", 121, "Nyelv")},
+                     {{"Azon.", "sorszam", 0, 17.2, false, "00000"},
+                      {"Szerző", "szerzo", 18.5, 57.1},
+                      {"Cím", "cim", 76.7, 94.2},
+                      {"Ár", "ar", 172.0, 17.2, true}}};
+        d << TypeDef{"Program CD-k nyomtatás",
+                     "frm_NyomCDProgi3",
+                     "Program CD-k listája",
+                     "QrCDProgi3",
+                     "Tov Zerodida",
+                     "TqrCDProgi3",
+                     8,
+                     {O("Kiadó", "kiado", "kiado", 2, "Kiadó"),
+                      O("Típus", "prgtipus", "prgtipus", 1, "Program típus")},
+                     {{"Azon.", "azonosito", 0, 17.2},
+                      {"Program neve", "cim", 18.5, 98.2},
+                      {"Kiadó/szerző", "kiado_nev", 117.7, 57.2}}};
+        d << TypeDef{"Zenei CD-k nyomtatás",
+                     "frm_NyomCDZene3",
+                     "Zenei CD-k listája",
+                     "QrVHS3",
+                     "Tov Zerodida",
+                     "TqrCDZene3",
+                     8,
+                     {O("Műfaj", "mufaj", "mufaj", 3, "Műfaj"), O("Kiadó", "kiado", "kiado", 3, "Kiadó")},
+                     MusicColumns};
+        d << TypeDef{"Video CD-k nyomtatás",
+                     "frm_NyomCDVideo3",
+                     "Video CD-k listája",
+                     "QrCDVideo3",
+                     "Tov Zerodida",
+                     "TqrCDVideo3",
+                     8,
+                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"),
+                      O("Formátum", "minoseg", "minoseg", 4, "Formátum"),
+                      O("Rendező", "kiado", "kiado", 4, "Rendező"),
+                      O("Nyelvi típus", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
+                     FilmColumns};
+        d << TypeDef{"Hanglemezek nyomtatás",
+                     "frm_NyomBakelit3",
+                     "Hanglemezek listája",
+                     "",
+                     "Zerodida",
+                     "TqrBakelit3",
+                     8,
+                     {O("Műfaj", "mufaj", "mufaj", 3, "Műfaj"), O("Kiadó", "kiado", "kiado", 3, "Kiadó")},
+                     MusicColumns};
+        d << TypeDef{"Videokazetták nyomtatás",
+                     "frm_NyomVHS3",
+                     "Videokazetták listája",
+                     "QrVHS3",
+                     "Tov Tekavo",
+                     "TqrVHS3",
+                     6,
+                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"),
+                      O("Minőség", "minoseg", "minoseg", 6, "Minőség"),
+                      O("Rendező", "kiado", "kiado", 4, "Rendező"),
+                      O("Nyelv", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
+                     FilmColumns};
+        // The cassettes' "Minőség" option groups by genre.
+        d << TypeDef{"Hangkazetták nyomtatás",
+                     "frm_NyomHang3",
+                     "Hangkazetták listája",
+                     "QrHang3",
+                     "Tov Zerodida",
+                     "TqrHang3",
+                     8,
+                     {O("Kiadó", "kiado", "kiado", 3, "Kiadó"), O("Minőség", "mufaj", "mufaj", 3, "Műfaj")},
+                     MusicColumns};
+        QList<Column> dvd = FilmColumns;
+        dvd[0].field = "sorszam";
+        d << TypeDef{"DVD-k nyomtatás",
+                     "frm_NyomDVD3",
+                     "DVD-k listája",
+                     "QrDVD3",
+                     "Tov Zerodida",
+                     "TqrDVD3",
+                     8,
+                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"), O("Rendező", "kiado", "kiado", 4, "Rendező"),
+                      O("Nyelvi típus", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
+                     dvd};
+        d << TypeDef{
+            "Kották nyomtatás",
+            "frm_NyomKotta3",
+            "Kották listája",
+            "QrVHS3",
+            "Tov Zerodida",
+            "TqrKotta3",
+            8,
+            {O("Műfaj", "mufaj", "mufaj", 99, "Műfaj"), O("Kiadó", "kiado", "kiado", 1, "Kiadó"),
+             O("Típus", "targykor", "targykor", 99, "Típus"),
+             O("Sorozat", "sorozat", "sorozat", -1, "Sorozat"),
+             O("Nyelv", "prgtipus", "prgtipus", 121, "Nyelv")},
+            {{"Azon.", "azonosito", 0, 17.2}, {"Szerző", "szerzo", 18.5, 57.2}, {"Cím", "cim", 76.7, 98.2}}};
+        return d;
+    }();
+    return defs.at(std::clamp(type, 1, 9) - 1);
+}
+
+struct SeamAnswer
+{
+    bool print;
+    int option;
+    bool oneGroup;
+};
+struct SeamState
+{
+    bool testMode = false;
+    std::deque<SeamAnswer> answers;
+};
+SeamState& seam()
+{
+    static SeamState s;
+    return s;
+}
+
+} // namespace
+
+GroupedInfo groupedInfo(int type)
+{
+    const TypeDef& d = def(type);
+    return {u(d.windowCaption), u(d.windowName), u(d.heading), u(d.identifier),
+            u(d.brand),         u(d.layoutName), d.options};
+}
+
+QStringList groupedQueryLines(int type)
+{
+    QStringList l{QStringLiteral("SELECT"), QStringLiteral("konyv.az,")};
+    if (type == 1 || type == 8)
+        l << QStringLiteral("konyv.sorszam,");
+    for (const char* c : {"konyv.tipus,",
+                          "tipus.tipus_nev,",
+                          "konyv.szerzo,",
+                          "konyv.cim,",
+                          "konyv.kiado,",
+                          "kiado.kiado_nev,",
+                          "konyv.kiadas,",
+                          "konyv.targykor,",
+                          "targykor.targykor_nev,",
+                          "konyv.kolcsonadva,",
+                          "konyv.datum,",
+                          "konyv.polcon,",
+                          "konyv.prgkod,",
+                          "konyv.prgtipus,",
+                          "prgtipus.prgtipus_nev,",
+                          "konyv.mufaj,",
+                          "mufaj.mufaj_nev,",
+                          "konyv.minoseg,",
+                          "minoseg.minoseg_nev,",
+                          "konyv.kotetszam,",
+                          "konyv.hossz,",
+                          "konyv.tartalom,",
+                          "konyv.azonosito,",
+                          "konyv.szoveg,",
+                          "konyv.lista,",
+                          "konyv.isbn,",
+                          "konyv.alcim,",
+                          "konyv.szerkeszto,",
+                          "konyv.ar,",
+                          "konyv.sorozat,",
+                          "sorozat.sorozat_nev",
+                          "FROM konyv",
+                          "LEFT OUTER JOIN tipus ON (konyv.tipus = tipus.tipus)",
+                          "LEFT OUTER JOIN kiado ON (konyv.kiado = kiado.kiado)",
+                          "LEFT OUTER JOIN targykor ON (konyv.targykor = targykor.targykor)",
+                          "LEFT OUTER JOIN prgtipus ON (konyv.prgtipus = prgtipus.prgtipus)",
+                          "LEFT OUTER JOIN mufaj ON (konyv.mufaj = mufaj.mufaj)",
+                          "LEFT OUTER JOIN minoseg ON (konyv.minoseg = minoseg.minoseg)",
+                          "LEFT OUTER JOIN sorozat ON (konyv.sorozat = sorozat.sorozat)"})
+        l << QString::fromLatin1(c);
+    return l;
+}
+
+QString groupedCondition(int type, const GroupOption& option, int groupKey)
+{
+    // The item's own columns are named with their table: the joined lookups have
+    // columns of the same names.
+    QString c = QStringLiteral("WHERE (konyv.tipus=%1)").arg(type);
+    if (groupKey >= 0)
+        c += QStringLiteral(" and (konyv.%1 = %2)").arg(option.keyField).arg(groupKey);
+    return c + QStringLiteral("\r\n") + option.orderBy();
+}
+
+QStringList groupedSql(int type, const GroupOption& option, int groupKey)
+{
+    QStringList l = groupedQueryLines(type);
+    for (const QString& line : groupedCondition(type, option, groupKey).split(QStringLiteral("\r\n")))
+        l << line;
+    return l;
+}
+
+ReportLayout groupedLayout(int type, const GroupOption& option)
+{
+    const TypeDef& d = def(type);
+    ReportLayout r;
+    r.title = QStringLiteral("Egyszerű lista nyomtatás");
+    r.name = u(d.layoutName);
+    const bool books = type == 1;
+    const double titlesY = books ? 10.3 : 14.6;
+    Band h = pageHeader(u(d.heading), titlesY + 4.6, 1.5);
+    Band detail;
+    detail.kind = BandKind::Detail;
+    detail.height = books ? 5.3 : 6.6;
+    for (const Column& c : d.columns) {
+        const Align a = c.right ? Align::Right : Align::Left;
+        h.elements << label(c.x, titlesY, u(c.title), arial(9).asItalic(), c.w, a);
+        Element f = field(c.x, books ? 0.3 : 1.3, c.w, u(c.field), arial(9), a);
+        f.mask = u(c.mask);
+        detail.elements << f;
+    }
+    r.bands << h;
+    Band g;
+    g.kind = BandKind::GroupHeader;
+    g.height = 6.6;
+    g.groupField = option.keyField;
+    g.ruleBottom = true;
+    g.elements << field(0, 1.8, 0, option.nameField(), segoe(10).asBold());
+    r.bands << g << detail;
+    r.bands << pageFooter(d.footerSize, standardFooterLeft(),
+                          {{ElementKind::Label, u(d.identifier)},
+                           {ElementKind::Label, QString()},
+                           {ElementKind::Label, u(d.brand)}});
+    return r;
+}
+
+Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
+{
+    const TypeDef& d = def(type);
+    m_section = u(d.windowName);
+    setObjectName(m_section);
+    setWindowTitle(u(d.windowCaption));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* group = new QGroupBox(QStringLiteral("Sorrend (csoport)"), this);
+    group->setObjectName(QStringLiteral("RadioGroup1"));
+    auto* gl = new QGridLayout(group);
+    const int rows = int((d.options.size() + 1) / 2);
+    for (int i = 0; i < d.options.size(); ++i) {
+        auto* b = new QRadioButton(d.options.at(i).caption, group);
+        b->setChecked(i == 0);
+        gl->addWidget(b, i % rows, i / rows);
+        options << b;
+    }
+    CheckBox1 = new QCheckBox(QStringLiteral("Csak egy csoport nyomtatása"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    auto* box = new QDialogButtonBox(this);
+    auto* print = box->addButton(QStringLiteral("Nyomtat"), QDialogButtonBox::AcceptRole);
+    print->setObjectName(QStringLiteral("btnNyomtat"));
+    print->setDefault(true);
+    box->addButton(QStringLiteral("Bezár"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btnBezar"));
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(group);
+    root->addWidget(CheckBox1);
+    root->addWidget(box);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+    ApplyWindowFont(this);
+    RestoreWindowPos(this, m_section);
+}
+
+int Tfrm_NyomCsop::selectedOption() const
+{
+    for (int i = 0; i < options.size(); ++i)
+        if (options.at(i)->isChecked())
+            return i;
+    return 0;
+}
+
+void Tfrm_NyomCsop::done(int r)
+{
+    SaveWindowPos(this, m_section);
+    QDialog::done(r);
+}
+
+void GroupedOptionsSeam::enableTestMode()
+{
+    seam().testMode = true;
+}
+
+void GroupedOptionsSeam::setNextAnswer(bool print, int option, bool oneGroup)
+{
+    seam().answers.push_back({print, option, oneGroup});
+}
+
+bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey,
+                       QWidget* owner)
+{
+    const TypeDef& d = def(type);
+    int chosen = 0;
+    bool oneGroup = false;
+    if (seam().testMode) {
+        if (seam().answers.empty())
+            return false;
+        const SeamAnswer a = seam().answers.front();
+        seam().answers.pop_front();
+        if (!a.print)
+            return false;
+        chosen = std::clamp(a.option, 0, int(d.options.size()) - 1);
+        oneGroup = a.oneGroup;
+    } else {
+        Tfrm_NyomCsop w(type, owner);
+        if (w.exec() != QDialog::Accepted)
+            return false;
+        chosen = w.selectedOption();
+        oneGroup = w.CheckBox1->isChecked();
+    }
+    option = d.options.at(chosen);
+    groupKey = -1;
+    if (oneGroup) {
+        // The VHS director picker opens on the director of the item last opened in an editor.
+        const int initial = type == 6 && option.keyField == QLatin1String("kiado") ? directorKey : -1;
+        const int key = PickLookupKey(store, initial, option.pickTable, option.pickCaption,
+                                      option.scope >= 0 ? QStringLiteral("tip") : QString(),
+                                      option.scope >= 0 ? option.scope : 0, owner);
+        if (key < 0)
+            return false;
+        groupKey = key;
+    }
+    return true;
+}
+
+void PreviewGrouped(Store& store, int type, const GroupOption& option, int groupKey, QWidget* owner)
+{
+    Query q(&store);
+    q.setSql(groupedSql(type, option, groupKey));
+    q.open();
+    DatasetSource rows(q);
+    PreviewReport(groupedLayout(type, option), rows, owner);
+    q.close();
+}
+
+void PrintGrouped(Store& store, int type, int directorKey, QWidget* owner)
+{
+    GroupOption option;
+    int key = -1;
+    if (!AskGroupedOptions(store, type, option, key, directorKey, owner))
+        return;
+    PreviewGrouped(store, type, option, key, owner);
+}
+
+} // namespace tekavo::reports

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "paginator.h"
+
+#include <QString>
+
+#include <functional>
+
+class QPainter;
+class QPrinter;
+
+namespace tekavo::reports {
+
+// Paints a page with its top-left corner at the painter's origin, `dotsPerMm` device
+// dots to a millimetre. The one painter for the screen, the printer and PDF.
+void paintPage(QPainter& p, const Page& page, double dotsPerMm);
+
+// Writes pages to a PDF file as they come: nothing but the current page is kept.
+class PdfSink
+{
+public:
+    PdfSink(const QString& fileName, const QString& title, double pageWidthMm = 210,
+            double pageHeightMm = 297);
+    ~PdfSink();
+    void add(const Page& page);
+    bool finish(); // false when the file could not be written
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+// Lays a report out and writes it straight into a PDF file. Throws StoreError when the
+// row source cannot be read; false when the file cannot be written.
+bool writeReportPdf(const ReportLayout& layout, const RowSource& source, const QString& fileName,
+                    ReportContext ctx = {});
+
+// Prints laid-out pages (1..count, `pageAt` gives each) on a printer that has been set up;
+// 0 for from and to prints them all.
+bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pageAt, int fromPage = 0,
+                int toPage = 0);
+
+} // namespace tekavo::reports

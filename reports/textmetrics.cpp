@@ -1,0 +1,114 @@
+#include "textmetrics.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+namespace tekavo::reports {
+
+namespace {
+constexpr double RefDpi = 1200.0;
+constexpr double MmPerDot = 25.4 / RefDpi;
+
+QPaintDevice* referenceDevice()
+{
+    static QImage img = [] {
+        QImage i(4, 4, QImage::Format_ARGB32);
+        const int dpm = int(RefDpi / 0.0254 + 0.5);
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return &img;
+}
+
+// The few fonts of the reports; a linear look-up is faster than hashing a key.
+const QFontMetricsF& metrics(const FontSpec& f)
+{
+    static std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> cache;
+    for (const auto& c : cache)
+        if (c.first == f)
+            return *c.second;
+    cache.emplace_back(f, std::make_unique<QFontMetricsF>(reportFont(f), referenceDevice()));
+    return *cache.back().second;
+}
+} // namespace
+
+QString mappedFamily(const QString& family)
+{
+    const QString f = family.toLower();
+    if (f == QLatin1String("arial") || f == QLatin1String("segoe ui") || f == QLatin1String("tahoma") ||
+        f == QLatin1String("ms sans serif"))
+        return QStringLiteral("Liberation Sans");
+    if (f == QLatin1String("courier new") || f == QLatin1String("courier"))
+        return QStringLiteral("Liberation Mono");
+    if (f == QLatin1String("times new roman"))
+        return QStringLiteral("Liberation Serif");
+    return family;
+}
+
+QFont reportFont(const FontSpec& spec)
+{
+    QFont f(mappedFamily(spec.family));
+    f.setPointSizeF(spec.size);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setKerning(false);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::ForceOutline);
+    return f;
+}
+
+double textWidthMm(const QString& text, const FontSpec& font)
+{
+    return metrics(font).horizontalAdvance(text) * MmPerDot;
+}
+
+double lineHeightMm(const FontSpec& font)
+{
+    return metrics(font).height() * MmPerDot;
+}
+
+double ascentMm(const FontSpec& font)
+{
+    return metrics(font).ascent() * MmPerDot;
+}
+
+QStringList wrapText(const QString& text, const FontSpec& font, double widthMm)
+{
+    QStringList out;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = t.split(QLatin1Char('\n'));
+    const double width = widthMm / MmPerDot;
+    const QFont f = reportFont(font);
+    for (const QString& para : paragraphs) {
+        if (para.trimmed().isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QTextLayout layout(para, f, referenceDevice());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            out << para.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+    }
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+} // namespace tekavo::reports

@@ -1,0 +1,218 @@
+// The main window's print commands: each prints the right report over the right rows,
+// and the view is as it was afterwards.
+#include "basicservices.h"
+#include "beall.h"
+#include "groupedlists.h"
+#include "messages.h"
+#include "picklookup.h"
+#include "preview.h"
+#include "shell.h"
+#include "store.h"
+#include "tfrm_idoszak.h"
+#include "tfrm_inpstr.h"
+#include "tfrm_main.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tekavo;
+using namespace tekavo::reports;
+
+namespace {
+QStringList texts(const PreviewedReport& r, BandKind kind)
+{
+    QStringList out;
+    for (const Page& p : r.pages)
+        for (const PageItem& i : p.items)
+            if (i.kind == PageItem::Text && i.band == kind)
+                out << i.text();
+    return out;
+}
+
+int details(const PreviewedReport& r)
+{
+    int n = 0;
+    for (const Page& p : r.pages)
+        for (const BandPlacement& b : p.bands)
+            n += b.kind == BandKind::Detail && !b.continued;
+    return n;
+}
+} // namespace
+
+class TestPrintActions : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString m_db;
+    std::unique_ptr<Tfrm_Main> m_w;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        InputSeam::enableTestMode();
+        ShellSeam::enableTestMode();
+        PreviewSeam::enableTestMode();
+        GroupedOptionsSeam::enableTestMode();
+        PickSeam::enableTestMode();
+        Tfrm_Idoszak::Seam::enableTestMode();
+    }
+
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir;
+        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
+        m_db = m_dir->filePath(QStringLiteral("katalogus"));
+        Store::createCatalogue(m_db);
+        {
+            Store s;
+            s.open(m_db);
+            s.exec(QStringLiteral(
+                "INSERT INTO mufaj (mufaj, mufaj_nev, tip) VALUES (1, 'Regény', 1), (2, 'Ifjúsági', 1)"));
+            s.exec(QStringLiteral(
+                "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj, mufaj_nev, sorszam, polcon, kolcsonadva, "
+                "dat_beszerzes, ar) VALUES "
+                "(1, 1, 'Kovács János', 'Egri csillagok', 1, 'Regény', 1, 1, NULL, date('now'), 1000),"
+                "(2, 1, 'Jókai Mór', 'Az arany ember', 1, 'Regény', 2, 0, 'Péter', date('now', '-60 days'), "
+                "2000),"
+                "(3, 1, 'Kovács Éva', 'Ábécés könyv', 2, 'Ifjúsági', 3, 1, NULL, NULL, NULL),"
+                "(4, 5, 'Omega', 'Gyöngyhajú lány', NULL, NULL, 1, 1, NULL, NULL, 500)"));
+        }
+        QDir().mkpath(SettingsFolder);
+        QFile f(SettingsFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n");
+        f.close();
+        Beall = TBeall();
+        m_w.reset(new Tfrm_Main);
+        m_w->show();
+        QVERIFY(!m_w->startFailed());
+        PreviewSeam::takeReports();
+        MessageSeam::takeShown();
+    }
+
+    void cleanup() { m_w.reset(); }
+    void cleanupTestCase() { delete m_dir; }
+
+    void printCommandsAreAvailable()
+    {
+        for (const char* n : {"aNyomtat", "aReszletes", "aAktualis", "aNyomCsop", "aNyomLejart",
+                              "aBeszerzesek", "aTetelStat"})
+            QVERIFY2(m_w->action(QString::fromLatin1(n))->isEnabled(), n);
+        auto* button = m_w->findChild<QToolButton*>(QStringLiteral("btnNyomtat"));
+        QVERIFY(button && button->menu());
+        QVERIFY(button->menu()->actions().contains(m_w->action(QStringLiteral("aReszletes"))));
+    }
+
+    void detailedListFollowsTheView()
+    {
+        m_w->searchBox()->setText(QStringLiteral("Kovács"));
+        m_w->action(QStringLiteral("aReszletes"))->trigger();
+        const auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(details(reports[0]), 2);
+        QVERIFY(
+            texts(reports[0], BandKind::PageHeader).contains(QStringLiteral("Könyvek listája (részletes)")));
+        QVERIFY(texts(reports[0], BandKind::PageHeader).contains(m_w->statusText(2)));
+        QVERIFY(m_w->statusText(2).startsWith(QStringLiteral("Sorrend: ")));
+        QVERIFY(!texts(reports[0], BandKind::Detail).contains(QStringLiteral("Az arany ember")));
+    }
+
+    void dataSheetPrintsOnlyTheCurrentItem()
+    {
+        QVERIFY(m_w->itemQuery().locate(QStringLiteral("az"), 2));
+        m_w->action(QStringLiteral("aAktualis"))->trigger();
+        const auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(details(reports[0]), 1);
+        QVERIFY(texts(reports[0], BandKind::Detail).contains(QStringLiteral("Az arany ember")));
+        QVERIFY(texts(reports[0], BandKind::PageFooter).contains(QStringLiteral("sorok száma: 1")));
+        QCOMPARE(m_w->itemQuery().recordCount(), 3);
+        QCOMPARE(m_w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
+    }
+
+    void gridPrintCopiesTheShownGrid()
+    {
+        m_w->action(QStringLiteral("aNyomtat"))->trigger();
+        const auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(reports[0].title, QStringLiteral("Könyvek"));
+        QCOMPARE(details(reports[0]), 3);
+        const QStringList head = texts(reports[0], BandKind::PageHeader);
+        QVERIFY(head.contains(QStringLiteral("Szerző")));
+        QVERIFY(texts(reports[0], BandKind::Summary).contains(QStringLiteral("Sorok száma: 3")));
+    }
+
+    void groupedListAsksForOptionsAndGroup()
+    {
+        GroupedOptionsSeam::setNextAnswer(true, 0, true);
+        PickSeam::setNextAnswer(1, QStringLiteral("Regény"));
+        m_w->action(QStringLiteral("aNyomCsop"))->trigger();
+        auto requests = PickSeam::takeRequests();
+        QCOMPARE(int(requests.size()), 1);
+        QCOMPARE(requests[0].table, QStringLiteral("mufaj"));
+        QCOMPARE(requests[0].caption, QStringLiteral("Műfaj"));
+        QCOMPARE(requests[0].scopeColumn, QStringLiteral("tip"));
+        QCOMPARE(requests[0].scopeValue, 1);
+        QCOMPARE(requests[0].initialKey, -1);
+        auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(details(reports[0]), 2);
+        QCOMPARE(texts(reports[0], BandKind::GroupHeader), QStringList{QStringLiteral("Regény")});
+
+        // The picker cancelled, or the window closed: nothing is printed.
+        GroupedOptionsSeam::setNextAnswer(true, 0, true);
+        PickSeam::setNextAnswer(-1, QString());
+        m_w->action(QStringLiteral("aNyomCsop"))->trigger();
+        GroupedOptionsSeam::setNextAnswer(false);
+        m_w->action(QStringLiteral("aNyomCsop"))->trigger();
+        QVERIFY(PreviewSeam::takeReports().isEmpty());
+        PickSeam::takeRequests();
+    }
+
+    void acquisitionsAskForThePeriod()
+    {
+        const QDate today = QDate::currentDate();
+        Tfrm_Idoszak::Seam::setNextAnswer(true, today.addDays(-10), today);
+        m_w->action(QStringLiteral("aBeszerzesek"))->trigger();
+        const auto offered = Tfrm_Idoszak::Seam::takeOffered();
+        QCOMPARE(int(offered.size()), 1);
+        QCOMPARE(offered[0].first, today.addDays(-30));
+        QCOMPARE(offered[0].second, today);
+        auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(reports[0].title, QStringLiteral("Beszerzések időszakra"));
+        QCOMPARE(details(reports[0]), 1);
+        Tfrm_Idoszak::Seam::setNextAnswer(false);
+        m_w->action(QStringLiteral("aBeszerzesek"))->trigger();
+        QVERIFY(PreviewSeam::takeReports().isEmpty());
+        Tfrm_Idoszak::Seam::takeOffered();
+    }
+
+    void lentItemsAndStatistics()
+    {
+        m_w->action(QStringLiteral("aNyomLejart"))->trigger();
+        m_w->action(QStringLiteral("aTetelStat"))->trigger();
+        const auto reports = PreviewSeam::takeReports();
+        QCOMPARE(int(reports.size()), 2);
+        QCOMPARE(reports[0].title, QStringLiteral("Kölcsönadott tételek"));
+        QCOMPARE(details(reports[0]), 1);
+        QCOMPARE(reports[1].title, QStringLiteral("Tételek statisztika"));
+        QCOMPARE(details(reports[1]), 2);
+        QVERIFY(texts(reports[1], BandKind::Summary).contains(QStringLiteral("3 500")));
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPrintActions)
+#include "test_printactions.moc"
