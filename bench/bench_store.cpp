@@ -88,6 +88,8 @@ int main(int argc, char** argv)
         SetWhere(books, QStringLiteral("(konyv.tipus = 1)"));
         qry.setSql(books);
         keres.setSql(SearchQuery);
+        qry.setKeyPaged(true); // as the views do
+        keres.setKeyPaged(true);
 
         const double tBooks = measure(
             runs, [&] { qry.close(); },

@@ -2,10 +2,10 @@
 // checking a catalogue from outside, through the very store the programs use.
 #include "basicservices.h"
 #include "dataset.h"
+#include "dialect.h"
 #include "inifile.h"
 #include "maintenance.h"
 #include "searchindex.h"
-#include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
 #include "viewlogic.h"
@@ -42,7 +42,7 @@ int usage()
 {
     err() << "Használat:\n"
              "  tekavo [--db MAPPA] init              új, üres katalógus létrehozása\n"
-             "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    egy SQL utasítás futtatása\n"
+             "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    SQL utasítás(ok) futtatása (\";\"-vel elválasztva)\n"
              "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
              "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
@@ -80,27 +80,8 @@ QString cellText(const QVariant& v)
     return s;
 }
 
-bool returnsRows(const QString& sql)
+void printRows(Query& q)
 {
-    const QList<SqlToken> t = tokenizeSql(sql);
-    const int first = nextSolid(t, -1);
-    if (first < 0)
-        return false;
-    const SqlToken& w = t.at(first);
-    return w.isWord("SELECT") || w.isWord("PRAGMA") || w.isWord("WITH") || w.isWord("VALUES") ||
-           w.isWord("EXPLAIN") || w.isPunct('(');
-}
-
-int runSql(Store& store, const QString& sql)
-{
-    if (!returnsRows(sql)) {
-        const int n = store.exec(sql);
-        out() << n << "\n";
-        return 0;
-    }
-    Query q(&store);
-    q.setSql(sql);
-    q.open();
     QStringList header;
     for (const DatasetField& f : q.fields())
         header << f.name;
@@ -111,6 +92,41 @@ int runSql(Store& store, const QString& sql)
         for (int c = 0; c < cols; ++c)
             cells << cellText(q.valueAt(r, c));
         out() << cells.join(QLatin1Char('\t')) << "\n";
+    }
+}
+
+// Runs a statement or a script: statements in turn, cut where SQLite sees their
+// ends. A statement that returns rows prints them (a header line, then a line a
+// row; an empty line before every result set but the first); any other prints
+// the number of rows it changed. The first failing statement stops the script,
+// those before it staying done.
+int runSql(Store& store, const QString& text)
+{
+    const QStringList statements = splitStatements(text);
+    bool printed = false;
+    for (int i = 0; i < statements.size(); ++i) {
+        const QString& sql = statements.at(i);
+        try {
+            if (!store.returnsRows(sql)) {
+                out() << store.exec(sql) << "\n";
+                continue;
+            }
+            Query q(&store);
+            q.setSql(sql);
+            q.open();
+            if (printed)
+                out() << "\n";
+            printRows(q);
+            printed = true;
+        } catch (const StoreError& e) {
+            if (statements.size() == 1)
+                throw;
+            out().flush();
+            throw StoreError(QStringLiteral("A(z) %1. utasítás nem futott le:\n%2\n%3")
+                                 .arg(i + 1)
+                                 .arg(sql.trimmed(), e.message()),
+                             e.kind());
+        }
     }
     return 0;
 }

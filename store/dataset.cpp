@@ -9,7 +9,11 @@
 #include <QElapsedTimer>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace tekavo {
 
@@ -27,8 +31,16 @@ void Dataset::open()
     m_fields.clear();
     m_keys.clear();
     m_keysComplete = true;
-    doOpen();
-    if (m_keysComplete)
+    m_count = -1; // doOpen sets it unless the key list gives it
+    try {
+        doOpen();
+    } catch (...) {
+        m_fields.clear();
+        m_keys.clear();
+        m_count = 0;
+        throw;
+    }
+    if (m_count < 0)
         m_count = int(m_keys.size());
     m_fields += m_calcFields;
     applyFieldMetadata();
@@ -124,30 +136,46 @@ void Dataset::invalidateCache()
     m_pageAge.clear();
 }
 
+void Dataset::fetchRange(int from, int to, QList<Row>& out) const
+{
+    ensureKeys(to);
+    // The count read at open may be ahead of the keys when rows went away meanwhile.
+    const size_t first = std::min(size_t(from), m_keys.size());
+    const size_t last = std::min(size_t(std::max(from, to)), m_keys.size());
+    const std::vector<qint64> keys(m_keys.begin() + qsizetype(first), m_keys.begin() + qsizetype(last));
+    fetchRows(keys, out);
+}
+
+void Dataset::finishRow(Row& r) const
+{
+    while (r.size() < m_fields.size())
+        r.append(QVariant());
+    if (m_calcHook && !m_calcFields.isEmpty())
+        m_calcHook(*this, r);
+}
+
 const Dataset::Row& Dataset::rowAt(int row) const
 {
     const int page = row / PageSize;
-    ensureKeys(std::min(m_count, (page + 1) * PageSize));
     auto it = m_pages.find(page);
     if (it == m_pages.end()) {
-        // The count read at open may be ahead of the keys when rows went away meanwhile.
-        const size_t from = std::min(size_t(page) * PageSize, m_keys.size());
-        const size_t to = std::min({size_t(m_count), from + PageSize, m_keys.size()});
-        std::vector<qint64> keys(m_keys.begin() + qsizetype(from),
-                                 m_keys.begin() + qsizetype(std::max(from, to)));
+        // Read into a list of our own first: a read that throws changes nothing.
         QList<Row> rows;
-        fetchRows(keys, rows);
-        for (Row& r : rows) {
-            while (r.size() < m_fields.size())
-                r.append(QVariant());
-            if (m_calcHook && !m_calcFields.isEmpty())
-                m_calcHook(*this, r);
+        fetchRange(page * PageSize, std::min(m_count, (page + 1) * PageSize), rows);
+        for (Row& r : rows)
+            finishRow(r);
+        // Pages read ahead go in first, the asked one last (the most recently used).
+        const int pages = std::max(1, int((rows.size() + PageSize - 1) / PageSize));
+        for (int k = 1; k <= pages; ++k) {
+            const int p = page + (k % pages); // page+1, page+2, ..., then page itself
+            if (m_pages.contains(p) && p != page)
+                continue;
+            if (m_pageAge.size() >= MaxPages)
+                m_pages.remove(m_pageAge.takeFirst());
+            m_pages.insert(p, rows.mid(qsizetype(p - page) * PageSize, PageSize));
+            m_pageAge.append(p);
         }
-        if (m_pageAge.size() >= MaxPages) {
-            m_pages.remove(m_pageAge.takeFirst());
-        }
-        it = m_pages.insert(page, rows);
-        m_pageAge.append(page);
+        it = m_pages.find(page);
     }
     static const Row empty;
     const int inPage = row % PageSize;
@@ -277,12 +305,7 @@ bool Dataset::locate(const QString& field, const QVariant& value, int options)
                 }
         }
     } else {
-        ensureKeys(m_count + 1);
-        for (int i = 0; i < m_count; ++i)
-            if (valueMatches(valueAt(i, col), value, options)) {
-                found = i;
-                break;
-            }
+        found = findRow(col, value, options);
     }
     if (found < 0)
         return false;
@@ -290,6 +313,15 @@ bool Dataset::locate(const QString& field, const QVariant& value, int options)
     m_bof = m_eof = false;
     Q_EMIT scrolled();
     return true;
+}
+
+int Dataset::findRow(int col, const QVariant& value, int options) const
+{
+    ensureKeys(m_count + 1);
+    for (int i = 0; i < m_count; ++i)
+        if (valueMatches(valueAt(i, col), value, options))
+            return i;
+    return -1;
 }
 
 QVariant Dataset::value(const QString& field) const
@@ -531,18 +563,46 @@ int Query::execSql()
 void Query::doClose()
 {
     m_all.clear();
+    m_head.clear();
+    m_stmtSql.clear();
+    m_whole = false;
     m_paged = false;
+    m_lastEnd = -1;
 }
 
 void Query::doOpen()
 {
     if (!m_store || !m_store->isOpen())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
-    const QString text = stripSemicolon(translateSql(sqlText()));
+    // One statement, cut where SQLite itself sees its end.
+    const QStringList statements = splitStatements(sqlText());
+    if (statements.isEmpty())
+        throw StoreError(QStringLiteral("A lekérdezés üres."));
+    if (statements.size() > 1)
+        throw StoreError(
+            QStringLiteral("A lekérdezés csak egy utasításból állhat, ez %1 utasítást tartalmaz.")
+                .arg(statements.size()));
+    const QString text = stripSemicolon(translateSql(statements.first()));
+    m_paged = false;
+    m_whole = false;
+    m_all.clear();
+    m_head.clear();
+    m_lastEnd = -1;
+    if (m_keyPaged && openKeyPaged(text))
+        return;
+    m_keys.clear();
+    m_fields.clear();
+    m_count = -1;
+    openStatement(text);
+}
+
+// The key-paged reading of the program's own view statements: the count, the
+// ordered keys of the base table and pages of rows by key. False when the
+// statement is not of the shape this reading is proven for.
+bool Query::openKeyPaged(const QString& text)
+{
     const QList<SqlToken> t = tokenizeSql(text);
     const SqlShape s = analyse(t);
-    m_paged = false;
-    m_all.clear();
 
     if (s.select >= 0 && s.from > s.select && !s.distinct && !s.compound && !s.aggregate && s.group < 0 &&
         s.having < 0 && s.limit < 0) {
@@ -660,7 +720,7 @@ void Query::doOpen()
                         m_keys.push_back(k);
                 }
                 m_baseFields = m_store->fieldNames(m_baseTable);
-                return;
+                return true;
             }
             // No join can repeat a row: count, and read only the first keys now.
             const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
@@ -689,7 +749,7 @@ void Query::doOpen()
             keys.bind(m_params);
             while (keys.step())
                 m_keys.push_back(keys.int64(0));
-            // A join that repeats rows of the base table cannot be read by key: read it whole.
+            // A join that repeats rows of the base table cannot be read by key.
             if (hasDuplicates(m_keys)) {
                 m_paged = false;
                 m_keys.clear();
@@ -698,24 +758,129 @@ void Query::doOpen()
         }
         if (m_paged) {
             m_baseFields = m_store->fieldNames(m_baseTable);
-            return;
+            return true;
         }
     }
+    return false;
+}
+namespace {
 
-    Statement q(*m_store, text);
-    q.bind(m_params);
-    for (int i = 0; i < q.columnCount(); ++i) {
-        const FieldDef fd = q.columnDef(i);
+Dataset::Row readRow(const Statement& st)
+{
+    Dataset::Row r;
+    const int n = st.columnCount();
+    r.reserve(n);
+    for (int i = 0; i < n; ++i)
+        r << st.value(i);
+    return r;
+}
+
+} // namespace
+
+// Any statement that SQLite accepts, run exactly as it is: its first rows at open,
+// the count in the same read transaction, and later rows by running it again and
+// stepping past the rows before them. No statement stays open between two reads,
+// so rows on show never hold the catalogue locked against other computers.
+void Query::openStatement(const QString& text)
+{
+    m_stmtSql = text;
+    Statement st(*m_store, text);
+    st.bind(m_params);
+    for (int i = 0; i < st.columnCount(); ++i) {
+        const FieldDef fd = st.columnDef(i);
         m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
     }
-    while (q.step()) {
-        Row r;
-        r.reserve(q.columnCount());
-        for (int i = 0; i < q.columnCount(); ++i)
-            r << q.value(i);
-        m_keys.push_back(qint64(m_all.size()));
-        m_all << r;
+    // A statement that changes the catalogue (INSERT ... RETURNING, a PRAGMA that
+    // sets something) must run once only: all of its rows now.
+    const int want = st.readOnly() ? FirstKeys : INT_MAX;
+    QList<Row> head;
+    bool done = false;
+    while (head.size() < want) {
+        if (!st.step()) {
+            done = true;
+            break;
+        }
+        head << readRow(st);
     }
+    if (done) {
+        m_all.swap(head);
+        m_whole = true;
+        m_count = int(m_all.size());
+        return;
+    }
+    // More rows than the first pages: count them while this statement still holds
+    // the read snapshot. Counting through a subquery skips the sorting and the
+    // column values (measured: a fraction of stepping through the rows); a
+    // statement that cannot stand in a subquery (PRAGMA, EXPLAIN) is stepped.
+    std::unique_ptr<Statement> count;
+    try {
+        count =
+            std::make_unique<Statement>(*m_store, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(text));
+    } catch (const StoreError&) {
+    }
+    qint64 n = head.size();
+    if (count) {
+        count->bind(m_params);
+        count->step();
+        n = count->int64(0);
+    } else {
+        while (st.step())
+            ++n;
+    }
+    m_count = int(std::min<qint64>(n, INT_MAX));
+    m_head.swap(head);
+    m_lastEnd = int(m_head.size());
+    m_ahead = PageSize;
+}
+
+void Query::fetchRange(int from, int to, QList<Row>& out) const
+{
+    if (m_paged) {
+        Dataset::fetchRange(from, to, out);
+        return;
+    }
+    out.clear();
+    if (m_whole || to <= m_head.size()) {
+        const QList<Row>& all = m_whole ? m_all : m_head;
+        out = all.mid(from, std::max(0, to - from));
+        return;
+    }
+    // Reading on where the last read stopped reads further ahead each time, so
+    // that walking all rows runs the statement a few times, not once a page.
+    const int ahead =
+        from == m_lastEnd ? std::min(std::max(PageSize, m_ahead * 2), MaxPages / 2 * PageSize) : PageSize;
+    const int end = std::min(m_count, std::max(to, from + ahead));
+    Statement st(*m_store, m_stmtSql);
+    st.bind(m_params);
+    QList<Row> rows;
+    int i = 0;
+    while (i < from && st.step())
+        ++i;
+    if (i == from) {
+        while (i < end && st.step()) {
+            rows << readRow(st);
+            ++i;
+        }
+    }
+    // Nothing changes before the whole read went through.
+    if (i < end)
+        m_count = i; // rows went away since the count
+    m_ahead = ahead;
+    m_lastEnd = i;
+    out.swap(rows);
+}
+
+int Query::findRow(int col, const QVariant& value, int options) const
+{
+    if (m_paged || m_whole || m_fields.at(col).calculated)
+        return Dataset::findRow(col, value, options);
+    // One pass through the statement, converting only the one column.
+    Statement st(*m_store, m_stmtSql);
+    st.bind(m_params);
+    for (int i = 0; i < m_count && st.step(); ++i)
+        if (valueMatches(st.value(col), value, options))
+            return i;
+    return -1;
 }
 
 void Query::loadAllKeys() const
@@ -734,13 +899,8 @@ void Query::loadAllKeys() const
 void Query::fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const
 {
     out.clear();
-    if (keys.empty())
+    if (keys.empty() || !m_paged)
         return;
-    if (!m_paged) {
-        for (qint64 k : keys)
-            out << m_all.at(qsizetype(k));
-        return;
-    }
     Statement q(*m_store, QString(m_pageSql).replace(QLatin1String("__KEYS__"), keyList(keys)));
     q.bind(m_params);
     QHash<qint64, Row> byKey;
@@ -902,8 +1062,65 @@ void Table::edit()
     if (m_keys.empty())
         throw StoreError(QStringLiteral("Nincs szerkeszthető sor."));
     m_buffer = rowAt(m_pos);
+    m_shown = m_buffer;
     m_modified.clear();
     m_state = State::Edit;
+}
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a == b;
+}
+
+// Text cut to a width of n characters, never in the middle of a surrogate pair.
+QString cutText(const QString& s, int n)
+{
+    if (s.size() <= n)
+        return s;
+    if (n > 0 && s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
+}
+
+} // namespace
+
+QString Table::storedMatch(int firstParam) const
+{
+    QStringList parts;
+    int n = firstParam;
+    for (const DatasetField& f : m_fields)
+        if (!f.calculated)
+            parts << QStringLiteral("\"%1\" IS ?%2 COLLATE BINARY").arg(f.name).arg(n++);
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QVariantList Table::checkStored(qint64 key, const Row& shown, bool deleting) const
+{
+    QStringList cols;
+    QList<int> index;
+    for (int c = 0; c < m_fields.size(); ++c)
+        if (!m_fields.at(c).calculated) {
+            cols << QLatin1Char('"') + m_fields.at(c).name + QLatin1Char('"');
+            index << c;
+        }
+    Statement q(
+        *m_store,
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?1").arg(cols.join(QLatin1Char(',')), m_resolved));
+    q.bind(1, key);
+    if (!q.step())
+        throw RowChangedError(deleting);
+    QVariantList stored;
+    for (int i = 0; i < index.size(); ++i) {
+        if (!sameValue(q.value(i), shown.value(index.at(i))))
+            throw RowChangedError(deleting);
+        stored << q.rawValue(i);
+    }
+    return stored;
 }
 
 void Table::setValue(const QString& field, const QVariant& value)
@@ -924,12 +1141,14 @@ void Table::post()
         return;
     if (beforePost)
         beforePost(*this);
-    // Text is cut to the declared width of its field.
+    // Text is cut to the declared width of its field (an older, longer text that is
+    // not written stays whole).
     for (int col = 0; col < m_fields.size(); ++col) {
         const DatasetField& f = m_fields.at(col);
-        if (f.type == FieldType::Char && f.size > 0 && m_buffer.value(col).typeId() == QMetaType::QString &&
-            m_buffer.at(col).toString().size() > f.size)
-            m_buffer[col] = m_buffer.at(col).toString().left(f.size);
+        const QVariant v = m_buffer.value(col);
+        if (f.type == FieldType::Char && f.size > 0 && v.isValid() && !v.isNull() &&
+            v.typeId() != QMetaType::QByteArray && v.toString().size() > f.size)
+            m_buffer[col] = cutText(v.toString(), f.size);
     }
     qint64 key = -1;
     if (m_state == State::Insert) {
@@ -964,13 +1183,21 @@ void Table::post()
             vals << m_buffer.at(col);
         }
         if (!sets.isEmpty()) {
-            Statement q(*m_store, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3")
+            // Written only over the row as it was shown: the update itself checks every
+            // stored column, so that another computer's change in between is never lost.
+            const QVariantList stored = checkStored(key, m_shown, false);
+            Statement q(*m_store, QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?%3 AND %4")
                                       .arg(m_resolved, sets.join(QLatin1Char(',')))
-                                      .arg(vals.size() + 1));
+                                      .arg(vals.size() + 1)
+                                      .arg(storedMatch(int(vals.size()) + 2)));
             for (int i = 0; i < vals.size(); ++i)
                 q.bind(i + 1, vals.at(i));
-            q.bind(vals.size() + 1, key);
+            q.bind(int(vals.size()) + 1, key);
+            for (int i = 0; i < stored.size(); ++i)
+                q.bind(int(vals.size()) + 2 + i, stored.at(i));
             q.step();
+            if (sqlite3_changes(m_store->handle()) == 0)
+                throw RowChangedError(false);
         }
     }
     m_state = State::Browse;
@@ -1005,10 +1232,21 @@ void Table::deleteRecord()
     }
     if (m_keys.empty())
         throw StoreError(QStringLiteral("Nincs törölhető sor."));
-    m_state = State::Browse;
-    Statement q(*m_store, QStringLiteral("DELETE FROM %1 WHERE rowid=?1").arg(m_resolved));
-    q.bind(1, m_keys.at(size_t(m_pos)));
+    // Deleted only when stored as it is shown (as it was when an edit began).
+    const Row shown = m_state == State::Edit ? m_shown : rowAt(m_pos);
+    const qint64 key = m_keys.at(size_t(m_pos));
+    const QVariantList stored = checkStored(key, shown, true);
+    Statement q(*m_store,
+                QStringLiteral("DELETE FROM %1 WHERE rowid=?1 AND %2").arg(m_resolved, storedMatch(2)));
+    q.bind(1, key);
+    for (int i = 0; i < stored.size(); ++i)
+        q.bind(2 + i, stored.at(i));
     q.step();
+    if (sqlite3_changes(m_store->handle()) == 0)
+        throw RowChangedError(true);
+    m_state = State::Browse;
+    m_buffer.clear();
+    m_modified.clear();
     refresh();
 }
 

@@ -36,8 +36,10 @@ enum LocateOption
 };
 
 // A dataset over the store: a current row, a record count and a record number,
-// moves and locate. Rows are not all read into memory: the ordered row keys are
-// kept and rows are fetched in pages when they are looked at.
+// moves and locate. Rows are not all read into memory: they are fetched in pages
+// when they are looked at and a bounded number of pages is kept.
+// A read that fails (a busy catalogue, say) leaves the cache and the position as
+// they were, so the same read may simply be tried again later.
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -100,10 +102,11 @@ public:
     QVariant valueAt(int row, int col) const;
     QString displayTextAt(int row, int col) const;
     QString formatValue(int col, const QVariant& v) const;
+    // The row's key: the base table's rowid where rows are read by key, else the row number.
     qint64 keyAt(int row) const
     {
         ensureKeys(row + 1);
-        return m_keys.at(size_t(row));
+        return size_t(row) < m_keys.size() ? m_keys[size_t(row)] : qint64(row);
     }
 
 Q_SIGNALS:
@@ -118,6 +121,11 @@ protected:
     virtual void doClose() {}
     // Reads the rows of the given keys, in that order.
     virtual void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const = 0;
+    // Reads rows from..to-1 (from is the start of a page). May give whole pages more
+    // when they come cheaply; fewer when rows went away meanwhile. By default by key.
+    virtual void fetchRange(int from, int to, QList<Row>& out) const;
+    // The first row whose column matches (see locate); -1 when none. By default row by row.
+    virtual int findRow(int col, const QVariant& value, int options) const;
     // Rows whose field matches, as a set of keys; false when it cannot tell (then rows are scanned).
     virtual bool matchingKeys(const QString& field, const QVariant& value, int options,
                               QSet<qint64>* keys) const;
@@ -133,6 +141,7 @@ protected:
     virtual void loadAllKeys() const {}
     void invalidateCache();
     void applyFieldMetadata();
+    void finishRow(Row& r) const;
     void setCurrent(int pos);
     void emitScrolled() { Q_EMIT scrolled(); }
 
@@ -147,14 +156,12 @@ protected:
     State m_state = State::Inactive;
     Row m_buffer; // edit buffer in Edit / Insert state
 
-private:
-    static constexpr int PageSize = 64;
-
 protected:
+    static constexpr int PageSize = 64;
     static constexpr int FirstKeys = 2 * PageSize;
+    static constexpr int MaxPages = 64;
 
 private:
-    static constexpr int MaxPages = 64;
     mutable QHash<int, QList<Row>> m_pages;
     mutable QList<int> m_pageAge;
     QHash<QString, QString> m_labels;
@@ -180,7 +187,13 @@ public:
     // Runs the text as a statement that returns no rows; the number of changed rows.
     int execSql();
 
-    // Whether the rows are read page by page (true) or all at once.
+    // Key paging: for the statements the program builds itself (the item and search
+    // views) and tests as equivalent, the rows are read as a count, the ordered list of
+    // the base table's keys, and pages of rows fetched by key. Off by default: any
+    // other statement is run as it is, exactly as SQLite runs it (see doOpen).
+    void setKeyPaged(bool on) { m_keyPaged = on; }
+    bool keyPaged() const { return m_keyPaged; }
+    // Whether the open query reads its rows by key.
     bool isPaged() const { return m_paged; }
 
     // A faster way to the same rows: the key list is read with `whereForKeys` as the
@@ -204,12 +217,24 @@ protected:
     void doOpen() override;
     void doClose() override;
     void fetchRows(const std::vector<qint64>& keys, QList<Row>& out) const override;
+    void fetchRange(int from, int to, QList<Row>& out) const override;
+    int findRow(int col, const QVariant& value, int options) const override;
     bool matchingKeys(const QString& field, const QVariant& value, int options,
                       QSet<qint64>* keys) const override;
     void loadAllKeys() const override;
 
 private:
+    bool openKeyPaged(const QString& text);
+    void openStatement(const QString& text);
+
     QStringList m_sql;
+    bool m_keyPaged = false;
+    // The statement as it is run, when not read by key.
+    QString m_stmtSql;
+    QList<Row> m_head;          // its first rows, read at open
+    bool m_whole = false;       // every row is in m_all
+    mutable int m_lastEnd = -1; // where the last read stopped, for reading ahead
+    mutable int m_ahead = 0;
     QString m_keySql;
     QVariantMap m_params;
     bool m_paged = false;
@@ -218,7 +243,7 @@ private:
     QString m_baseRef;   // its alias or name
     QStringList m_baseFields;
     QString m_whereSql; // the condition, for locate
-    QList<Row> m_all;   // rows when not paged
+    QList<Row> m_all;   // every row, when the statement gave all of them at open
     QString m_accelWhere;
     std::function<KeepTest()> m_accelKeep;
 };
@@ -266,6 +291,11 @@ private:
     bool m_exclusive = false;
     bool m_ownTransaction = false;
     QList<int> m_modified;
+    Row m_shown; // the row as it was shown when edit() began
+    // Throws RowChangedError unless the row of `key` is stored as `shown`; gives its
+    // stored values, unconverted, for the write's own check.
+    QVariantList checkStored(qint64 key, const Row& shown, bool deleting) const;
+    QString storedMatch(int firstParam) const;
 };
 
 // Formats a number by a numeric picture ("00000", "#,##0.00", "K-00000", "0.0E+00",

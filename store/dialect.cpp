@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace tekavo {
 
 namespace {
@@ -294,6 +296,51 @@ QString translateSql(const QString& sql)
     }
     translateConcatenation(t);
     return joinTokens(t);
+}
+
+namespace {
+
+// True when the text holds nothing but blanks, comments and ";".
+bool isBlankSql(const QByteArray& s)
+{
+    int i = 0;
+    const int n = int(s.size());
+    while (i < n) {
+        const char c = s.at(i);
+        if (c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            ++i;
+        } else if (c == '-' && i + 1 < n && s.at(i + 1) == '-') {
+            while (i < n && s.at(i) != '\n')
+                ++i;
+        } else if (c == '/' && i + 1 < n && s.at(i + 1) == '*') {
+            const int close = int(s.indexOf("*/", i + 2));
+            i = close < 0 ? n : close + 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList splitStatements(const QString& script)
+{
+    QStringList out;
+    const QByteArray utf8 = script.toUtf8();
+    qsizetype start = 0;
+    for (qsizetype i = utf8.indexOf(';'); i >= 0; i = utf8.indexOf(';', i + 1)) {
+        const QByteArray piece = utf8.mid(start, i + 1 - start);
+        if (!sqlite3_complete(piece.constData()))
+            continue;
+        if (!isBlankSql(piece))
+            out << QString::fromUtf8(piece);
+        start = i + 1;
+    }
+    const QByteArray rest = utf8.mid(start);
+    if (!isBlankSql(rest))
+        out << QString::fromUtf8(rest);
+    return out;
 }
 
 } // namespace tekavo

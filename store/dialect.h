@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tekavo {
 
@@ -11,5 +12,11 @@ namespace tekavo {
 //    INTEGER PRIMARY KEY AUTOINCREMENT, text fields get the Hungarian collation.
 // Everything else (TRUE/FALSE, JOINs, named parameters, ";") SQLite takes as it is.
 QString translateSql(const QString& sql);
+
+// Cuts a script into its statements where SQLite itself sees a statement end
+// (sqlite3_complete: a ";" outside strings, quoted names, comments and trigger
+// bodies). Pieces of only blanks, comments and ";" are left out; a last
+// statement without its ";" is kept.
+QStringList splitStatements(const QString& script);
 
 } // namespace tekavo

@@ -8,12 +8,17 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#include <memory>
+#include <tuple>
 
 namespace tekavo {
 
@@ -28,9 +33,95 @@ StoreError::Kind kindOf(int rc)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return StoreError::Corrupt;
+    case SQLITE_READONLY:
+        return StoreError::ReadOnly;
     default:
         return StoreError::General;
     }
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Reads, and only reads, whether the file is a catalogue: an SQLite database
+// with the item table and the type table. Nothing is written, no journal mode
+// is changed and no side file is made, so that another program's database is
+// refused exactly as it was found. Throws StoreError when it is not a catalogue.
+void inspectCatalogueFile(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("A katalógus fájlja nem olvasható (nincs hozzá olvasási jog?): %1")
+                             .arg(nativePath(file)));
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    f.close();
+    if (size == 0)
+        throw StoreError(
+            QStringLiteral("A katalógus sérült: a fájlja üres (0 bájt): %1").arg(nativePath(file)),
+            StoreError::Corrupt);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        throw StoreError(QStringLiteral("A katalógus sérült: a fájlja nem olvasható adatbázisként: %1")
+                             .arg(nativePath(file)),
+                         StoreError::Corrupt);
+    // A file in WAL mode is read as it lies on disk ("immutable"): no -wal or -shm
+    // file is made beside it. The catalogue's own files never use WAL.
+    const bool wal = head.at(18) == 2 || head.at(19) == 2;
+    auto read = [&](bool readOnly, QSet<QString>* found) {
+        QByteArray uri = "file:" + QUrl::toPercentEncoding(file, "/");
+        if (readOnly)
+            uri += wal ? "?mode=ro&immutable=1" : "?mode=ro";
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(uri.constData(), &db,
+                                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI,
+                                 nullptr);
+        sqlite3_stmt* st = nullptr;
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            rc = sqlite3_prepare_v2(db,
+                                    "SELECT lower(m.name) || '.' || lower(p.name) FROM sqlite_master m, "
+                                    "pragma_table_info(m.name) p WHERE m.type = 'table' AND lower(m.name) IN "
+                                    "('konyv', 'tipus')",
+                                    -1, &st, nullptr);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                    found->insert(
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+                if (rc == SQLITE_DONE)
+                    rc = SQLITE_OK;
+            }
+        }
+        const int ext = db ? sqlite3_extended_errcode(db) : rc;
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return std::make_tuple(rc, ext, msg);
+    };
+    QSet<QString> found;
+    auto [rc, ext, msg] = read(true, &found);
+    if (ext == SQLITE_READONLY_ROLLBACK || ext == SQLITE_READONLY_RECOVERY) {
+        // A write was cut off (a crash, a power cut): SQLite has to put the file
+        // back as it was before that write, as any program opening it would.
+        found.clear();
+        std::tie(rc, ext, msg) = read(false, &found);
+    }
+    if (rc != SQLITE_OK) {
+        const StoreError::Kind kind = kindOf(ext);
+        if (kind == StoreError::Corrupt)
+            throw StoreError(
+                QStringLiteral("A katalógus sérült, nem olvasható: %1\n%2").arg(nativePath(file), msg), kind);
+        throw StoreError(msg, kind);
+    }
+    static const char* const required[] = {"konyv.az", "konyv.tipus", "konyv.cim", "tipus.tipus",
+                                           "tipus.tipus_nev"};
+    for (const char* r : required)
+        if (!found.contains(QLatin1String(r)))
+            throw StoreError(QStringLiteral("A(z) %1 fájl nem Tov Tekavo katalógus, hanem egy másik program "
+                                            "adatbázisa. A program nem nyitja meg, és nem változtat rajta.")
+                                 .arg(nativePath(file)),
+                             StoreError::Foreign);
 }
 
 QString nowConnectionName()
@@ -170,6 +261,8 @@ void Statement::bind(int index1, const QVariant& value)
 
 void Statement::bind(const QVariantMap& params)
 {
+    if (!m_stmt)
+        return;
     const int n = sqlite3_bind_parameter_count(m_stmt);
     for (int i = 1; i <= n; ++i) {
         const char* name = sqlite3_bind_parameter_name(m_stmt, i);
@@ -187,6 +280,8 @@ void Statement::bind(const QVariantMap& params)
 
 bool Statement::step()
 {
+    if (!m_stmt)
+        return false;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -200,9 +295,14 @@ void Statement::reset()
     sqlite3_reset(m_stmt);
 }
 
+bool Statement::readOnly() const
+{
+    return !m_stmt || sqlite3_stmt_readonly(m_stmt) != 0;
+}
+
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_stmt);
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 QString Statement::columnName(int i) const
@@ -224,28 +324,31 @@ qint64 Statement::int64(int i) const
     return sqlite3_column_int64(m_stmt, i);
 }
 
-QVariant Statement::value(int i) const
+QVariant Statement::rawValue(int i) const
 {
-    QVariant raw;
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_NULL:
         return QVariant();
     case SQLITE_INTEGER:
-        raw = QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
-        break;
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
     case SQLITE_FLOAT:
-        raw = QVariant(sqlite3_column_double(m_stmt, i));
-        break;
+        return QVariant(sqlite3_column_double(m_stmt, i));
     case SQLITE_BLOB:
-        raw = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                                  sqlite3_column_bytes(m_stmt, i)));
-        if (m_types.value(i) == FieldType::Blob)
-            return raw;
-        break;
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                                   sqlite3_column_bytes(m_stmt, i)));
     default:
-        raw = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
-                                         sqlite3_column_bytes(m_stmt, i)));
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                          sqlite3_column_bytes(m_stmt, i)));
     }
+}
+
+QVariant Statement::value(int i) const
+{
+    const QVariant raw = rawValue(i);
+    if (raw.isNull())
+        return QVariant();
+    if (raw.typeId() == QMetaType::QByteArray && m_types.value(i) == FieldType::Blob)
+        return raw;
     const FieldType t = m_types.value(i, FieldType::Unknown);
     if (t == FieldType::Unknown) {
         if (raw.typeId() == QMetaType::LongLong) {
@@ -355,11 +458,16 @@ void Store::open(const QString& folder)
         throw StoreError(
             QStringLiteral("Nem létező adatbázis mappa: %1").arg(QDir::toNativeSeparators(folder)),
             StoreError::NotFound);
+    if (!fi.isReadable() || !fi.isExecutable())
+        throw StoreError(QStringLiteral("Az adatbázis mappa nem olvasható (nincs hozzá jogosultság): %1")
+                             .arg(QDir::toNativeSeparators(folder)));
     const QString file = QDir(folder).filePath(catalogueFileName());
     if (!QFileInfo::exists(file))
         throw StoreError(
             QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
             StoreError::NotFound);
+    // Nothing is written before the file is known to be a catalogue.
+    inspectCatalogueFile(file);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(file);
@@ -386,10 +494,15 @@ void Store::open(const QString& folder)
     sqlite3_busy_timeout(m_handle, 5000);
     try {
         // Rollback journal, never WAL: WAL does not work in a folder shared over the network.
-        Statement j(*this, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        j.step();
+        // Asked first, so that a catalogue already in that mode is not written to.
+        Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
+        mode.step();
+        if (mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+            Statement j(*this, QStringLiteral("PRAGMA journal_mode=DELETE"));
+            j.step();
+        }
         Statement q(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        q.step(); // a damaged or foreign file fails here
+        q.step(); // a damaged file fails here
     } catch (...) {
         close();
         throw;
@@ -408,7 +521,16 @@ void Store::ensureViewIndexes()
     try {
         const QStringList names = fieldNames(QStringLiteral("konyv"));
         auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
+        QSet<QString> present;
+        {
+            Statement q(*this, QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type = 'index'"));
+            while (q.step())
+                present.insert(q.value(0).toString());
+        }
         for (const auto& idx : indexes) {
+            // Only a missing index is written: a catalogue that has them is only read.
+            if (present.contains(QStringLiteral("konyv_") + QString::fromLatin1(idx[0])))
+                continue;
             bool ok = true;
             for (const QString& f : QString::fromLatin1(idx[1]).split(QStringLiteral(", ")))
                 ok = ok && has(f.toLatin1().constData());
@@ -459,30 +581,55 @@ void Store::setBusyTimeout(int ms)
 
 int Store::exec(const QString& sql, const QVariantMap& params)
 {
-    const QString translated = translateSql(sql);
-    // A script of several statements runs one statement after the other.
-    const QByteArray utf8 = translated.toUtf8();
-    const char* tail = utf8.constData();
-    const char* end = tail + utf8.size();
-    int changes = 0;
     if (!m_handle)
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
-    while (tail < end) {
-        sqlite3_stmt* st = nullptr;
-        const char* next = nullptr;
-        int rc = sqlite3_prepare_v2(m_handle, tail, int(end - tail), &st, &next);
-        if (rc != SQLITE_OK)
-            throwSqliteError(m_handle, rc);
-        tail = next;
-        if (!st)
-            continue; // blank or comment
-        Statement wrap(*this, st);
-        wrap.bind(params);
-        while (wrap.step()) {
+    const QStringList statements = splitStatements(sql);
+    const bool script = statements.size() > 1;
+    auto refuseRows = [&](int i, bool before) {
+        throw StoreError(
+            QStringLiteral("A(z) %1. utasítás sorokat ad vissza, ezek több utasítás között nem jeleníthetők "
+                           "meg; külön utasításként futtassa. %2\n%3")
+                .arg(i + 1)
+                .arg(before ? QStringLiteral("Egyik utasítás sem futott le.")
+                            : QStringLiteral("Az előtte álló utasítások lefutottak."))
+                .arg(statements.at(i).trimmed()));
+    };
+    if (script) {
+        // Refuse before anything runs whatever can be recognised now; a statement
+        // that names what an earlier one creates is checked when it is reached.
+        for (int i = 0; i < statements.size(); ++i) {
+            std::unique_ptr<Statement> st;
+            try {
+                st = std::make_unique<Statement>(*this, translateSql(statements.at(i)));
+            } catch (const StoreError&) {
+                continue;
+            }
+            if (st->columnCount() > 0)
+                refuseRows(i, true);
         }
-        changes += sqlite3_changes(m_handle);
+    }
+    int changes = 0;
+    for (int i = 0; i < statements.size(); ++i) {
+        Statement st(*this, translateSql(statements.at(i)));
+        if (st.isEmpty())
+            continue;
+        if (script && st.columnCount() > 0)
+            refuseRows(i, false);
+        st.bind(params);
+        const qint64 before = sqlite3_total_changes64(m_handle);
+        while (st.step()) {
+        }
+        // sqlite3_changes() keeps the count of the last INSERT, UPDATE or DELETE:
+        // only a statement that changed rows adds it.
+        if (sqlite3_total_changes64(m_handle) != before)
+            changes += sqlite3_changes(m_handle);
     }
     return changes;
+}
+
+bool Store::returnsRows(const QString& statement)
+{
+    return Statement(*this, translateSql(statement)).columnCount() > 0;
 }
 
 qint64 Store::changeStamp()
@@ -494,16 +641,7 @@ qint64 Store::changeStamp()
 
 void Store::execScript(const QString& script)
 {
-    const QList<SqlToken> t = tokenizeSql(script);
-    int start = 0;
-    for (int i = 0; i <= t.size(); ++i) {
-        if (i < t.size() && !t.at(i).isPunct(';'))
-            continue;
-        const QString stmt = joinTokens(t, start, i).trimmed();
-        if (!stmt.isEmpty() && nextSolid(tokenizeSql(stmt), -1) >= 0)
-            exec(stmt);
-        start = i + 1;
-    }
+    exec(script);
 }
 
 QStringList Store::tables()

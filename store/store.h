@@ -49,11 +49,19 @@ public:
     // Creates the store's own covering indexes for the item views when missing.
     void ensureViewIndexes();
 
-    // Runs one statement of the catalogue's dialect; returns the number of changed rows.
+    // Runs a statement of the catalogue's dialect, or a script of them (cut where
+    // SQLite sees a statement end, each translated on its own and run in turn);
+    // returns the number of rows the statements changed. A lone statement that
+    // returns rows is run and its rows dropped; in a script such a statement is
+    // refused (StoreError) rather than its rows silently lost: up front when it
+    // can be recognised before the script runs, else when it is reached, the
+    // statements before it staying done.
     int exec(const QString& sql, const QVariantMap& params = {});
+    // Whether the one statement returns rows (it is prepared, not run). Throws StoreError.
+    bool returnsRows(const QString& statement);
     // Changes whenever the catalogue's data may have changed, by this connection or another.
     qint64 changeStamp();
-    // Runs a script of statements separated by ";", each translated on its own.
+    // Runs a script of statements, as exec.
     void execScript(const QString& script);
 
     QStringList tables();                      // names as stored
@@ -89,10 +97,13 @@ public:
     void bind(int index1, const QVariant& v);
     bool step(); // true while a row is there
     void reset();
+    bool isEmpty() const { return m_stmt == nullptr; } // the text held no statement
+    bool readOnly() const;                             // runs without writing anything
     int columnCount() const;
     QString columnName(int i) const;
     FieldDef columnDef(int i) const;
-    QVariant value(int i) const;
+    QVariant value(int i) const;    // converted by the declared type
+    QVariant rawValue(int i) const; // as stored: integer, real, text, blob or null
     qint64 int64(int i) const;
     sqlite3_stmt* raw() const { return m_stmt; }
 

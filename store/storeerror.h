@@ -14,9 +14,12 @@ public:
     enum Kind
     {
         General,
-        Busy,
-        Corrupt,
-        NotFound
+        Busy,     // locked by another connection ("database is locked")
+        Corrupt,  // the catalogue file is damaged or not a database
+        NotFound, // no such folder, catalogue, table or field
+        ReadOnly, // the catalogue cannot be written ("attempt to write a readonly database")
+        Foreign,  // the file is another program's database: refused untouched
+        RowChanged
     };
     explicit StoreError(const QString& message, Kind kind = General)
         : std::runtime_error(message.toStdString()), m_message(message), m_kind(kind)
@@ -28,6 +31,21 @@ public:
 private:
     QString m_message;
     Kind m_kind;
+};
+
+// A write that follows a row as it was read found the row changed or gone in the
+// store: another computer or program changed it meanwhile. Nothing was written.
+class RowChangedError : public StoreError
+{
+public:
+    explicit RowChangedError(bool deleting = false)
+        : StoreError(deleting ? QStringLiteral("A tételt időközben egy másik gép vagy program megváltoztatta "
+                                               "vagy törölte; a törlés nem történt meg.")
+                              : QStringLiteral("A tételt időközben egy másik gép vagy program megváltoztatta "
+                                               "vagy törölte; a módosítás nem történt meg."),
+                     RowChanged)
+    {
+    }
 };
 
 } // namespace tekavo

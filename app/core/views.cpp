@@ -185,6 +185,7 @@ void addPolconstr(Dataset& d)
 void setUpItemQuery(Query& qry)
 {
     qry.setSql(itemQueryLines());
+    qry.setKeyPaged(true); // our own statement: read by key, tested against the plain statement
     static const char* const labels[][2] = {{"az", "Id"},
                                             {"tipus", "Médiatípus"},
                                             {"szerzo", "Szerző"},
@@ -227,6 +228,7 @@ void setUpItemQuery(Query& qry)
 void setUpSearchQuery(Query& qry)
 {
     qry.setSql(searchQueryLines());
+    qry.setKeyPaged(true); // our own statement: read by key, tested against the plain statement
     qry.setDisplayLabel(u("szerzo"), u("Szerző / Előadó"));
     qry.setDisplayLabel(u("cim"), u("Cím"));
     qry.setDisplayLabel(u("kiado_nev"), u("Kiadó"));

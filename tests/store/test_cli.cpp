@@ -1,4 +1,6 @@
 // The command-line companion: init, sql, exit statuses.
+#include "testutil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -76,6 +78,64 @@ private Q_SLOTS:
         QCOMPARE(run({"--db", db, "list", "--type", "12"}), 64);
         QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "cim; DROP TABLE konyv"}), 64);
         QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "konyv.cim"}), 0);
+    }
+
+    // A script runs statement by statement, each translated; every SELECT prints
+    // its rows in turn, exactly in the order the statement gives.
+    void sqlScripts()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(run({"--db", db, "init"}), 0);
+        QCOMPARE(run({"--db", db, "sql",
+                      "CREATE TABLE t1 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
+                      "CREATE TABLE t2 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
+                      "INSERT INTO t2 (b) VALUES ('x;y'), ('ab' + 'c');\n"
+                      "SELECT a, b FROM t2 ORDER BY 2 DESC; -- második; harmadik\n"
+                      "SELECT COUNT(*) n FROM t1"}),
+                 0);
+        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("0\n0\n2\na\tb\n1\tx;y\n2\tabc\n\nn\n0\n"));
+        QCOMPARE(run({"--db", db, "sql",
+                      "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') AND sql LIKE "
+                      "'%AUTOINCREMENT%'"}),
+                 0);
+        QCOMPARE(m_out.split('\n').at(1), QByteArray("t1,t2"));
+        QCOMPARE(
+            run({"--db", db, "sql",
+                 "INSERT INTO konyv (az, tipus, cim) VALUES (1, 5, 'b'), (2, 5, 'a'), (3, 1, 'c');"
+                 "SELECT cim, az FROM konyv WHERE tipus = 5 ORDER BY 1; SELECT cim, az FROM konyv ORDER BY 2 "
+                 "DESC"}),
+            0);
+        QCOMPARE(QString::fromUtf8(m_out),
+                 QStringLiteral("3\ncim\taz\na\t2\nb\t1\n\ncim\taz\nc\t3\na\t2\nb\t1\n"));
+        // The first failing statement stops the script and is named.
+        QCOMPARE(run({"--db", db, "sql", "DELETE FROM t2; SELECT nincs FROM t2; DELETE FROM konyv"}), 1);
+        QCOMPARE(m_out, QByteArray("2\n"));
+        QVERIFY2(QString::fromUtf8(m_err).contains(QStringLiteral("2. utasítás")), m_err.constData());
+        QCOMPARE(run({"--db", db, "sql", "SELECT COUNT(*) FROM konyv"}), 0);
+        QCOMPARE(m_out, QByteArray("COUNT(*)\n3\n"));
+    }
+
+    // Pointed at another program's database, no command changes a byte of it.
+    void foreignDatabaseIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("list") << QStringList{"list", "--type", "1"};
+        QTest::newRow("upgrade") << QStringList{"upgrade"};
+        QTest::newRow("reindex") << QStringList{"reindex"};
+        QTest::newRow("sql") << QStringList{"sql", "SELECT 1"};
+        QTest::newRow("sql write") << QStringList{"sql", "CREATE TABLE tipus (tipus INT)"};
+    }
+    void foreignDatabaseIsRefusedUntouched()
+    {
+        QFETCH(QStringList, command);
+        QTemporaryDir dir;
+        makeForeignDatabase(dir.filePath(QStringLiteral("tekavo.db")), true);
+        const auto before = folderBytes(dir.path());
+        QVERIFY(run(QStringList{"--db", dir.path()} + command) != 0);
+        QVERIFY2(QString::fromUtf8(m_err).contains(QStringLiteral("nem Tov Tekavo katalógus")),
+                 m_err.constData());
+        QCOMPARE(folderBytes(dir.path()), before);
     }
 
     void foreignFolderIsNotTakenOver()

@@ -1,5 +1,6 @@
 // The catalogue store: new catalogues, folder rules, collation, UPPER, declared types.
 #include "dataset.h"
+#include "dialect.h"
 #include "schema.h"
 #include "storeerror.h"
 #include "testutil.h"
@@ -116,6 +117,202 @@ private Q_SLOTS:
             QFAIL("opened a damaged file");
         } catch (const StoreError& e) {
             QCOMPARE(e.kind(), StoreError::Corrupt);
+        }
+    }
+
+    // Another program's SQLite file is recognised by its tables and refused before
+    // anything is written: the folder stays byte for byte as it was.
+    void foreignDatabaseStaysUntouched_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::addColumn<bool>("konyvTable");
+        QTest::newRow("WAL journal") << true << false;
+        QTest::newRow("rollback journal") << false << false;
+        QTest::newRow("a table named konyv") << true << true;
+    }
+    void foreignDatabaseStaysUntouched()
+    {
+        QFETCH(bool, wal);
+        QFETCH(bool, konyvTable);
+        QTemporaryDir dir;
+        makeForeignDatabase(dir.filePath(catalogueFileName()), wal, konyvTable);
+        const auto before = folderBytes(dir.path());
+        QCOMPARE(Store::folderState(dir.path()), Store::FolderState::Catalogue); // by its name; open decides
+        Store s;
+        try {
+            s.open(dir.path());
+            QFAIL("another program's database was opened");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), StoreError::Foreign);
+            QVERIFY2(e.message().contains(QStringLiteral("nem Tov Tekavo katalógus")),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!s.isOpen());
+        QCOMPARE(folderBytes(dir.path()), before);
+    }
+
+    // A catalogue file that is empty or not a database is a damaged catalogue.
+    void damagedCatalogueFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("zero bytes") << QByteArray() << QStringLiteral("üres");
+        QTest::newRow("text") << QByteArray("Ez nem adatbázis.\n")
+                              << QStringLiteral("nem olvasható adatbázisként");
+        QTest::newRow("cut short") << QByteArray("SQLite format 3\0", 16)
+                                   << QStringLiteral("nem olvasható adatbázisként");
+    }
+    void damagedCatalogueFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(catalogueFileName()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        Store s;
+        try {
+            s.open(dir.path());
+            QFAIL("opened a damaged file");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), StoreError::Corrupt);
+            QVERIFY2(e.message().contains(QStringLiteral("A katalógus sérült")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+        QCOMPARE(folderBytes(dir.path()), (QMap<QString, QByteArray>{{catalogueFileName(), content}}));
+    }
+
+    // An existing catalogue is opened without a write when nothing needs one.
+    void openingACatalogueWritesNothing()
+    {
+        CatalogueFixture f;
+        f.store.close();
+        Store first;
+        first.open(f.folder); // makes the store's own indexes once
+        first.close();
+        const auto before = folderBytes(f.folder);
+        Store again;
+        again.open(f.folder);
+        again.close();
+        QCOMPARE(folderBytes(f.folder), before);
+    }
+
+    // Scripts are cut where SQLite sees a statement end; every statement is
+    // translated and run; a statement that returns rows is refused in a script.
+    void scripts_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("changes");   // -1: refused
+        QTest::addColumn<QString>("check"); // a statement giving one text after the script
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("each CREATE translated")
+            << "CREATE TABLE t1 (a AUTOINC, b CHAR(5), PRIMARY KEY (a)); CREATE TABLE t2 (a AUTOINC, b "
+               "CHAR(5), "
+               "PRIMARY KEY (a));"
+            << 0
+            << "SELECT group_concat(instr(sql, 'AUTOINCREMENT') > 0 AND instr(sql, 'COLLATE HU') > 0) FROM "
+               "sqlite_master WHERE name IN ('t1', 't2')"
+            << "1,1";
+        QTest::newRow("';' in strings, names and comments")
+            << "CREATE TABLE \"x;y\" (a CHAR(9)); -- egy; kettő\n INSERT INTO \"x;y\" VALUES ('a;b'); /* ; "
+               "*/ "
+               "INSERT INTO \"x;y\" VALUES ('c' + ';')"
+            << 2 << "SELECT group_concat(a, '|') FROM \"x;y\""
+            << "a;b|c;";
+        QTest::newRow("trigger body")
+            << "CREATE TABLE n (a INT); CREATE TABLE log (a INT); CREATE TRIGGER tr AFTER INSERT ON n BEGIN "
+               "INSERT INTO log VALUES (new.a); INSERT INTO log VALUES (new.a * 10); END; INSERT INTO n "
+               "VALUES "
+               "(4);;"
+            << 1 << "SELECT group_concat(a) FROM log"
+            << "4,40";
+        QTest::newRow("counts only changed rows") << "CREATE TABLE c (a INT); INSERT INTO c VALUES (1), (2); "
+                                                     "CREATE INDEX ci ON c (a); UPDATE c SET a "
+                                                     "= 3 WHERE a = 9"
+                                                  << 2 << "SELECT COUNT(*) FROM c"
+                                                  << "2";
+        QTest::newRow("a SELECT after the first, refused before anything runs")
+            << "CREATE TABLE s (a INT); SELECT * FROM tipus; INSERT INTO tipus (tipus, tipus_nev) VALUES "
+               "(99, 'x')"
+            << -1 << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
+            << "0";
+        QTest::newRow("a SELECT of a table the script makes, refused when reached")
+            << "CREATE TABLE s (a INT); SELECT * FROM s; INSERT INTO s VALUES (1)" << -1
+            << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
+            << "1";
+        QTest::newRow("a lone SELECT runs") << "SELECT * FROM tipus;" << 0 << "SELECT COUNT(*) FROM tipus"
+                                            << "9";
+    }
+    void scripts()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, changes);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        CatalogueFixture f;
+        if (changes < 0) {
+            try {
+                f.store.exec(script);
+                QFAIL("a script with a row-returning statement ran");
+            } catch (const StoreError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("2. utasítás sorokat ad vissza")),
+                         qPrintable(e.message()));
+            }
+        } else {
+            QCOMPARE(f.store.exec(script), changes);
+        }
+        Statement q(f.store, check);
+        QVERIFY(q.step());
+        QCOMPARE(q.value(0).toString(), expected);
+        QCOMPARE(f.store.inTransaction(), false);
+    }
+
+    void splitsWhereSqliteDoes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("blank") << " ; -- semmi\n/* ; */ ;" << QStringList{};
+        QTest::newRow("no end") << "SELECT 1" << QStringList{"SELECT 1"};
+        QTest::newRow("strings and names") << "SELECT 'a;b', \"c;d\", [e;f]; SELECT 2"
+                                           << QStringList{"SELECT 'a;b', \"c;d\", [e;f];", " SELECT 2"};
+        QTest::newRow("trigger") << "CREATE TRIGGER t AFTER DELETE ON a BEGIN DELETE FROM b; END; SELECT 1;"
+                                 << QStringList{
+                                        "CREATE TRIGGER t AFTER DELETE ON a BEGIN DELETE FROM b; END;",
+                                        " SELECT 1;"};
+        QTest::newRow("comment after the end") << "SELECT 1; -- vége; tényleg" << QStringList{"SELECT 1;"};
+    }
+    void splitsWhereSqliteDoes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(splitStatements(script), statements);
+    }
+
+    // Busy and read-only catalogues keep SQLite's own words in the message (the
+    // window gives Hungarian advice by them) and their kinds.
+    void busyAndReadOnlyErrors()
+    {
+        CatalogueFixture f;
+        Store other;
+        other.open(f.folder);
+        other.setBusyTimeout(0);
+        f.store.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        try {
+            other.exec(QStringLiteral("UPDATE beallit SET leltszam = 1"));
+            QFAIL("wrote through an exclusive lock");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), StoreError::Busy);
+            QVERIFY2(e.message().contains(QLatin1String("database is locked")), qPrintable(e.message()));
+        }
+        f.store.commit();
+        other.exec(QStringLiteral("PRAGMA query_only = 1"));
+        try {
+            other.exec(QStringLiteral("UPDATE beallit SET leltszam = 1"));
+            QFAIL("wrote to a read-only catalogue");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), StoreError::ReadOnly);
+            QVERIFY2(e.message().contains(QLatin1String("readonly database")), qPrintable(e.message()));
         }
     }
 
