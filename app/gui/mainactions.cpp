@@ -74,10 +74,9 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag",  "aNevjegy",  "aSQL",
-                                       "aAdatMent",    "aNyomtat",   "aReszletes", "aAktualis", "aCsatolt",
-                                       "aLista",       "aExcelbe",   "aBeallit",   "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",      "aDymo"};
+const char* const NotYetAvailable[] = {"aUj",      "aSzerkeszt", "aUjdonsag",   "aNevjegy",     "aAdatMent",
+                                       "aNyomtat", "aReszletes", "aAktualis",   "aCsatolt",     "aLista",
+                                       "aBeallit", "aNyomCsop",  "aNyomLejart", "aBeszerzesek", "aTetelStat"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -135,6 +134,7 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aVisszaveszExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
+    connectExportActions();
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {
         if (Beall.FontSize <= 10)
             ++Beall.FontSize;

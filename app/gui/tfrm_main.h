@@ -99,6 +99,8 @@ private:
     void aKolcsonadExecute();
     void aVisszaveszExecute();
     void aKarbantartExecute();
+    // The export commands: HTML, delimited text, the SQL console, labels (mainexport.cpp).
+    void connectExportActions();
     void viewActionExecute(int type);
     QString webSetting(const char* key, const QString& def) const;
 
