@@ -2,6 +2,7 @@
 // SQL console and shelf labels.
 #include "tfrm_main.h"
 
+#include "basicservices.h"
 #include "beall.h"
 #include "tfrm_dymo.h"
 #include "tfrm_grid2html.h"
