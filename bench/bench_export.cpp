@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace tekavo;
@@ -59,7 +60,7 @@ int child(const QString& kind, const QString& db, int runs)
     Store store;
     store.open(db);
     QTemporaryDir out;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     int rows = 0;
     for (int i = 0; i < runs; ++i) {
         Query q(&store);
@@ -70,13 +71,16 @@ int child(const QString& kind, const QString& db, int runs)
             QApplication::processEvents();
             w.editor()->setText(QStringLiteral("SELECT * FROM konyv"));
             t.start();
+            const std::clock_t c0 = std::clock();
             w.action(QStringLiteral("aFuttat"))->trigger();
             QApplication::processEvents(); // the grid paints its first rows
             times.push_back(t.nsecsElapsed() / 1e6);
+            cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
             rows = w.grid()->model()->rowCount();
             continue;
         }
         t.start();
+        const std::clock_t c0 = std::clock();
         openSearchView(store, q);
         rows = q.recordCount();
         if (kind == QLatin1String("html")) {
@@ -88,17 +92,20 @@ int child(const QString& kind, const QString& db, int runs)
                     cols << HtmlColumn{fi, views::columnTitle(q, c),
                                        int(std::lround((gridWidth - 44) * c.share)), FieldAlignment(q, fi)};
             }
-            WriteCp1250Lines(
-                out.filePath(QStringLiteral("k.htm")),
-                BuildHtmlPage(q, cols, {QStringLiteral("Kereső"), gridWidth, QDateTime::currentDateTime()}));
+            Cp1250Lines page;
+            BuildHtmlPage(
+                q, cols, {QStringLiteral("Kereső"), gridWidth, QDateTime::currentDateTime()},
+                [&page](const QString& l) { page.add(l); }, {});
+            WriteFileBytes(out.filePath(QStringLiteral("k.htm")), page.bytes());
         } else if (kind == QLatin1String("csv")) {
             WriteCp1250Lines(out.filePath(QStringLiteral("k.csv")), DelimitedLines(q, {}, {}).build());
         } else {
             WriteWorkbook(q, {}, out.filePath(QStringLiteral("k.xlsx")));
         }
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
     }
-    std::printf("%.1f %.1f %d\n", median(times), peakKb() / 1024.0, rows);
+    std::printf("%.1f %.1f %d %.1f\n", median(times), peakKb() / 1024.0, rows, median(cpu));
     return 0;
 }
 
@@ -134,12 +141,13 @@ int main(int argc, char** argv)
                  QStringLiteral("--runs"), QString::number(runs)});
         p.waitForFinished(600000);
         const QList<QByteArray> r = p.readAllStandardOutput().trimmed().split(' ');
-        if (r.size() < 3) {
+        if (r.size() < 4) {
             std::printf("%s  failed\n", k.text);
             continue;
         }
-        std::printf("%s  %s ms, peak resident memory %s MB (%s rows)\n", k.text, r.at(0).constData(),
-                    r.at(1).constData(), r.at(2).constData());
+        // Processor time as well: on a shared machine the wall clock also counts the waits for a core.
+        std::printf("%s  %s ms (processor time %s ms), peak resident memory %s MB (%s rows)\n", k.text,
+                    r.at(0).constData(), r.at(3).constData(), r.at(1).constData(), r.at(2).constData());
     }
     return 0;
 }

@@ -252,7 +252,9 @@ int exportView(Store& store, const QStringList& args)
         info.title = type == 0 ? views::tabCaption(0) : views::htmlTitle(type);
         info.gridWidth = gridWidth;
         info.stamp = QDateTime::currentDateTime();
-        WriteCp1250Lines(html, BuildHtmlPage(q, cols, info), true);
+        Cp1250Lines page;
+        BuildHtmlPage(q, cols, info, [&page](const QString& l) { page.add(l); }, {});
+        WriteFileBytes(html, page.bytes(), true);
         out() << QDir::toNativeSeparators(html) << "\n";
         return 0;
     }

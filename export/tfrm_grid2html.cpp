@@ -146,14 +146,16 @@ void Tfrm_Grid2Html::writePage()
     info.title = m_title;
     info.gridWidth = m_grid->width();
     info.stamp = now();
-    QStringList lines;
     try {
-        lines = BuildHtmlPage(m_data, GridHtmlColumns(m_grid, m_data), info, [this](int row) {
-            m_progress->setValue(row);
-            if (row % 500 == 0)
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-        WriteCp1250Lines(path, lines, true);
+        Cp1250Lines page;
+        BuildHtmlPage(
+            m_data, GridHtmlColumns(m_grid, m_data), info, [&page](const QString& l) { page.add(l); },
+            [this](int row) {
+                m_progress->setValue(row);
+                if (row % 500 == 0)
+                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
+        WriteFileBytes(path, page.bytes(), true);
     } catch (...) {
         m_progress->setValue(0);
         throw;

@@ -58,8 +58,8 @@ QString prefix(HtmlColumn::Align a)
 }
 } // namespace
 
-QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
-                          const std::function<void(int)>& every10)
+void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                   const std::function<void(const QString&)>& sink, const std::function<void(int)>& every10)
 {
     const QString title = HtmlText(info.title);
     QStringList head, cellStart;
@@ -72,8 +72,21 @@ QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns,
                          QStringLiteral("%\"><font face=\"Verdana\" size=\"1\">") + prefix(c.align);
     }
     const int n = data.recordCount();
-    QStringList l;
-    l.reserve(qsizetype(n) * (columns.size() + 2) + 40);
+    struct Out
+    {
+        const std::function<void(const QString&)>& f;
+        Out& operator<<(const QString& s)
+        {
+            f(s);
+            return *this;
+        }
+        Out& operator+=(const QStringList& s)
+        {
+            for (const QString& x : s)
+                f(x);
+            return *this;
+        }
+    } l{sink};
     l << QStringLiteral("<html>") << QString() << QStringLiteral("<head>")
       << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">")
       << QStringLiteral("<title>") + title + QStringLiteral("</title>") << QString()
@@ -106,7 +119,15 @@ QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns,
       << QStringLiteral(
              "<p><font face=\"Courier New\" size=\"1\">Tov Tekavo - otthoni célra 1.0.0.1</font></p>")
       << QString() << QStringLiteral("</body>") << QStringLiteral("</html>");
-    return l;
+}
+
+QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                          const std::function<void(int)>& every10)
+{
+    QStringList lines;
+    BuildHtmlPage(
+        data, columns, info, [&lines](const QString& s) { lines << s; }, every10);
+    return lines;
 }
 
 QStringList MailArguments(const QString& subject, const QString& body, const QString& attachment,

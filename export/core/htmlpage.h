@@ -48,6 +48,9 @@ QString HtmlProposedPath(const QString& htmlFolder, const QString& settingsFolde
 // every 10th row (1-based) so that a window can show progress.
 QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
                           const std::function<void(int)>& every10 = {});
+// The same, each line handed to `line` as it is made.
+void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                   const std::function<void(const QString&)>& line, const std::function<void(int)>& every10);
 
 // Arguments of "xdg-email" that hand a file to the user's mail program.
 QStringList MailArguments(const QString& subject, const QString& body, const QString& attachment,

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -22,7 +21,15 @@ QString FromCp1250(const QByteArray& bytes)
     return dec(bytes);
 }
 
-void WriteCp1250Lines(const QString& path, const QStringList& lines, bool createFolder)
+Cp1250Lines::Cp1250Lines() : m_enc("windows-1250") {}
+
+void Cp1250Lines::add(const QString& line)
+{
+    m_bytes += m_enc(line);
+    m_bytes += "\r\n";
+}
+
+void WriteFileBytes(const QString& path, const QByteArray& bytes, bool createFolder)
 {
     if (path.trimmed().isEmpty())
         throw StoreError(QStringLiteral("Nincs megadva a file neve."));
@@ -30,16 +37,6 @@ void WriteCp1250Lines(const QString& path, const QStringList& lines, bool create
     if (createFolder && !info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
         throw StoreError(QStringLiteral("A mappa nem hozható létre: %1")
                              .arg(QDir::toNativeSeparators(info.absolutePath())));
-    QStringEncoder enc("windows-1250");
-    QByteArray bytes;
-    qsizetype size = 0;
-    for (const QString& l : lines)
-        size += l.size() + 2;
-    bytes.reserve(size);
-    for (const QString& l : lines) {
-        bytes += enc(l);
-        bytes += "\r\n";
-    }
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
@@ -47,6 +44,14 @@ void WriteCp1250Lines(const QString& path, const QStringList& lines, bool create
     if (f.write(bytes) != bytes.size() || !f.flush())
         throw StoreError(QStringLiteral("A file írása nem sikerült: %1 (%2)")
                              .arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+void WriteCp1250Lines(const QString& path, const QStringList& lines, bool createFolder)
+{
+    Cp1250Lines out;
+    for (const QString& l : lines)
+        out.add(l);
+    WriteFileBytes(path, out.bytes(), createFolder);
 }
 
 QStringList ReadCp1250Lines(const QString& path)
