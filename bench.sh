@@ -6,9 +6,11 @@ cd "$(dirname "$0")"
 export QT_QPA_PLATFORM=offscreen
 mkdir -p build/benchdata
 for n in 10000 100000; do
-  if [ ! -f "build/benchdata/c$n/tekavo.db" ]; then
+  # Made again when the generator has changed since (the marker beside it names its version).
+  if [ ! -f "build/benchdata/c$n/tekavo.db" ] || [ ! -f "build/benchdata/c$n.generator-2" ]; then
     rm -rf "build/benchdata/c$n"
     build/bin/tekavo_gen --db "build/benchdata/c$n" --items "$n" --seed 42
+    touch "build/benchdata/c$n.generator-2"
   fi
 done
 for n in 10000 100000; do
@@ -19,5 +21,15 @@ echo "== maintenance, 100000 items (on copies) =="
 build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
 echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
+echo "== lookup pickers, 100000 items =="
+build/bin/bench_master --db build/benchdata/c100000 --runs "${RUNS:-7}"
+echo "== content list and backup, 100000 items =="
+# zip is needed only here, for the comparison.
+if ! command -v zip >/dev/null; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends zip
+fi
+build/bin/bench_windows --db build/benchdata/c100000 --runs "${WINDOWS_RUNS:-5}"
 echo "== exports, 100000 items =="
 build/bin/bench_export --db build/benchdata/c100000 --runs "${EXPORT_RUNS:-5}"

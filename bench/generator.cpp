@@ -78,6 +78,54 @@ struct Lookup
     QStringList names;
 };
 
+// Many more person and publisher rows, as a long-kept catalogue gathers them: one row
+// of `szerzo` per five items and one row of `kiado` per twenty in the book scope (the
+// author and publisher pickers of books), a tenth of that in the music and film scopes.
+// They come from a generator of their own after the other lookup rows, so that the
+// items and the other rows stay what they were for the same seed.
+void addPersonRows(Store& store, const GeneratorOptions& options)
+{
+    std::mt19937 rng(options.seed ^ 0x5A5A1234u);
+    const char* const moreLastNames[] = {
+        "Bíró",  "Kántor", "Szűcs", "Vörös",  "Pintér", "Bognár", "Sárközi", "Hegedűs", "Kelemen", "Lengyel",
+        "Antal", "Orbán",  "Fodor", "Ujvári", "Élő",    "Ónodi",  "Ördög",   "Kun",     "Vincze",  "Sipos"};
+    const int lastCount = int(std::size(LastNames) + std::size(moreLastNames));
+    auto person = [&] {
+        const int l = rnd(rng, 0, lastCount - 1);
+        QString name = QString::fromUtf8(
+            l < int(std::size(LastNames)) ? LastNames[l] : moreLastNames[l - std::size(LastNames)]);
+        name += QLatin1Char(' ') + pick(rng, FirstNames);
+        if (rnd(rng, 0, 2) > 0)
+            name += QLatin1Char(' ') + pick(rng, FirstNames);
+        return name;
+    };
+    const char* const firmWords[] = {"Kiadó",    "Könyvkiadó", "Kft.", "és Társa",
+                                     "Kiadóház", "Records",    "Film", "Stúdió"};
+    auto insert = [&](const char* table, int scope, const QString& name) {
+        Statement ins(
+            store,
+            QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2)").arg(QString::fromLatin1(table)));
+        ins.bind(1, name);
+        ins.bind(2, scope);
+        ins.step();
+    };
+    const int authors = options.items / 5, publishers = options.items / 20;
+    for (int i = 0; i < authors; ++i)
+        insert("szerzo", 1, person());
+    for (int scope : {3, 4})
+        for (int i = 0; i < authors / 10; ++i)
+            insert("szerzo", scope, person());
+    auto firm = [&] {
+        return person().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + pick(rng, firmWords);
+    };
+    for (int i = 0; i < publishers; ++i)
+        insert("kiado", 1, firm());
+    for (int i = 0; i < publishers / 10; ++i)
+        insert("kiado", 3, firm());
+    for (int i = 0; i < publishers / 10; ++i)
+        insert("kiado", 4, person());
+}
+
 } // namespace
 
 void generateCatalogue(Store& store, const GeneratorOptions& options)
@@ -146,6 +194,7 @@ void generateCatalogue(Store& store, const GeneratorOptions& options)
         s.bind(2, QStringLiteral("Szakjel ") + QString::fromUtf8(code));
         s.step();
     }
+    addPersonRows(store, options);
 
     auto choose = [&](const QString& table, int scope, int* key, QString* name) {
         const Lookup& l = lookups[table + QLatin1Char('/') + QString::number(scope)];

@@ -1,11 +1,15 @@
 // tekavo: command-line companion of the catalogue, for scripting and for
 // checking a catalogue from outside, through the very store the programs use.
+#include "attachments.h"
+#include "backup.h"
 #include "basicservices.h"
+#include "contentlist.h"
 #include "dataset.h"
 #include "delimited.h"
 #include "dialect.h"
 #include "htmlpage.h"
 #include "inifile.h"
+#include "lookupcmd.h"
 #include "maintenance.h"
 #include "searchindex.h"
 #include "store.h"
@@ -16,12 +20,14 @@
 #include "workbook.h"
 
 #include <QCoreApplication>
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <functional>
 
 #include <cmath>
 #include <cstdio>
@@ -56,8 +62,21 @@ int usage()
              "          [--names] [--no-header] | --xlsx KI.xlsx)\n"
              "                                        egy nézet exportja HTML-be, határolt szövegbe, "
              "munkafüzetbe\n"
+             "  tekavo [--db MAPPA] lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
+             "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
+             "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
+             "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
+             "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
+             "  tekavo [--db MAPPA] lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
+             "                                        a nézet tételeinek listasorai, sorba rendezve\n"
+             "                                        (0: a sor, 1: a cím szerint)\n"
+             "  tekavo [--db MAPPA] megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
+             "                                        egy tétel csatolt dokumentumai\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
+             "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
+             "                                        az adatbázis mappa mentése zip archívumba\n"
+             "                                        (alapértelmezés: Archiv/ééééhhnn.zip)\n"
              "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
     err().flush();
     return 64;
@@ -98,12 +117,13 @@ void printRows(Query& q)
         header << f.name;
     out() << header.join(QLatin1Char('\t')) << "\n";
     const int cols = int(q.fields().size());
-    for (int r = 0; r < q.recordCount(); ++r) {
+    q.forEachRow([&](const Dataset::Row& row) {
         QStringList cells;
         for (int c = 0; c < cols; ++c)
-            cells << cellText(q.valueAt(r, c));
+            cells << cellText(row.value(c));
         out() << cells.join(QLatin1Char('\t')) << "\n";
-    }
+        return true;
+    });
 }
 
 // Runs a statement or a script: statements in turn, cut where SQLite sees their
@@ -321,6 +341,118 @@ QString unreadableFolderMessage(const QString& folder)
     return QString();
 }
 
+// The content list of an item view: its items' list lines, sorted as the window sorts them.
+int contentList(Store& store, const QStringList& args)
+{
+    int type = -1, by = 0;
+    QString search;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--type"))
+            type = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--search"))
+            search = args[i + 1];
+        else if (args[i] == QLatin1String("--by"))
+            by = args[i + 1].toInt();
+        else
+            return usage();
+    }
+    if (args.size() % 2 != 0 || type < 1 || type > 9 || by < 0 || by > 1)
+        return usage();
+    Query q(&store);
+    views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, search, &index);
+    views::applySort(q, QStringLiteral("sorszam"));
+    const std::vector<contentlist::Line> lines = contentlist::gather(store, q.sql(), q.params());
+    out() << "Lista\tCím\taz\n";
+    for (int i : contentlist::sortedOrder(lines, by)) {
+        const contentlist::Line& l = lines[size_t(i)];
+        out() << QString(l.line).replace(QLatin1Char('\t'), QLatin1Char(' ')) << '\t'
+              << QString(l.title).replace(QLatin1Char('\t'), QLatin1Char(' ')) << '\t' << l.az << '\n';
+    }
+    return 0;
+}
+
+// An item's attached documents: listed, one attached or one entry removed (never the file).
+int attachedDocuments(Store& store, const QStringList& args)
+{
+    int item = 0;
+    QString add, remove, desc;
+    bool hasDesc = false;
+    for (int i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--item"))
+            item = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--add"))
+            add = args[i + 1];
+        else if (args[i] == QLatin1String("--desc")) {
+            desc = args[i + 1];
+            hasDesc = true;
+        } else if (args[i] == QLatin1String("--remove"))
+            remove = args[i + 1];
+        else
+            return usage();
+    }
+    if (args.size() % 2 != 0 || item <= 0 || (!add.isEmpty() && !remove.isEmpty()) ||
+        (hasDesc && add.isEmpty()))
+        return usage();
+    Table tbl(&store);
+    attachments::openFor(tbl, item);
+    if (!add.isEmpty()) {
+        const QFileInfo fi(add);
+        if (!fi.isFile()) {
+            err() << "Nem található a fájl: " << QDir::toNativeSeparators(add) << "\n";
+            return 1;
+        }
+        const QString path = QDir::toNativeSeparators(fi.absoluteFilePath());
+        if (attachments::add(tbl, item, path, hasDesc ? desc : fi.fileName(), QDate::currentDate()) ==
+            attachments::AddResult::AlreadyAttached) {
+            err() << "Ez a fájl már csatolva van ehhez a tételhez: " << path << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    if (!remove.isEmpty()) {
+        if (!attachments::remove(store, item, remove)) {
+            err() << "Nincs ilyen csatolt dokumentum: " << remove << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    out() << "doknev\tdoknev_rovid\tdatum\n";
+    for (int r = 0; r < tbl.recordCount(); ++r)
+        out() << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("doknev")))) << '\t'
+              << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("doknev_rovid")))) << '\t'
+              << cellText(tbl.valueAt(r, tbl.fieldIndex(QStringLiteral("datum")))) << '\n';
+    return 0;
+}
+
+// The same archive as the main window's backup command, for scheduled backups.
+int backupFolder(const QString& folder, const QStringList& args)
+{
+    QString target;
+    if (args.size() == 2 && args.first() == QLatin1String("--to"))
+        target = args.at(1);
+    else if (!args.isEmpty())
+        return usage();
+    if (target.isEmpty()) {
+        if (!QDir().mkpath(BackupFolder())) {
+            err() << "A mentési mappa nem hozható létre: " << QDir::toNativeSeparators(BackupFolder())
+                  << "\n";
+            return 1;
+        }
+        target = ProposedArchiveName(QDate::currentDate());
+    }
+    try {
+        const BackupResult r = WriteBackupArchive(folder, target);
+        out() << "Mentés kész: " << QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) << " ("
+              << r.files << " fájl, " << r.bytes << " bájt)\n";
+        return 0;
+    } catch (const BackupError& e) {
+        err() << "Hiba az archiválás közben\n" << e.message() << "\n";
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -344,6 +476,16 @@ int main(int argc, char** argv)
         err() << m << "\n";
         return 2;
     }
+    // The commands that read or change a catalogue: exit 2 when the folder holds none.
+    const auto withCatalogue = [&](const std::function<int(Store&)>& run) {
+        if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+            err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
+            return 2;
+        }
+        Store store;
+        store.open(folder);
+        return run(store);
+    };
     try {
         if (command == QLatin1String("init")) {
             Store::createCatalogue(folder);
@@ -355,6 +497,12 @@ int main(int argc, char** argv)
                 err() << "Nem létező adatbázis mappa: " << QDir::toNativeSeparators(folder) << "\n";
                 return 2;
             }
+            // Refused, untouched, while a catalogue program has the folder open.
+            const QString inUse = CatalogueInUseMessage(folder);
+            if (!inUse.isEmpty()) {
+                err() << inUse << "\n";
+                return 1;
+            }
             Store store(QStringLiteral("Karbantartas"));
             store.open(folder);
             ConsoleReporter reporter;
@@ -365,25 +513,25 @@ int main(int argc, char** argv)
             out().flush();
             return reporter.failed ? 1 : 0;
         }
-        if (command == QLatin1String("list") || command == QLatin1String("export")) {
-            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
-                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
-                return 2;
-            }
-            Store store;
-            store.open(folder);
-            return command == QLatin1String("list") ? listView(store, args) : exportView(store, args);
-        }
+        if (command == QLatin1String("backup"))
+            return backupFolder(folder, args);
+        if (command == QLatin1String("megj"))
+            return withCatalogue([&](Store& store) { return attachedDocuments(store, args); });
+        if (command == QLatin1String("lista"))
+            return withCatalogue([&](Store& store) { return contentList(store, args); });
+        if (command == QLatin1String("list"))
+            return withCatalogue([&](Store& store) { return listView(store, args); });
+        if (command == QLatin1String("lookup"))
+            return withCatalogue([&](Store& store) {
+                const int rc = LookupCommand(store, args, out(), err());
+                return rc == 64 ? usage() : rc;
+            });
+        if (command == QLatin1String("export"))
+            return withCatalogue([&](Store& store) { return exportView(store, args); });
         if (command == QLatin1String("sql")) {
             if (args.size() != 1)
                 return usage();
-            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
-                err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
-                return 2;
-            }
-            Store store;
-            store.open(folder);
-            return runSql(store, args.first());
+            return withCatalogue([&](Store& store) { return runSql(store, args.first()); });
         }
     } catch (const StoreError& e) {
         err() << e.message() << "\n";

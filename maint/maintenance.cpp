@@ -5,6 +5,7 @@
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
+#include "uselock.h"
 
 #include <QDir>
 #include <QStringList>
@@ -33,20 +34,69 @@ QStringList indexNames(Store& store, const QString& table)
     return out;
 }
 
+// The maintenance's own attempts at the catalogue wait this long for a lock held
+// elsewhere: a program's ordinary write lasts milliseconds, one that holds the
+// catalogue longer is in use and is reported at once.
+constexpr int ExclusiveWaitMs = 500;
+// The store's usual wait, restored for everything else.
+constexpr int UsualBusyTimeoutMs = 5000;
+
+const QString HeldElsewhereText =
+    QStringLiteral("Az adatbázist egy másik gép vagy program éppen használja; zárja be ott a Tov Tekavo "
+                   "programot, majd próbálja újra.");
+
+// Takes the whole catalogue for this connection; false when another connection holds it.
+bool tryBeginExclusive(Store& store)
+{
+    store.setBusyTimeout(ExclusiveWaitMs);
+    try {
+        store.beginExclusive();
+    } catch (const StoreError& e) {
+        store.setBusyTimeout(UsualBusyTimeoutMs);
+        if (e.kind() == StoreError::Busy)
+            return false;
+        throw;
+    }
+    store.setBusyTimeout(UsualBusyTimeoutMs);
+    return true;
+}
+
+void rollbackQuietly(Store& store)
+{
+    try {
+        store.rollback();
+    } catch (const StoreError&) {
+        // The connection has given up the transaction already.
+    }
+}
+
 } // namespace
+
+QString CatalogueInUseMessage(const QString& folder)
+{
+    const int users = CatalogueUseMark::countUsers(folder);
+    if (users <= 0)
+        return QString();
+    return QStringLiteral("Az adatbázist jelenleg %1 gépen / programban használják; zárja be ott a Tov "
+                          "Tekavo programot, majd próbálja újra.")
+        .arg(users);
+}
 
 bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
 {
+    // Held by another connection from the start: one message, nothing touched.
+    if (!tryBeginExclusive(store)) {
+        reporter.showError(HeldElsewhereText);
+        return false;
+    }
     bool allDone = true;
     reporter.setProgressMax(13);
     for (const char* name : RebuildOrder) {
         const QString table = QString::fromLatin1(name);
         reporter.stepProgress();
         reporter.setStatus(QStringLiteral("Index készítés: ") + tableFile(table));
-        // A table that another connection holds cannot have its indexes dropped.
-        try {
-            store.beginExclusive();
-        } catch (const StoreError&) {
+        // A lock taken by another connection meanwhile keeps this table as it is.
+        if (!store.inTransaction() && !tryBeginExclusive(store)) {
             reporter.showError(
                 QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n") +
                 QDir::toNativeSeparators(store.databaseFile()) + QStringLiteral(" (") + table +
@@ -72,7 +122,8 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
                                QStringLiteral("\r\n") + e.message());
             allDone = false;
         }
-        store.commit();
+        if (store.inTransaction())
+            store.commit();
     }
     Statement check(store, QStringLiteral("PRAGMA integrity_check"));
     QStringList problems;
@@ -153,17 +204,20 @@ void ChangeFieldType(Store& store, const QString& tableName, const QString& fiel
 
 namespace {
 
+// A statement whose failure the upgrade passes over. An error after which SQLite
+// has rolled the transaction back (a full disk, an I/O error) ends the run instead:
+// the steps after it must not go on outside the transaction.
 void runGuarded(Store& store, const QString& sql)
 {
     try {
         store.exec(sql);
     } catch (const StoreError&) {
+        if (!store.inTransaction())
+            throw;
     }
 }
 
-} // namespace
-
-void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
+void upgradeSteps(Store& store, MaintenanceReporter& reporter)
 {
     reporter.setProgressMax(33);
     QStringList tables;
@@ -219,23 +273,16 @@ void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
     if (!fields.contains(QLatin1String("SORSZAM"))) {
         runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD sorszam INT;"));
         // Every item of every type in one sequence, in key order.
-        store.beginExclusive();
-        try {
-            Statement keys(store, QStringLiteral("SELECT rowid FROM konyv ORDER BY az"));
-            QList<qint64> rows;
-            while (keys.step())
-                rows << keys.int64(0);
-            Statement upd(store, QStringLiteral("UPDATE konyv SET sorszam=?1 WHERE rowid=?2"));
-            for (int i = 0; i < rows.size(); ++i) {
-                upd.reset();
-                upd.bind(1, i + 1);
-                upd.bind(2, rows.at(i));
-                upd.step();
-            }
-            store.commit();
-        } catch (...) {
-            store.rollback();
-            throw;
+        Statement keys(store, QStringLiteral("SELECT rowid FROM konyv ORDER BY az"));
+        QList<qint64> rows;
+        while (keys.step())
+            rows << keys.int64(0);
+        Statement upd(store, QStringLiteral("UPDATE konyv SET sorszam=?1 WHERE rowid=?2"));
+        for (int i = 0; i < rows.size(); ++i) {
+            upd.reset();
+            upd.bind(1, i + 1);
+            upd.bind(2, rows.at(i));
+            upd.step();
         }
     }
 
@@ -278,7 +325,29 @@ void UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
         if (row[2][0] != '\0')
             runGuarded(store, QString::fromLatin1(row[2]));
     }
+}
+
+} // namespace
+
+bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
+{
+    // SQLite's schema changes are transactional: the whole upgrade is one
+    // transaction, so that a run that is killed, loses its computer or fails in an
+    // unguarded step leaves the catalogue exactly as it was, and the next run
+    // does all of it.
+    if (!tryBeginExclusive(store)) {
+        reporter.showError(HeldElsewhereText);
+        return false;
+    }
+    try {
+        upgradeSteps(store, reporter);
+        store.commit();
+    } catch (...) {
+        rollbackQuietly(store);
+        throw;
+    }
     reporter.showInfo(QStringLiteral("Verzióváltás kész"));
+    return true;
 }
 
 } // namespace tekavo

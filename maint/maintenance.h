@@ -18,15 +18,24 @@ public:
     virtual void showInfo(const QString& text) = 0;
 };
 
+// Checked before the store is opened: empty when no catalogue program marks the
+// folder as in use (CatalogueUseMark), otherwise the refusal to show; the
+// operation then changes nothing.
+QString CatalogueInUseMessage(const QString& folder);
+
 // Drops and re-creates the indexes of the thirteen catalogue tables, one table
 // after the other; a table in use or an index that cannot be made is reported
-// and the next table follows. Ends with SQLite's integrity check.
-// Returns false when any table failed or the catalogue is damaged.
+// and the next table follows. Ends with SQLite's integrity check. A catalogue
+// that another connection holds at the start is reported once and left alone.
+// Returns false when any table failed, the catalogue is damaged or was held.
 bool RebuildIndexes(Store& store, MaintenanceReporter& reporter);
 
 // Brings an older catalogue up to the current tables and fields. Every step checks
-// first whether it is needed. Throws StoreError where a step is not guarded.
-void UpgradeDatabase(Store& store, MaintenanceReporter& reporter);
+// first whether it is needed. The whole upgrade is one exclusive transaction: it
+// completes, or leaves the catalogue exactly as it was (an interrupted run, a
+// failed step). Throws StoreError where a step is not guarded. Returns false,
+// having changed nothing, when another connection holds the catalogue.
+bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter);
 
 // Changes one field's declared type by rebuilding the table in one transaction,
 // keeping every row, the key, the other fields, their order and the indexes.

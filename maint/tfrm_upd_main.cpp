@@ -182,6 +182,13 @@ bool Tfrm_Upd_Main::prepareStore()
         ShowError(QStringLiteral("Nem létező adatbázis mappa."), this);
         return false;
     }
+    // Catalogue programs that have the folder open, on any computer: refuse before
+    // the store is opened, so that nothing changes.
+    const QString inUse = CatalogueInUseMessage(folder);
+    if (!inUse.isEmpty()) {
+        ShowError(inUse, this);
+        return false;
+    }
     m_dataFolder = WithoutTrailingSeparator(folder);
     Db1->close();
     Db1->open(folder);
@@ -221,7 +228,7 @@ void Tfrm_Upd_Main::Button1Click()
 
 void Tfrm_Upd_Main::Button3Click()
 {
-    runOperation(UpgradeDatabase);
+    runOperation([](Store& s, MaintenanceReporter& r) { UpgradeDatabase(s, r); });
 }
 
 void Tfrm_Upd_Main::setStatus(const QString& text)

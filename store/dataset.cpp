@@ -324,6 +324,14 @@ int Dataset::findRow(int col, const QVariant& value, int options) const
     return -1;
 }
 
+void Dataset::forEachRow(const std::function<bool(const Row&)>& fn) const
+{
+    ensureKeys(m_count + 1);
+    for (int r = 0; r < m_count; ++r)
+        if (!fn(rowAt(r)))
+            return;
+}
+
 QVariant Dataset::value(const QString& field) const
 {
     const int col = fieldIndex(field);
@@ -846,9 +854,11 @@ void Query::fetchRange(int from, int to, QList<Row>& out) const
         return;
     }
     // Reading on where the last read stopped reads further ahead each time, so
-    // that walking all rows runs the statement a few times, not once a page.
-    const int ahead =
-        from == m_lastEnd ? std::min(std::max(PageSize, m_ahead * 2), MaxPages / 2 * PageSize) : PageSize;
+    // that walking all rows runs the statement a few times, not once a page; a
+    // jump reads two pages, enough for a screenful that starts near a page's end.
+    const int ahead = from == m_lastEnd
+                          ? std::min(std::max(2 * PageSize, m_ahead * 2), MaxPages / 2 * PageSize)
+                          : 2 * PageSize;
     const int end = std::min(m_count, std::max(to, from + ahead));
     Statement st(*m_store, m_stmtSql);
     st.bind(m_params);
@@ -881,6 +891,22 @@ int Query::findRow(int col, const QVariant& value, int options) const
         if (valueMatches(st.value(col), value, options))
             return i;
     return -1;
+}
+
+void Query::forEachRow(const std::function<bool(const Row&)>& fn) const
+{
+    if (m_paged || m_whole) {
+        Dataset::forEachRow(fn);
+        return;
+    }
+    Statement st(*m_store, m_stmtSql);
+    st.bind(m_params);
+    for (int i = 0; i < m_count && st.step(); ++i) {
+        Row r = readRow(st);
+        finishRow(r);
+        if (!fn(r))
+            return;
+    }
 }
 
 void Query::loadAllKeys() const

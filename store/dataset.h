@@ -102,6 +102,10 @@ public:
     QVariant valueAt(int row, int col) const;
     QString displayTextAt(int row, int col) const;
     QString formatValue(int col, const QVariant& v) const;
+    // Every row in order from the first, for reports, exports and printing;
+    // stops when `fn` returns false. A statement run as it is is read in one
+    // pass (holding the catalogue's read lock for that while), others page by page.
+    virtual void forEachRow(const std::function<bool(const Row&)>& fn) const;
     // The row's key: the base table's rowid where rows are read by key, else the row number.
     qint64 keyAt(int row) const
     {
@@ -170,7 +174,11 @@ private:
     std::function<void(const Dataset&, Row&)> m_calcHook;
 };
 
-// A query whose text is a list of lines, with named parameters (":name").
+// A query whose text is a list of lines, with named parameters (":name"). Its text
+// is one statement of any kind SQLite accepts (a second one is refused). Unless it
+// is key-paged, it is run exactly as it is: the first rows and the count at open,
+// later rows by running it again and stepping to them, so its rows and their order
+// are always SQLite's own. A statement that writes (INSERT ... RETURNING) runs once.
 class Query : public Dataset
 {
     Q_OBJECT
@@ -190,11 +198,12 @@ public:
     // Key paging: for the statements the program builds itself (the item and search
     // views) and tests as equivalent, the rows are read as a count, the ordered list of
     // the base table's keys, and pages of rows fetched by key. Off by default: any
-    // other statement is run as it is, exactly as SQLite runs it (see doOpen).
+    // other statement is run as it is, exactly as SQLite runs it.
     void setKeyPaged(bool on) { m_keyPaged = on; }
     bool keyPaged() const { return m_keyPaged; }
     // Whether the open query reads its rows by key.
     bool isPaged() const { return m_paged; }
+    void forEachRow(const std::function<bool(const Row&)>& fn) const override;
 
     // A faster way to the same rows: the key list is read with `whereForKeys` as the
     // condition and then thinned by the test that `makeKeep` gives at each open. The

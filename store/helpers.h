@@ -40,6 +40,9 @@ QString SetOrderBy(QStringList& sql, const QString& ordering);
 // non-empty ones among the first seven blank-separated positions.
 QStringList SearchWords(const QString& text);
 QString SearchCondition(const QString& fields, const QString& text, bool withAnd);
+// One term of SearchCondition answered from memory: SQL LIKE of an upper-cased text
+// against '%' + word + '%' ('%' and '_' are wildcards in the word; no escape character).
+bool LikeContains(const QString& upperText, const QString& word);
 
 // Dates.
 int YearOfDate(const QDate& d);

@@ -38,6 +38,40 @@ void destroyCollator(void* arg)
     ucol_close(static_cast<UCollator*>(arg));
 }
 
+// Case mapping with Hungarian rules, the one definition for SQL and for the program.
+// False when ICU fails.
+bool mapCase(const UChar* in, int inLen, bool upper, std::vector<UChar>& out, int& outLen)
+{
+    // ASCII-only text needs no ICU round trip.
+    bool ascii = true;
+    for (int i = 0; i < inLen && ascii; ++i)
+        ascii = in[i] < 0x80;
+    out.resize(static_cast<size_t>(inLen) + 16);
+    if (ascii) {
+        for (int i = 0; i < inLen; ++i) {
+            UChar c = in[i];
+            if (upper && c >= 'a' && c <= 'z')
+                c = static_cast<UChar>(c - 32);
+            else if (!upper && c >= 'A' && c <= 'Z')
+                c = static_cast<UChar>(c + 32);
+            out[static_cast<size_t>(i)] = c;
+        }
+        outLen = inLen;
+        return true;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int n = upper ? u_strToUpper(out.data(), static_cast<int>(out.size()), in, inLen, "hu", &status)
+                  : u_strToLower(out.data(), static_cast<int>(out.size()), in, inLen, "hu", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.resize(static_cast<size_t>(n));
+        status = U_ZERO_ERROR;
+        n = upper ? u_strToUpper(out.data(), n, in, inLen, "hu", &status)
+                  : u_strToLower(out.data(), n, in, inLen, "hu", &status);
+    }
+    outLen = n;
+    return !U_FAILURE(status);
+}
+
 // UPPER(x) / LOWER(x) through ICU with Hungarian casing rules.
 void caseMap(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool upper)
 {
@@ -56,33 +90,9 @@ void caseMap(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool upper)
         sqlite3_result_null(ctx);
         return;
     }
-    // ASCII-only text needs no ICU round trip.
-    bool ascii = true;
-    for (int i = 0; i < inLen && ascii; ++i)
-        ascii = in[i] < 0x80;
-    std::vector<UChar> out(static_cast<size_t>(inLen) + 16);
-    if (ascii) {
-        for (int i = 0; i < inLen; ++i) {
-            UChar c = in[i];
-            if (upper && c >= 'a' && c <= 'z')
-                c = static_cast<UChar>(c - 32);
-            else if (!upper && c >= 'A' && c <= 'Z')
-                c = static_cast<UChar>(c + 32);
-            out[static_cast<size_t>(i)] = c;
-        }
-        sqlite3_result_text16(ctx, out.data(), inLen * 2, SQLITE_TRANSIENT);
-        return;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    int n = upper ? u_strToUpper(out.data(), static_cast<int>(out.size()), in, inLen, "hu", &status)
-                  : u_strToLower(out.data(), static_cast<int>(out.size()), in, inLen, "hu", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        out.resize(static_cast<size_t>(n));
-        status = U_ZERO_ERROR;
-        n = upper ? u_strToUpper(out.data(), n, in, inLen, "hu", &status)
-                  : u_strToLower(out.data(), n, in, inLen, "hu", &status);
-    }
-    if (U_FAILURE(status)) {
+    std::vector<UChar> out;
+    int n = 0;
+    if (!mapCase(in, inLen, upper, out, n)) {
         sqlite3_result_error(ctx, "case mapping failed", -1);
         return;
     }
@@ -132,5 +142,15 @@ extern "C" int sqlite3_tekavohu_init(sqlite3* db, char** errMsg, const sqlite3_a
 int tekavo::registerHungarianSql(sqlite3* db)
 {
     return registerAll(db);
+}
+
+QString tekavo::UpperText(const QString& text)
+{
+    static_assert(sizeof(UChar) == sizeof(char16_t));
+    std::vector<UChar> out;
+    int n = 0;
+    if (!mapCase(reinterpret_cast<const UChar*>(text.utf16()), static_cast<int>(text.size()), true, out, n))
+        return text.toUpper();
+    return QString(reinterpret_cast<const QChar*>(out.data()), n);
 }
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 struct sqlite3;
 
 namespace tekavo {
@@ -9,5 +11,8 @@ namespace tekavo {
 // and Unicode-aware UPPER and LOWER (SQLite's own are ASCII-only).
 // Returns an SQLite result code.
 int registerHungarianSql(sqlite3* db);
+
+// The text as the store's UPPER gives it, for rules answered from memory.
+QString UpperText(const QString& text);
 
 } // namespace tekavo

@@ -32,11 +32,16 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
+    // By the folder's entries only: Catalogue when the catalogue file is there; whether
+    // it is a sound catalogue (and not another program's database) open() finds out.
     static FolderState folderState(const QString& folder);
     // Creates a complete empty catalogue in a missing or empty folder. Throws StoreError.
     static void createCatalogue(const QString& folder);
 
     // Closes what is open and opens the catalogue of the folder. Throws StoreError.
+    // Before anything is written the file is looked at read-only: another program's
+    // database (Foreign) and an empty or non-database file (Corrupt) are refused
+    // exactly as they were found. A catalogue that needs no change is not written to.
     void open(const QString& folder);
     void close();
     bool isOpen() const;

@@ -37,49 +37,9 @@ int SearchIndex::size() const
     return m_data ? int(m_data->rowids.size()) : 0;
 }
 
-namespace {
-// Pattern matcher of SQL LIKE with '%' and '_'; no escape character.
-bool likeMatch(const QChar* s, const QChar* sEnd, const QChar* p, const QChar* pEnd)
-{
-    while (p < pEnd) {
-        if (*p == QLatin1Char('%')) {
-            while (p < pEnd && (*p == QLatin1Char('%') || *p == QLatin1Char('_'))) {
-                if (*p == QLatin1Char('_')) {
-                    if (s == sEnd)
-                        return false;
-                    ++s;
-                }
-                ++p;
-            }
-            if (p == pEnd)
-                return true;
-            for (; s <= sEnd; ++s)
-                if (likeMatch(s, sEnd, p, pEnd))
-                    return true;
-            return false;
-        }
-        if (s == sEnd)
-            return false;
-        if (*p != QLatin1Char('_') && *p != *s) {
-            // SQLite's LIKE folds ASCII letters.
-            const ushort a = p->unicode(), b = s->unicode();
-            if (!(a < 128 && b < 128 && QChar::toUpper(a) == QChar::toUpper(b)))
-                return false;
-        }
-        ++p;
-        ++s;
-    }
-    return s == sEnd;
-}
-} // namespace
-
 bool SearchIndex::likeContains(const QString& upperText, const QString& word)
 {
-    if (!word.contains(QLatin1Char('%')) && !word.contains(QLatin1Char('_')))
-        return upperText.contains(word);
-    const QString pattern = QLatin1Char('%') + word + QLatin1Char('%');
-    return likeMatch(upperText.constData(), upperText.constData() + upperText.size(), pattern.constData(),
-                     pattern.constData() + pattern.size());
+    return LikeContains(upperText, word);
 }
 
 void SearchIndex::load()

@@ -74,9 +74,8 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",      "aSzerkeszt", "aUjdonsag",   "aNevjegy",     "aAdatMent",
-                                       "aNyomtat", "aReszletes", "aAktualis",   "aCsatolt",     "aLista",
-                                       "aBeallit", "aNyomCsop",  "aNyomLejart", "aBeszerzesek", "aTetelStat"};
+const char* const NotYetAvailable[] = {"aUj",       "aSzerkeszt", "aUjdonsag",   "aNyomtat",     "aReszletes",
+                                       "aAktualis", "aNyomCsop",  "aNyomLejart", "aBeszerzesek", "aTetelStat"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -126,6 +125,7 @@ void Tfrm_Main::createActions()
     connect(kereso, &QAction::triggered, this, [this] { viewActionExecute(0); });
 
     connect(m_actions.value(QStringLiteral("aKilep")), &QAction::triggered, this, &QWidget::close);
+    connectOtherWindows();
     connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this,
             [this] { guarded([this] { aTorolExecute(); }); });
     connect(m_actions.value(QStringLiteral("aKolcsonad")), &QAction::triggered, this,

@@ -101,6 +101,7 @@ void Tfrm_Main::aVisszaveszExecute()
 void Tfrm_Main::aKarbantartExecute()
 {
     ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
+    m_useMark.release(); // the tool must not find this program's own mark
     StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
     // From here on nothing may use the store: the close step closes it for the tool.
     m_closed = true;

@@ -95,6 +95,7 @@ void Tfrm_Main::FormCreate()
         if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
             Store::createCatalogue(Beall.DatabasePath);
         Database1.open(Beall.DatabasePath);
+        m_useMark.take(Beall.DatabasePath);
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);
         StartFailed = true;
@@ -166,6 +167,7 @@ void Tfrm_Main::FormShow()
     boxFont.setPointSize(Beall.FontSize);
     Edit1->setFont(boxFont);
     updateColumnWidths();
+    showSplash();
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* e)
@@ -190,6 +192,7 @@ void Tfrm_Main::FormClose()
     QryTmp.close();
     Tbl.close();
     Database1.close();
+    m_useMark.release();
     SaveWindowBounds(this, objectName());
     SaveSettings(Beall, QRect(pos(), size()));
 }

@@ -4,6 +4,7 @@
 #include "itemcommands.h"
 #include "searchindex.h"
 #include "store.h"
+#include "uselock.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -102,6 +103,12 @@ private:
     // The export commands: HTML, delimited text, the SQL console, labels (mainexport.cpp).
     void connectExportActions();
     void viewActionExecute(int type);
+    // the other windows (mainwindows.cpp)
+    void connectOtherWindows();
+    void aAdatMentExecute();
+    void aCsatoltExecute();
+    void aListaExecute();
+    void showSplash();
     QString webSetting(const char* key, const QString& def) const;
 
     Store Database1{QStringLiteral("Vevururu")};
@@ -111,6 +118,7 @@ private:
     Table Tbl{&Database1};
     ItemCommands m_cmd{Database1, QryTmp, Tbl, *beallPtr()};
     SearchIndex m_index{Database1};
+    CatalogueUseMark m_useMark; // tells the maintenance tool that the catalogue is open here
     bool StartFailed = false;
     bool m_shown = false;
     bool m_syncing = false;

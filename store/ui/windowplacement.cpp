@@ -35,6 +35,7 @@ void RestoreWindowBounds(QWidget* w, const QString& section)
 {
     int left = 10, top = 10, height = w->height(), width = w->width();
     RestoreBounds(section, left, top, height, width);
+    // Left and top are the frame's, as SaveWindowBounds stores them; the size is the client's.
     w->resize(width, height);
     w->move(left, top);
 }

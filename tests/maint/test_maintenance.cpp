@@ -1,15 +1,30 @@
-// Index rebuild and version upgrade on copies of an older catalogue.
+// Index rebuild and version upgrade on copies of an older catalogue; the
+// maintenance against a catalogue in use; an upgrade killed at random moments.
 #include "dataset.h"
+#include "dialect.h"
+#include "hungarian_sql.h"
 #include "maintenance.h"
 #include "queryhelpers.h"
 #include "schema.h"
 #include "store.h"
 #include "storeerror.h"
+#include "uselock.h"
+#include "usemarkholder.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
+
+#include <sqlite3.h>
 
 using namespace tekavo;
 
@@ -19,7 +34,13 @@ struct Recorder : MaintenanceReporter
 {
     QStringList statuses, errors, infos;
     int max = 0, steps = 0;
-    void setStatus(const QString& t) override { statuses << t; }
+    std::function<void(const QString&)> onStatus;
+    void setStatus(const QString& t) override
+    {
+        statuses << t;
+        if (onStatus)
+            onStatus(t);
+    }
     void setProgressMax(int m) override { max = m; }
     void stepProgress() override { ++steps; }
     void showError(const QString& t) override { errors << t; }
@@ -33,13 +54,16 @@ struct OldCatalogue
     Store store;
     OldCatalogue()
     {
-        QFile db(dir.filePath(catalogueFileName()));
-        db.open(QIODevice::WriteOnly);
-        db.close();
-        store.open(dir.path());
+        // Built through SQLite itself: the store opens only what is a catalogue already.
+        sqlite3* db = nullptr;
+        sqlite3_open(dir.filePath(catalogueFileName()).toUtf8().constData(), &db);
+        registerHungarianSql(db);
         QFile sql(QStringLiteral(TEKAVO_TEST_DATA "/old_catalogue.sql"));
         sql.open(QIODevice::ReadOnly);
-        store.execScript(QString::fromUtf8(sql.readAll()));
+        for (const QString& statement : splitStatements(QString::fromUtf8(sql.readAll())))
+            sqlite3_exec(db, translateSql(statement).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        store.open(dir.path());
     }
 };
 
@@ -73,6 +97,73 @@ QStringList indexesOf(Store& s, const QString& table)
     for (int r = 0; r < q.recordCount(); ++r)
         out << q.valueAt(r, 0).toString().mid(table.size() + 1);
     return out;
+}
+
+const QString HeldElsewhere =
+    QStringLiteral("Az adatbázist egy másik gép vagy program éppen használja; zárja be ott a Tov Tekavo "
+                   "programot, majd próbálja újra.");
+
+// Everything a catalogue holds, table by table: its definition and its rows in
+// storage order (hashed), and every index and trigger.
+QStringList catalogueContents(const QString& folder)
+{
+    Store s;
+    s.open(folder);
+    QList<QStringList> objects;
+    {
+        Statement m(
+            s, QStringLiteral("SELECT type, name, IFNULL(sql, '') FROM sqlite_master ORDER BY type, name"));
+        while (m.step())
+            objects << QStringList{m.value(0).toString(), m.value(1).toString(), m.value(2).toString()};
+    }
+    QStringList out;
+    for (const QStringList& o : objects) {
+        QString line = o.join(QLatin1Char('|'));
+        if (o.at(0) == QLatin1String("table")) {
+            QStringList cols;
+            {
+                Statement c(s, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+                c.bind(1, o.at(1));
+                while (c.step())
+                    cols << QStringLiteral("quote(\"%1\")").arg(c.value(0).toString());
+            }
+            Statement r(s, QStringLiteral("SELECT count(*), group_concat(r, char(10)) FROM (SELECT %1 AS r "
+                                          "FROM \"%2\" ORDER BY rowid)")
+                               .arg(cols.join(QStringLiteral(" || '|' || ")), o.at(1)));
+            r.step();
+            const int rows = r.value(0).toInt();
+            const QByteArray h =
+                QCryptographicHash::hash(r.value(1).toString().toUtf8(), QCryptographicHash::Sha1);
+            line += QStringLiteral("|%1 rows|").arg(rows) + QString::fromLatin1(h.toHex());
+        }
+        out << line;
+    }
+    return out;
+}
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out, err;
+};
+
+CliRun runTekavo(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
+    CliRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -155,6 +246,24 @@ private Q_SLOTS:
         QCOMPARE(r.infos, QStringList{QStringLiteral("Verzióváltás kész")});
     }
 
+    // A memo longer than the CHAR(255) it becomes is kept whole: the upgrade loses
+    // no text; only later writes through a cursor cut to the width.
+    void upgradeKeepsLongMemoTextWhole()
+    {
+        OldCatalogue c;
+        const QString longText = QString(300, QChar(0x151)); // "ő" × 300
+        {
+            Statement st(c.store, QStringLiteral("UPDATE konyv SET tartalom = ?1, lista = ?1 WHERE az = 4"));
+            st.bind(1, longText);
+            st.step();
+        }
+        Recorder r;
+        QVERIFY(UpgradeDatabase(c.store, r));
+        Query q(&c.store);
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT tartalom FROM konyv WHERE az = 4"), QString()), longText);
+        QCOMPARE(QueryStr(q, QStringLiteral("SELECT lista FROM konyv WHERE az = 4"), QString()), longText);
+    }
+
     void upgradeLeavesCurrentCatalogueAlone()
     {
         QTemporaryDir dir;
@@ -225,23 +334,217 @@ private Q_SLOTS:
         QCOMPARE(r.infos, QStringList{QStringLiteral("Indexek újraépítése kész.")});
     }
 
-    void rebuildSkipsTablesInUse()
+    // Another connection holding the catalogue is found at once and reported once,
+    // not once per table after a long wait each; nothing is changed.
+    void heldCatalogueIsReportedOnce_data()
+    {
+        QTest::addColumn<bool>("upgrade");
+        QTest::newRow("index rebuild") << false;
+        QTest::newRow("version upgrade") << true;
+    }
+    void heldCatalogueIsReportedOnce()
+    {
+        QFETCH(bool, upgrade);
+        OldCatalogue c;
+        Store other;
+        other.open(c.dir.path());
+        const QStringList before = catalogueContents(c.dir.path());
+        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        Recorder r;
+        QElapsedTimer t;
+        t.start();
+        const bool done = upgrade ? UpgradeDatabase(c.store, r) : RebuildIndexes(c.store, r);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!done);
+        QCOMPARE(r.errors, QStringList{HeldElsewhere});
+        QCOMPARE(r.infos, QStringList());
+        QVERIFY(!c.store.inTransaction());
+        other.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(catalogueContents(c.dir.path()), before);
+    }
+
+    // A lock that another program takes during the rebuild keeps that table as it
+    // is, with the message naming it; the tables before and after are rebuilt.
+    void lockTakenMidRunSkipsThatTable()
     {
         QTemporaryDir dir;
         Store::createCatalogue(dir.path());
         Store s, other;
         s.open(dir.path());
         other.open(dir.path());
-        s.setBusyTimeout(20);
-        other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        s.exec(QStringLiteral("DROP INDEX konyv_idx_cim"));
+        s.exec(QStringLiteral("DROP INDEX mufaj_idx_mufaj_nev"));
         Recorder r;
+        r.onStatus = [&](const QString& status) {
+            if (status == QStringLiteral("Index készítés: konyv.DB"))
+                other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            else if (status == QStringLiteral("Index készítés: megj.DB"))
+                other.exec(QStringLiteral("ROLLBACK"));
+        };
+        QElapsedTimer t;
+        t.start();
         QVERIFY(!RebuildIndexes(s, r));
-        QCOMPARE(r.errors.size(), 13);
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(r.errors.size(), 1);
         QVERIFY(r.errors.first().startsWith(
             QStringLiteral("A következő file nem törölhető, valószínüleg használatban van:\r\n")));
-        QVERIFY(r.errors.first().contains(QStringLiteral("(kiado)")));
-        other.exec(QStringLiteral("ROLLBACK"));
-        QCOMPARE(indexesOf(s, QStringLiteral("konyv")).size(), 13); // nothing was dropped
+        QVERIFY(r.errors.first().endsWith(QStringLiteral("(konyv)")));
+        QVERIFY(!indexesOf(s, QStringLiteral("konyv")).contains(QStringLiteral("idx_cim")));
+        QCOMPARE(indexesOf(s, QStringLiteral("mufaj")), QStringList{QStringLiteral("idx_mufaj_nev")});
+        QCOMPARE(r.steps, 13);
+        QCOMPARE(r.infos, QStringList{QStringLiteral("Indexek újraépítése kész.")});
+    }
+
+    // An unguarded step that fails ends the upgrade with the catalogue as it was:
+    // no beallit, no new tables, no new fields.
+    void failedUpgradeLeavesTheCatalogueAsItWas()
+    {
+        OldCatalogue c;
+        c.store.exec(QStringLiteral("DROP TABLE tipus")); // the "Kotta" row cannot be added
+        const QStringList before = catalogueContents(c.dir.path());
+        Recorder r;
+        QVERIFY_THROWS_EXCEPTION(StoreError, UpgradeDatabase(c.store, r));
+        QVERIFY(!c.store.inTransaction());
+        QCOMPARE(r.infos, QStringList());
+        QCOMPARE(catalogueContents(c.dir.path()), before);
+    }
+
+    // The use marks of running catalogue programs, as the maintenance counts them:
+    // one per program, gone with the program however it ends.
+    void useMarksAreCountedAndVanishWithTheirHolder()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(CatalogueInUseMessage(dir.path()), QString()); // never marked: no side file
+        UseMarkHolder first(dir.path()), second(dir.path());
+        QVERIFY(first.held() && second.held());
+        QVERIFY(first.slot() != second.slot());
+        QCOMPARE(CatalogueUseMark::countUsers(dir.path()), 2);
+        QCOMPARE(CatalogueInUseMessage(dir.path()),
+                 QStringLiteral("Az adatbázist jelenleg 2 gépen / programban használják; zárja be ott a "
+                                "Tov Tekavo programot, majd próbálja újra."));
+        first.stop();
+        QCOMPARE(CatalogueUseMark::countUsers(dir.path()), 1);
+        second.kill(); // a crash leaves no stale mark
+        QCOMPARE(CatalogueUseMark::countUsers(dir.path()), 0);
+        QCOMPARE(CatalogueInUseMessage(dir.path()), QString());
+        QVERIFY(QFileInfo::exists(dir.filePath(CatalogueUseMark::fileName())));
+#ifdef Q_OS_LINUX
+        // A mark survives another descriptor of the side file being opened and
+        // closed in the same program (a backup reading the folder).
+        CatalogueUseMark own;
+        QVERIFY(own.take(dir.path()));
+        {
+            QFile f(dir.filePath(CatalogueUseMark::fileName()));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+        }
+        QCOMPARE(CatalogueUseMark::countUsers(dir.path()), 1);
+        own.release();
+        QCOMPARE(CatalogueUseMark::countUsers(dir.path()), 0);
+#endif
+    }
+
+    // `tekavo reindex|upgrade` against a catalogue that a program has open somewhere:
+    // refused with the count, the folder untouched; once it is closed, they run.
+    void commandsRefuseACatalogueInUse_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("reindex") << "reindex"
+                                 << "Indexek újraépítése kész.";
+        QTest::newRow("upgrade") << "upgrade"
+                                 << "Verzióváltás kész";
+    }
+    void commandsRefuseACatalogueInUse()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, done);
+        OldCatalogue c;
+        c.store.exec(QStringLiteral("DROP INDEX konyv_idx_cim"));
+        c.store.close();
+        if (command == QLatin1String("reindex"))
+            QVERIFY(runTekavo({"--db", c.dir.path(), "upgrade"}).exitCode == 0); // reindex wants it current
+        const QString file = c.dir.filePath(catalogueFileName());
+        const QByteArray before = fileBytes(file);
+        {
+            UseMarkHolder holder(c.dir.path());
+            QVERIFY(holder.held());
+            const QStringList entries = QDir(c.dir.path()).entryList(QDir::Files);
+            const CliRun refused = runTekavo({"--db", c.dir.path(), command});
+            QCOMPARE(refused.exitCode, 1);
+            QCOMPARE(refused.err.trimmed(),
+                     QStringLiteral("Az adatbázist jelenleg 1 gépen / programban használják; zárja be ott "
+                                    "a Tov Tekavo programot, majd próbálja újra."));
+            QCOMPARE(refused.out, QString());
+            QCOMPARE(fileBytes(file), before);
+            QCOMPARE(QDir(c.dir.path()).entryList(QDir::Files), entries);
+        }
+        const CliRun ran = runTekavo({"--db", c.dir.path(), command});
+        QCOMPARE(ran.err, QString());
+        QCOMPARE(ran.exitCode, 0);
+        QVERIFY(ran.out.endsWith(done + QLatin1Char('\n')));
+        QVERIFY(fileBytes(file) != before);
+    }
+
+    // Killed at random moments, the upgrade leaves either the old catalogue or the
+    // finished one, and a rerun always ends exactly where an uninterrupted run ends.
+    void interruptedUpgradeEndsLikeAWholeOne()
+    {
+        QTemporaryDir work;
+        QString source;
+        {
+            OldCatalogue c;
+            // Many items, so that the kills land inside the upgrade.
+            c.store.exec(QStringLiteral(
+                "INSERT INTO konyv (tipus, szerzo, cim, kiado, mufaj, polcon, tartalom, lista) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                "SELECT i % 8 + 1, 'Szerző ' || i, 'Cím ' || i, i % 3, i % 2, i % 2, 'Tartalom ' || i, "
+                "'Lista ' || i FROM n"));
+            c.store.close();
+            source = work.filePath(QStringLiteral("old"));
+            QDir().mkpath(source);
+            QVERIFY(
+                QFile::copy(c.dir.filePath(catalogueFileName()), QDir(source).filePath(catalogueFileName())));
+        }
+        auto copyOf = [&](const QString& name) {
+            const QString folder = work.filePath(name);
+            QDir().mkpath(folder);
+            QFile::copy(QDir(source).filePath(catalogueFileName()),
+                        QDir(folder).filePath(catalogueFileName()));
+            return folder;
+        };
+        const QStringList old = catalogueContents(source);
+
+        const QString whole = copyOf(QStringLiteral("whole"));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(runTekavo({"--db", whole, "upgrade"}).exitCode, 0);
+        const int wholeMs = int(t.elapsed());
+        const QStringList upgraded = catalogueContents(whole);
+        QVERIFY(upgraded != old);
+
+        QRandomGenerator rng(20261213);
+        int midRun = 0;
+        for (int trial = 0; trial < 6; ++trial) {
+            const QString folder = copyOf(QStringLiteral("killed%1").arg(trial));
+            const int delayMs = int(rng.bounded(quint32(std::max(wholeMs, 1))));
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", folder, "upgrade"});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(delayMs);
+            p.kill();
+            p.waitForFinished();
+            if (QFileInfo(QDir(folder).filePath(catalogueFileName() + QStringLiteral("-journal"))).size() > 0)
+                ++midRun;
+            const QStringList after = catalogueContents(folder);
+            QVERIFY2(after == old || after == upgraded,
+                     qPrintable(QStringLiteral("trial %1, killed after %2 ms").arg(trial).arg(delayMs)));
+            const CliRun rerun = runTekavo({"--db", folder, "upgrade"});
+            QCOMPARE(rerun.exitCode, 0);
+            QVERIFY(rerun.out.endsWith(QStringLiteral("Verzióváltás kész\n")));
+            QCOMPARE(catalogueContents(folder), upgraded);
+            QDir(folder).removeRecursively();
+        }
+        QVERIFY2(midRun > 0, "no kill landed inside the upgrade");
     }
 
     void damagedCatalogueIsNotCalledDone()

@@ -4,6 +4,7 @@
 #include "schema.h"
 #include "store.h"
 #include "tfrm_upd_main.h"
+#include "usemarkholder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -109,6 +110,44 @@ private Q_SLOTS:
         QCOMPARE(upgrade.size(), 1);
         QCOMPARE(upgrade.first().text, QStringLiteral("Verzióváltás kész"));
         QCOMPARE(w.progressBar()->maximum(), 33);
+    }
+
+    // A catalogue program with the folder open elsewhere: both buttons refuse with
+    // one message naming how many, before anything is opened or changed.
+    void catalogueInUseIsRefused_data() { missingFolderChangesNothing_data(); }
+    void catalogueInUseIsRefused()
+    {
+        QFETCH(QString, button);
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        Store::createCatalogue(db);
+        QFile file(QDir(db).filePath(catalogueFileName()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(db);
+        MessageSeam::takeShown();
+        {
+            UseMarkHolder holder(db);
+            QVERIFY(holder.held());
+            w.findChild<QPushButton*>(button)->click();
+            const auto shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
+            QCOMPARE(shown.first().text,
+                     QStringLiteral("Az adatbázist jelenleg 1 gépen / programban használják; zárja be ott a "
+                                    "Tov Tekavo programot, majd próbálja újra."));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            file.close();
+            QVERIFY(w.statusLabel()->text().isEmpty());
+        }
+        w.findChild<QPushButton*>(button)->click();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Üzenet"));
     }
 
     void unhandledErrorInTheApplicationBox()

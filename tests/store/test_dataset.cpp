@@ -134,6 +134,12 @@ private Q_SLOTS:
             expected << plain.value(0).toInt();
         QCOMPARE(paged.recordCount(), expected.size());
         const int azCol = paged.fieldIndex(QStringLiteral("az"));
+        QList<int> walked;
+        paged.forEachRow([&](const Dataset::Row& row) {
+            walked << row.value(azCol).toInt();
+            return true;
+        });
+        QCOMPARE(walked, expected);
         for (int r = expected.size() - 1; r >= 0; --r) // backwards: forces the remaining keys first
             QCOMPARE(paged.valueAt(r, azCol).toInt(), expected.at(r));
     }
@@ -225,6 +231,15 @@ private Q_SLOTS:
             QCOMPARE(rowOf(forwards, r), plain.at(r));
         for (int r = plain.size() - 1; r >= 0; --r)
             QCOMPARE(rowOf(backwards, r), plain.at(r));
+        QList<QStringList> walked;
+        backwards.forEachRow([&](const Dataset::Row& row) {
+            QStringList out;
+            for (int c = 0; c < cols; ++c)
+                out << canonical(row.value(c));
+            walked << out;
+            return true;
+        });
+        QCOMPARE(walked, plain);
         // Locate: the first row holding the value of a row two-thirds down.
         const int target = plain.size() * 2 / 3;
         for (int c = 0; c < cols; ++c) {

@@ -1,6 +1,7 @@
 // The catalogue store: new catalogues, folder rules, collation, UPPER, declared types.
 #include "dataset.h"
 #include "dialect.h"
+#include "hungarian_sql.h"
 #include "schema.h"
 #include "storeerror.h"
 #include "testutil.h"
@@ -314,6 +315,39 @@ private Q_SLOTS:
             QCOMPARE(e.kind(), StoreError::ReadOnly);
             QVERIFY2(e.message().contains(QLatin1String("readonly database")), qPrintable(e.message()));
         }
+    }
+
+    // A catalogue left with a hot journal (a writer killed mid-write) opens: SQLite
+    // puts it back as it was before that write, and the unfinished write is gone.
+    void catalogueWithAHotJournalOpens()
+    {
+        CatalogueFixture f;
+        f.addItem(1, 1, QStringLiteral("eredeti"));
+        f.store.close();
+        const QString file = QDir(f.folder).filePath(catalogueFileName());
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        registerHungarianSql(db);
+        const int rc =
+            sqlite3_exec(db,
+                         "PRAGMA cache_size = 1; BEGIN; UPDATE konyv SET cim = 'felbehagyott'; "
+                         "UPDATE beallit SET leltszam = 77; INSERT INTO megj (konyv, doknev) SELECT az, "
+                         "cim || hex(randomblob(2000)) FROM konyv;",
+                         nullptr, nullptr, nullptr);
+        QVERIFY2(rc == SQLITE_OK, sqlite3_errmsg(db));
+        // What a killed writer leaves behind, taken while the write is under way.
+        QTemporaryDir crashed;
+        for (const QString& name : QDir(f.folder).entryList(QDir::Files))
+            QVERIFY(QFile::copy(QDir(f.folder).filePath(name), crashed.filePath(name)));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QVERIFY(QFileInfo::exists(crashed.filePath(catalogueFileName() + QStringLiteral("-journal"))));
+        Store s;
+        s.open(crashed.path());
+        Query q(&s);
+        q.setSql(QStringLiteral("SELECT cim FROM konyv"));
+        q.open();
+        QCOMPARE(q.value(0).toString(), QStringLiteral("eredeti"));
     }
 
     void hungarianOrdering()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+namespace tekavo {
+
+// The backup folder: the settings folder + "Archiv".
+QString BackupFolder();
+// The proposed archive: the backup folder + "yyyymmdd.zip".
+QString ProposedArchiveName(const QDate& today);
+
+class BackupError : public std::runtime_error
+{
+public:
+    explicit BackupError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+struct BackupOptions
+{
+    // Called from the thread that writes, with the share done (0..1).
+    std::function<void(double)> progress;
+    // Set from any thread to stop; the archive is then not written.
+    const std::atomic<bool>* cancel = nullptr;
+    // How long to wait for another program's write to finish before giving up.
+    int busyWaitMs = 30000;
+};
+
+struct BackupResult
+{
+    int files = 0;
+    qint64 bytes = 0; // size of the archive
+};
+
+// Packs every file of the folder and its subfolders into a zip archive, each under its
+// path relative to the folder, deflated at the strongest level, Zip64 only where sizes
+// need it. The catalogue goes in as a consistent snapshot under its own name; its
+// journal and the archive itself never go in. The archive appears only when complete:
+// on failure or cancel no new file is left behind (an older archive of the same name
+// stays as it was). Throws BackupError with a Hungarian message.
+BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& archivePath,
+                                const BackupOptions& options = {});
+
+} // namespace tekavo

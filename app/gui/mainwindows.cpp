@@ -1,0 +1,167 @@
+// The main window's other windows: backup, settings, attachments, content list, About, splash.
+#include "tfrm_main.h"
+
+#include "apperror.h"
+#include "appfont.h"
+#include "backup.h"
+#include "beall.h"
+#include "filedialogs.h"
+#include "messages.h"
+#include "tfrm_beallit.h"
+#include "tfrm_lista.h"
+#include "tfrm_logo.h"
+#include "tfrm_megj.h"
+#include "tfrm_nevjegy.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace tekavo {
+
+void Tfrm_Main::connectOtherWindows()
+{
+    connect(m_actions.value(QStringLiteral("aAdatMent")), &QAction::triggered, this,
+            [this] { guarded([this] { aAdatMentExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aBeallit")), &QAction::triggered, this,
+            [this] { guarded([this] { ShowSettings(Database1, this); }); });
+    connect(m_actions.value(QStringLiteral("aNevjegy")), &QAction::triggered, this,
+            [this] { ShowAbout(this); });
+    connect(m_actions.value(QStringLiteral("aCsatolt")), &QAction::triggered, this,
+            [this] { guarded([this] { aCsatoltExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aLista")), &QAction::triggered, this,
+            [this] { guarded([this] { aListaExecute(); }); });
+}
+
+void Tfrm_Main::showSplash()
+{
+    auto* splash = new Tfrm_Logo(this);
+    splash->show();
+}
+
+void Tfrm_Main::aCsatoltExecute()
+{
+    // Without a current item there is nothing to attach to.
+    const int az = currentKey();
+    if (az <= 0)
+        return;
+    ShowAttachments(Database1, az, this);
+}
+
+void Tfrm_Main::aListaExecute()
+{
+    // The item view's query as it stands, also while the search view is shown.
+    const int az = ShowContentList(Database1, Qry.sql(), Qry.params(), this);
+    if (az < 0)
+        return;
+    Dataset& d = shownDataset();
+    if (!d.isOpen())
+        return;
+    d.locate(QStringLiteral("az"), az);
+    syncGridToDataset(panelOfTab(currentTab()));
+}
+
+namespace {
+// Writes the archive on a worker thread while a progress window keeps the program responsive;
+// returns the error's message, empty on success.
+QString writeWithProgress(QWidget* owner, const QString& folder, const QString& file)
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<int> permille{0};
+    QString error;
+    BackupOptions options;
+    options.cancel = &cancel;
+    options.progress = [&permille](double share) { permille = int(share * 1000); };
+
+    QProgressDialog dlg(QStringLiteral("Az adatbázis mentése folyamatban…"), QStringLiteral("Mégsem"), 0,
+                        1000, owner);
+    dlg.setWindowTitle(QStringLiteral("Adatbázis mentés"));
+    ApplyWindowFont(&dlg);
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.setMinimumDuration(0);
+    dlg.setAutoClose(false);
+    dlg.setAutoReset(false);
+    QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&cancel] { cancel = true; });
+
+    QThread* worker = QThread::create([&] {
+        try {
+            WriteBackupArchive(folder, file, options);
+        } catch (const BackupError& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+    });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dlg, [&] { dlg.setValue(permille.load()); });
+    poll.start(100);
+    dlg.setValue(0);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    poll.stop();
+    const bool cancelled = cancel.load();
+    dlg.disconnect(&dlg); // closing the window is no cancel
+    dlg.close();
+    return cancelled ? QString() : error;
+}
+} // namespace
+
+void Tfrm_Main::aAdatMentExecute()
+{
+    // The store is closed while the archive is written; the first view reopens it afterwards,
+    // whatever happened meanwhile.
+    const QString workingFolder = Database1.isOpen() && !StartFailed ? Database1.folder() : QString();
+    Qry.close();
+    QryKeres.close();
+    QryTmp.close();
+    Tbl.close();
+    Database1.close();
+    struct Reopen
+    {
+        Tfrm_Main* w;
+        QString folder;
+        ~Reopen()
+        {
+            if (folder.isEmpty())
+                return; // the store was not open: a failed start stays as it was
+            w->guarded([this] {
+                w->Database1.open(folder);
+                QSignalBlocker block(w->TabControl1);
+                w->TabControl1->setCurrentIndex(0);
+                w->ShowView(0);
+            });
+        }
+    } reopen{this, workingFolder};
+
+    const QString backupFolder = BackupFolder();
+    if (!QFileInfo(backupFolder).isDir() && !QDir().mkdir(backupFolder)) {
+        ReportAppError(QStringLiteral("A mentési mappa nem hozható létre: ") +
+                       QDir::toNativeSeparators(backupFolder));
+        return;
+    }
+    const QString file =
+        SaveFileDialog(this, QStringLiteral("Adatbázis mentés"), ProposedArchiveName(QDate::currentDate()),
+                       QStringLiteral("ZIP archívumok (*.zip)"), QStringLiteral("zip"));
+    if (file.isEmpty())
+        return;
+    // The folder named by the settings now, also when it was changed in this run.
+    const QString error = writeWithProgress(this, Beall.DatabasePath, file);
+    if (!error.isEmpty())
+        ShowError(QStringLiteral("Hiba az archiválás közben\r\n") + error, this);
+    else if (QFileInfo::exists(file) && m_status[1])
+        m_status[1]->setText(QStringLiteral("  Mentés kész: ") + QDir::toNativeSeparators(file));
+}
+
+} // namespace tekavo

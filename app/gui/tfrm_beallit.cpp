@@ -1,0 +1,216 @@
+#include "tfrm_beallit.h"
+
+#include "appfont.h"
+#include "beall.h"
+#include "filedialogs.h"
+#include "icons.h"
+#include "messages.h"
+#include "storeerror.h"
+#include "windowplacement.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tekavo {
+
+namespace {
+const char* const TypeNames[] = {"Könyv",        "Program CD",  "Zenei CD", "Video CD", "Bakelit",
+                                 "Videokazetta", "Hangkazetta", "DVD",      "Kotta"};
+
+QToolButton* browseButton(QWidget* parent, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(33, 33);
+    b->setToolTip(QStringLiteral("Tallózás"));
+    return b;
+}
+} // namespace
+
+Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_row(store)
+{
+    setObjectName(QStringLiteral("frm_Beallit"));
+    setWindowTitle(QStringLiteral("Beállítások"));
+    ApplyWindowFont(this);
+
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(4);
+
+    auto* l1 = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMinimumWidth(421);
+    l1->setBuddy(Edit1);
+    BitBtn1 = browseButton(this, "BitBtn1");
+    auto* l2 = new QLabel(QStringLiteral("Html exportok mappája"), this);
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    l2->setBuddy(Edit2);
+    BitBtn2 = browseButton(this, "BitBtn2");
+    grid->addWidget(l1, 0, 0, 1, 3);
+    grid->addWidget(Edit1, 1, 0, 1, 2);
+    grid->addWidget(BitBtn1, 1, 2);
+    grid->addWidget(l2, 2, 0, 1, 3);
+    grid->addWidget(Edit2, 3, 0, 1, 2);
+    grid->addWidget(BitBtn2, 3, 2);
+
+    cb = new QListWidget(this);
+    cb->setObjectName(QStringLiteral("cb"));
+    cb->setMinimumSize(233, 177);
+    for (const char* n : TypeNames) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(n), cb);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    auto* picture = new QLabel(this);
+    picture->setPixmap(Icons::pixmap(QStringLiteral("settings"), 96));
+    picture->setFixedSize(96, 96);
+    CheckBox1 = new QCheckBox(QStringLiteral("Megnyitáskor teljes képernyő"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+
+    auto* counterBox = new QGroupBox(this);
+    auto* cg = new QGridLayout(counterBox);
+    auto* l3 = new QLabel(QStringLiteral("Azonosító"), counterBox);
+    DBEdit1 = new QLineEdit(counterBox);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setValidator(new QIntValidator(0, 2147483647, DBEdit1));
+    l3->setBuddy(DBEdit1);
+    auto* l4 = new QLabel(QStringLiteral("Azonosító maszk"), counterBox);
+    DBEdit2 = new QLineEdit(counterBox);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBEdit2->setMaxLength(15);
+    l4->setBuddy(DBEdit2);
+    cg->addWidget(l3, 0, 0);
+    cg->addWidget(DBEdit1, 1, 0);
+    cg->addWidget(l4, 2, 0);
+    cg->addWidget(DBEdit2, 3, 0);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(picture, 0, Qt::AlignRight);
+    right->addWidget(CheckBox1);
+    right->addWidget(counterBox);
+    right->addStretch(1);
+    grid->addWidget(cb, 4, 0);
+    grid->addLayout(right, 4, 1, 1, 2);
+    grid->setRowStretch(4, 1);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Mégsem"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnMegsem"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &Tfrm_Beallit::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &Tfrm_Beallit::reject);
+    grid->addWidget(buttons, 5, 0, 1, 3);
+
+    for (QLineEdit* e : {Edit1, Edit2, DBEdit1, DBEdit2})
+        InstallFocusColour(e);
+    connect(BitBtn1, &QToolButton::clicked, this,
+            [this] { browse(Edit1, QStringLiteral("Adatbázis mappa")); });
+    connect(BitBtn2, &QToolButton::clicked, this,
+            [this] { browse(Edit2, QStringLiteral("HTML exportok mappája")); });
+
+    // 511 x 434 by design; larger when a large font needs it, never resizable.
+    setFixedSize(QSize(511, 434).expandedTo(sizeHint()));
+}
+
+void Tfrm_Beallit::load()
+{
+    m_row.open();
+    CheckBox1->setChecked(Beall.FullScreen);
+    for (int i = 0; i < 9; ++i)
+        cb->item(i)->setCheckState(Beall.VisibleTab[i] ? Qt::Checked : Qt::Unchecked);
+    Edit1->setText(QDir::toNativeSeparators(Beall.DatabasePath));
+    Edit2->setText(QDir::toNativeSeparators(Beall.HtmlPath));
+    fillRowBoxes();
+}
+
+void Tfrm_Beallit::fillRowBoxes()
+{
+    const QVariant n = m_row.leltszam();
+    DBEdit1->setText(n.isNull() ? QString() : QString::number(n.toInt()));
+    DBEdit2->setText(m_row.leltszamMaszk());
+}
+
+void Tfrm_Beallit::browse(QLineEdit* edit, const QString& caption)
+{
+    const QString folder = FolderDialog(this, caption, QDir::fromNativeSeparators(edit->text()));
+    if (!folder.isEmpty())
+        edit->setText(QDir::toNativeSeparators(folder));
+}
+
+void Tfrm_Beallit::accept()
+{
+    try {
+        if (m_row.post(DBEdit1->text(), DBEdit2->text()) == SettingsRowEdit::Result::Conflict) {
+            ShowError(
+                QStringLiteral("Az azonosítót vagy a maszkot közben egy másik program megváltoztatta.\r\n"
+                               "A tárolt értékek most látszanak; ellenőrizze őket, és nyomja meg újra "
+                               "az OK gombot."),
+                this);
+            m_row.open();
+            fillRowBoxes();
+            return;
+        }
+    } catch (const std::exception& ex) {
+        const auto* e = dynamic_cast<const StoreError*>(&ex);
+        ShowError(e && e->kind() == StoreError::Busy
+                      ? QStringLiteral("Az adatbázist most egy másik program használja, a beállítások nem "
+                                       "menthetők.\r\nPróbálja újra később.")
+                      : QStringLiteral("A beállítások mentése sikertelen.\r\n") +
+                            (e ? e->message() : QString::fromLocal8Bit(ex.what())),
+                  this);
+        return;
+    }
+    ShowWarning(QStringLiteral("Indítsa újra a programot a beállítások érvénybeléptetéséhez."), this);
+    Beall.FullScreen = CheckBox1->isChecked();
+    for (int i = 0; i < 9; ++i)
+        Beall.VisibleTab[i] = cb->item(i)->checkState() == Qt::Checked;
+    Beall.DatabasePath = QDir::fromNativeSeparators(Edit1->text());
+    Beall.HtmlPath = QDir::fromNativeSeparators(Edit2->text());
+    Beall.Leltszam = m_row.storedLeltszam();
+    QDialog::accept();
+}
+
+void Tfrm_Beallit::reject()
+{
+    m_row.cancel();
+    QDialog::reject();
+}
+
+void Tfrm_Beallit::showEvent(QShowEvent* e)
+{
+    RestoreWindowPos(this, objectName());
+    QDialog::showEvent(e);
+}
+
+void Tfrm_Beallit::done(int r)
+{
+    SaveWindowPos(this, objectName());
+    QDialog::done(r);
+}
+
+void ShowSettings(Store& store, QWidget* owner)
+{
+    // An error opening the settings row goes to the caller's error handler; no dialog then.
+    Tfrm_Beallit dlg(store, owner);
+    dlg.load();
+    dlg.exec();
+}
+
+} // namespace tekavo

@@ -1,0 +1,66 @@
+#include "tfrm_logo.h"
+
+#include "logo.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace tekavo {
+
+Tfrm_Logo::Tfrm_Logo(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frm_Logo"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // It never takes the keyboard from the main window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(600, 200);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(21);
+    connect(Timer1, &QTimer::timeout, this, &Tfrm_Logo::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &Tfrm_Logo::Timer2Timer);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+}
+
+void Tfrm_Logo::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    Timer1->start();
+}
+
+void Tfrm_Logo::Timer1Timer()
+{
+    Timer2->start();
+    Timer1->stop();
+}
+
+void Tfrm_Logo::Timer2Timer()
+{
+    m_alpha -= 10;
+    if (m_alpha <= 33) {
+        Timer2->stop();
+        close();
+        return;
+    }
+    // Where a compositor blends windows, the window fades; elsewhere the painting does.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        setWindowOpacity(m_alpha / 255.0);
+    update();
+}
+
+void Tfrm_Logo::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    // Without a compositor the window's own opacity has no effect: the logo then fades into grey.
+    p.setOpacity(m_alpha / 255.0);
+    p.drawPixmap(0, 0, TekavoLogo());
+}
+
+} // namespace tekavo

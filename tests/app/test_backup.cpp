@@ -1,0 +1,295 @@
+// The backup archive: contents, snapshot of the catalogue, failures, cancel, the command line,
+// and a round trip through unzip and "tekavo list", also while another program writes.
+#include "backup.h"
+#include "basicservices.h"
+#include "snapshot.h"
+#include "store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <zip.h>
+
+#include <unistd.h>
+
+using namespace tekavo;
+
+namespace {
+
+// Name -> contents of every entry of an archive.
+QMap<QString, QByteArray> readArchive(const QString& path, QStringList* methods = nullptr)
+{
+    QMap<QString, QByteArray> out;
+    int err = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!za)
+        return out;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out.insert(QString::fromUtf8(st.name), data);
+        if (methods)
+            *methods << QString::number(st.comp_method);
+    }
+    zip_close(za);
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+int runTekavo(const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
+{
+    QProcess p;
+    p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
+    p.waitForFinished(60000);
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void extract(const QString& archive, const QString& folder)
+{
+    const auto entries = readArchive(archive);
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        writeFile(QDir(folder).filePath(it.key()), it.value());
+}
+
+} // namespace
+
+class TestBackup : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+    QString m_db;
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir;
+        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
+        m_db = m_dir->filePath(QStringLiteral("Data"));
+        Store::createCatalogue(m_db);
+        Store s;
+        s.open(m_db);
+        s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon, ar) VALUES "
+                              "(1, 1, 'Egri csillagok', 'Gárdonyi Géza', 1, 1, 100), "
+                              "(2, 1, 'Árvácska', 'Móricz Zsigmond', 2, 1, 200)"));
+    }
+
+    void cleanupTestCase() { delete m_dir; }
+
+    void proposedNameAndFolder()
+    {
+        QCOMPARE(BackupFolder(), QDir(SettingsFolder).filePath(QStringLiteral("Archiv")));
+        QCOMPARE(ProposedArchiveName(QDate(2026, 3, 7)),
+                 QDir(BackupFolder()).filePath(QStringLiteral("20260307.zip")));
+    }
+
+    void everyFileUnderItsRelativePath()
+    {
+        writeFile(m_db + QStringLiteral("/Képek/borító.jpg"), "JPEGDATA");
+        writeFile(m_db + QStringLiteral("/Képek/régi/a.txt"), QByteArray(5000, 'a'));
+        writeFile(m_db + QStringLiteral("/.rejtett"), "hidden");
+        writeFile(m_db + QStringLiteral("/tekavo.db-journal"), "stale journal");
+        // The archive inside the folder never holds itself; an old one beside it goes in as a file.
+        writeFile(m_db + QStringLiteral("/Archiv/regi.zip"), "old");
+        const QString archive = m_db + QStringLiteral("/Archiv/uj.zip");
+        const BackupResult r = WriteBackupArchive(m_db, archive);
+        QStringList methods;
+        const auto entries = readArchive(archive, &methods);
+        QCOMPARE(QStringList(entries.keys()),
+                 QStringList({QStringLiteral(".rejtett"), QStringLiteral("Archiv/regi.zip"),
+                              QStringLiteral("Képek/borító.jpg"), QStringLiteral("Képek/régi/a.txt"),
+                              QStringLiteral("tekavo.db")}));
+        QCOMPARE(r.files, 5);
+        QCOMPARE(r.bytes, QFileInfo(archive).size());
+        QCOMPARE(entries.value(QStringLiteral("Képek/régi/a.txt")), QByteArray(5000, 'a'));
+        for (const QString& m : methods)
+            QCOMPARE(m.toInt(), int(ZIP_CM_DEFLATE));
+        // Stored names are UTF-8 and the archive is no Zip64 archive when sizes are small.
+        QFile f(archive);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains(QStringLiteral("Képek/borító.jpg").toUtf8()));
+        QVERIFY(!bytes.contains(QByteArray("PK\x06\x06", 4))); // no Zip64 end record
+    }
+
+    void theCatalogueIsASnapshotThatOpens()
+    {
+        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
+        WriteBackupArchive(m_db, archive);
+        const QString restored = m_dir->filePath(QStringLiteral("vissza"));
+        extract(archive, restored);
+        Store s;
+        s.open(restored);
+        Statement check(s, QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check.step());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        QByteArray before, after;
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("list"), QStringLiteral("--type"),
+                            QStringLiteral("1")},
+                           &before),
+                 0);
+        QCOMPARE(runTekavo({QStringLiteral("--db"), restored, QStringLiteral("list"),
+                            QStringLiteral("--type"), QStringLiteral("1")},
+                           &after),
+                 0);
+        QVERIFY(before.contains("Árvácska"));
+        QCOMPARE(after, before);
+    }
+
+    void failuresLeaveNoArchive_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("archive");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder") << QStringLiteral("nincs") << QStringLiteral("a.zip")
+                                        << QStringLiteral("Nem létező adatbázis mappa");
+        QTest::newRow("archive over the catalogue")
+            << QStringLiteral("Data") << QStringLiteral("Data/tekavo.db")
+            << QStringLiteral("nem írhatja felül");
+        QTest::newRow("archive folder missing")
+            << QStringLiteral("Data") << QStringLiteral("nincs/a.zip") << QStringLiteral("a.zip");
+    }
+
+    void failuresLeaveNoArchive()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, archive);
+        QFETCH(QString, message);
+        const QString target = m_dir->filePath(archive);
+        const QByteArray catalogue = [&] {
+            QFile f(m_db + QStringLiteral("/tekavo.db"));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        try {
+            WriteBackupArchive(m_dir->filePath(folder), target);
+            QFAIL("no error");
+        } catch (const BackupError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        if (!archive.endsWith(QLatin1String("tekavo.db")))
+            QVERIFY(!QFileInfo::exists(target));
+        QFile f(m_db + QStringLiteral("/tekavo.db"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), catalogue); // the catalogue untouched
+    }
+
+    void unreadableFileFailsAndKeepsTheOldArchive()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
+        writeFile(archive, "the archive of this morning");
+        writeFile(m_db + QStringLiteral("/titok.txt"), "x");
+        QFile::setPermissions(m_db + QStringLiteral("/titok.txt"), QFileDevice::WriteOwner);
+        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_db, archive));
+        QFile f(archive);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the archive of this morning"));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("a.zip")});
+    }
+
+    void cancelLeavesNoFile()
+    {
+        writeFile(m_db + QStringLiteral("/nagy.bin"), QByteArray(4 << 20, 'x'));
+        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
+        std::atomic<bool> cancel{false};
+        BackupOptions o;
+        o.cancel = &cancel;
+        o.progress = [&cancel](double share) {
+            if (share > 0.1)
+                cancel = true;
+        };
+        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_db, archive, o));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // A writer keeps changing two rows in one transaction each, keeping their sum;
+    // every archive taken meanwhile holds a whole state of the catalogue.
+    void consistentWhileAnotherProgramWrites()
+    {
+        QProcess writer;
+        writer.setProgram(QStringLiteral("/bin/bash"));
+        writer.setArguments(
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "for i in $(seq 1 400); do \"%1\" --db \"%2\" sql \"BEGIN; UPDATE konyv SET ar = ar + 7 "
+                 "WHERE az = 1; UPDATE konyv SET ar = ar - 7 WHERE az = 2; COMMIT\" >/dev/null || exit "
+                 "1; done")
+                 .arg(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), m_db)});
+        writer.start();
+        QVERIFY(writer.waitForStarted());
+        int taken = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (writer.state() == QProcess::Running && clock.elapsed() < 4000 && taken < 40) {
+            const QString archive = m_dir->filePath(QStringLiteral("w%1.zip").arg(taken));
+            WriteBackupArchive(m_db, archive);
+            const QString restored = m_dir->filePath(QStringLiteral("w%1").arg(taken));
+            extract(archive, restored);
+            QVERIFY(!QFileInfo::exists(restored + QStringLiteral("/tekavo.db-journal")));
+            Store s;
+            s.open(restored);
+            Statement check(s, QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(check.step());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+            Statement sum(s, QStringLiteral("SELECT SUM(ar) FROM konyv"));
+            QVERIFY(sum.step());
+            QCOMPARE(sum.value(0).toDouble(), 300.0);
+            ++taken;
+        }
+        writer.kill();
+        writer.waitForFinished();
+        QVERIFY(taken >= 3);
+    }
+
+    void commandLine()
+    {
+        writeFile(m_db + QStringLiteral("/Képek/a.txt"), "a");
+        const QString archive = m_dir->filePath(QStringLiteral("cli.zip"));
+        QByteArray out, err;
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("backup"), QStringLiteral("--to"),
+                            archive},
+                           &out, &err),
+                 0);
+        QVERIFY(out.startsWith("Mentés kész: "));
+        QCOMPARE(QStringList(readArchive(archive).keys()),
+                 QStringList({QStringLiteral("Képek/a.txt"), QStringLiteral("tekavo.db")}));
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_dir->filePath(QStringLiteral("nincs")),
+                            QStringLiteral("backup"), QStringLiteral("--to"), archive},
+                           &out, &err),
+                 1);
+        QVERIFY(QString::fromUtf8(err).startsWith(QStringLiteral("Hiba az archiválás közben\n")));
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("backup"), QStringLiteral("--nem")}),
+                 64);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "test_backup.moc"

@@ -1,0 +1,343 @@
+// The main window's other windows: settings, splash, About, backup, content list, attachments.
+#include "backup.h"
+#include "basicservices.h"
+#include "beall.h"
+#include "filedialogs.h"
+#include "messages.h"
+#include "shell.h"
+#include "store.h"
+#include "tfrm_beallit.h"
+#include "tfrm_inpstr.h"
+#include "tfrm_lista.h"
+#include "tfrm_logo.h"
+#include "tfrm_main.h"
+#include "tfrm_megj.h"
+#include "tfrm_nevjegy.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace tekavo;
+
+class TestOtherWindows : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+    QString m_db;
+
+    void writeSettings()
+    {
+        QDir().mkpath(SettingsFolder);
+        QFile f(SettingsFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n");
+    }
+
+    QVariantList storedRow()
+    {
+        Store s;
+        s.open(m_db);
+        Statement q(s,
+                    QStringLiteral("SELECT leltszam, leltszammaszk FROM beallit ORDER BY beallit LIMIT 1"));
+        if (!q.step())
+            return {};
+        return {q.value(0), q.value(1)};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        InputSeam::enableTestMode();
+        ShellSeam::enableTestMode();
+        FileDialogSeam::enableTestMode();
+        ContentListSeam::enableTestMode();
+    }
+
+    void init()
+    {
+        delete m_dir;
+        m_dir = new QTemporaryDir;
+        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
+        m_db = m_dir->filePath(QStringLiteral("katalogus"));
+        Store::createCatalogue(m_db);
+        Store s;
+        s.open(m_db);
+        s.exec(
+            QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, sorszam, polcon, lista) VALUES "
+                           "(1, 1, 'Gárdonyi Géza', 'Egri csillagok', 1, 1, 'Első rész\r\nMásodik rész'),"
+                           "(2, 1, 'Jókai Mór', 'Az arany ember', 2, 1, 'Tímár Mihály'),"
+                           "(3, 3, 'Omega', 'Gyöngyhajú lány', 1, 1, 'Gyöngyhajú lány\r\nPetróleumlámpa')"));
+        s.exec(QStringLiteral("UPDATE beallit SET leltszam = 41, leltszammaszk = 'K-00000'"));
+        writeSettings();
+        Beall = TBeall();
+        MessageSeam::takeShown();
+        FileDialogSeam::takeRequests();
+        ShellSeam::takeOpened();
+    }
+
+    void cleanupTestCase() { delete m_dir; }
+
+    void commandsAreAvailableAndTheSplashShows()
+    {
+        Tfrm_Main w;
+        w.show();
+        for (const char* n : {"aCsatolt", "aLista", "aBeallit", "aNevjegy", "aAdatMent"})
+            QVERIFY2(w.action(QString::fromLatin1(n))->isEnabled(), n);
+        auto* splash = w.findChild<Tfrm_Logo*>();
+        QVERIFY(splash);
+        QVERIFY(splash->isVisible());
+        QVERIFY(splash->Timer1->isActive());
+        QVERIFY(!splash->testAttribute(Qt::WA_ShowModal)); // the main window stays usable
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void splashFadesOutOnItsTimers()
+    {
+        QPointer<Tfrm_Logo> s = new Tfrm_Logo;
+        QCOMPARE(s->size(), QSize(600, 200));
+        QVERIFY(!s->Timer1->isActive());
+        QVERIFY(!s->Timer2->isActive());
+        QCOMPARE(s->Timer1->interval(), 1000);
+        QCOMPARE(s->Timer2->interval(), 21);
+        s->show();
+        QVERIFY(s->Timer1->isActive());
+        s->Timer1Timer();
+        QVERIFY(!s->Timer1->isActive());
+        QVERIFY(s->Timer2->isActive());
+        for (int i = 0; i < 22; ++i)
+            s->Timer2Timer();
+        QCOMPARE(s->alphaBlendValue(), 35);
+        QVERIFY(s->isVisible());
+        s->Timer2Timer();
+        QVERIFY(!s->Timer2->isActive());
+        QTRY_VERIFY(s.isNull()); // closed and freed itself
+    }
+
+    void aboutShowsTheMarkAndReopensWhereItWas()
+    {
+        auto* a = new Tfrm_Nevjegy;
+        QCOMPARE(a->windowTitle(), QStringLiteral("Névjegy"));
+        QCOMPARE(a->ProductName->text(), QStringLiteral("Tov Zerodida\nV22.0.0.255"));
+        QVERIFY(a->ProductName->alignment() & Qt::AlignRight);
+        QVERIFY(a->width() >= 600 && a->height() >= 444);
+        QPointer<Tfrm_Nevjegy> p = a;
+        a->show();
+        a->move(123, 77);
+        a->accept();
+        QTRY_VERIFY(p.isNull());
+        auto* b = new Tfrm_Nevjegy;
+        b->show();
+        QCOMPARE(b->pos(), QPoint(123, 77));
+        b->accept();
+    }
+
+    void settingsOkStoresEverything()
+    {
+        LoadSettings(Beall, [](const QString&) {});
+        Store s;
+        s.open(m_db);
+        Tfrm_Beallit d(s);
+        d.load();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Beállítások"));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_db));
+        QCOMPARE(d.DBEdit1->text(), QStringLiteral("41"));
+        QCOMPARE(d.DBEdit2->text(), QStringLiteral("K-00000"));
+        QCOMPARE(d.cb->count(), 9);
+        QCOMPARE(d.cb->item(5)->text(), QStringLiteral("Videokazetta"));
+        QVERIFY(!d.CheckBox1->isChecked());
+        // The browse buttons go through the folder dialog; a cancel keeps the text.
+        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("uj")));
+        d.BitBtn1->click();
+        FileDialogSeam::setNextFileName(QString());
+        d.BitBtn2->click();
+        QCOMPARE(FileDialogSeam::takeRequests(),
+                 QStringList({QStringLiteral("Adatbázis mappa|") + m_db + QLatin1Char('|'),
+                              QStringLiteral("HTML exportok mappája|") + Beall.HtmlPath + QLatin1Char('|')}));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("uj"))));
+        d.cb->item(0)->setCheckState(Qt::Unchecked);
+        d.CheckBox1->setChecked(true);
+        d.DBEdit1->setText(QStringLiteral("100"));
+        d.DBEdit2->setText(QStringLiteral("B-0000"));
+        d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Figyelmeztetés"));
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("Indítsa újra a programot a beállítások érvénybeléptetéséhez."));
+        QCOMPARE(storedRow(), QVariantList({100, QStringLiteral("B-0000")}));
+        QCOMPARE(Beall.Leltszam, 100);
+        QVERIFY(Beall.FullScreen);
+        QVERIFY(!Beall.VisibleTab[0]);
+        QVERIFY(Beall.VisibleTab[1]);
+        QCOMPARE(Beall.DatabasePath, m_dir->filePath(QStringLiteral("uj")));
+    }
+
+    void settingsCancelAndUnchangedOk()
+    {
+        LoadSettings(Beall, [](const QString&) {});
+        Store s;
+        s.open(m_db);
+        {
+            Tfrm_Beallit d(s);
+            d.load();
+            d.show();
+            d.DBEdit1->setText(QStringLiteral("5"));
+            d.DBEdit2->setText(QStringLiteral("X"));
+            d.CheckBox1->setChecked(true);
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+        }
+        QCOMPARE(storedRow(), QVariantList({41, QStringLiteral("K-00000")}));
+        QVERIFY(!Beall.FullScreen);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        // Another computer moves the counter while the dialog is open; OK without a change keeps it.
+        Tfrm_Beallit d(s);
+        d.load();
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("UPDATE beallit SET leltszam = 45"));
+        d.accept();
+        QCOMPARE(MessageSeam::takeShown().size(), 1); // only the restart warning
+        QCOMPARE(storedRow(), QVariantList({45, QStringLiteral("K-00000")}));
+        QCOMPARE(Beall.Leltszam, 45);
+    }
+
+    void settingsNeverOverwriteAnotherProgramsChange()
+    {
+        LoadSettings(Beall, [](const QString&) {});
+        Store s;
+        s.open(m_db);
+        Tfrm_Beallit d(s);
+        d.load();
+        d.show();
+        d.DBEdit1->setText(QStringLiteral("60"));
+        Store other;
+        other.open(m_db);
+        other.exec(QStringLiteral("UPDATE beallit SET leltszam = 50"));
+        d.accept();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
+        QVERIFY(d.isVisible()); // still open, showing what is stored now
+        QCOMPARE(d.DBEdit1->text(), QStringLiteral("50"));
+        QCOMPARE(storedRow(), QVariantList({50, QStringLiteral("K-00000")}));
+        d.DBEdit1->setText(QStringLiteral("60"));
+        d.accept();
+        QCOMPARE(storedRow(), QVariantList({60, QStringLiteral("K-00000")}));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    void backupFromTheMainWindow()
+    {
+        QDir().mkpath(m_db + QStringLiteral("/al"));
+        QVERIFY(QFile::copy(QStringLiteral(TEKAVO_TEST_DATA "/old_catalogue.sql"),
+                            m_db + QStringLiteral("/al/regi.sql")));
+        QFile extra(m_db + QStringLiteral("/al/jegyzet.txt"));
+        QVERIFY(extra.open(QIODevice::WriteOnly));
+        extra.write("jegyzet");
+        extra.close();
+        Tfrm_Main w;
+        w.show();
+        w.tabs()->setCurrentIndex(1);
+        // Cancel: no file, the first view again.
+        FileDialogSeam::setNextFileName(QString());
+        w.action(QStringLiteral("aAdatMent"))->trigger();
+        QCOMPARE(FileDialogSeam::takeRequests(),
+                 QStringList{QStringLiteral("Adatbázis mentés|") + ProposedArchiveName(QDate::currentDate()) +
+                             QStringLiteral("|ZIP archívumok (*.zip)")});
+        QVERIFY(QFileInfo(BackupFolder()).isDir());
+        QVERIFY(QDir(BackupFolder()).isEmpty());
+        QCOMPARE(w.tabs()->currentIndex(), 0);
+        QCOMPARE(w.itemQuery().recordCount(), 2);
+        // A name without extension gets ".zip".
+        const QString target = m_dir->filePath(QStringLiteral("mentes"));
+        FileDialogSeam::setNextFileName(target);
+        w.action(QStringLiteral("aAdatMent"))->trigger();
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(QFileInfo::exists(target + QStringLiteral(".zip")));
+        QVERIFY(w.store().isOpen());
+        QCOMPARE(w.itemQuery().recordCount(), 2);
+        QVERIFY(w.statusText(1).contains(QStringLiteral("Mentés kész")));
+        // The database folder set in the settings dialog is archived at once.
+        const QString other = m_dir->filePath(QStringLiteral("masik"));
+        Store::createCatalogue(other);
+        Beall.DatabasePath = other;
+        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("masik.zip")));
+        w.action(QStringLiteral("aAdatMent"))->trigger();
+        QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("masik.zip"))).size() <
+                QFileInfo(target + QStringLiteral(".zip")).size());
+        QCOMPARE(w.store().folder(), m_db); // still working on the old one
+        // A failure: told, no file, the first view again.
+        Beall.DatabasePath = m_dir->filePath(QStringLiteral("nincs"));
+        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("hibas.zip")));
+        w.action(QStringLiteral("aAdatMent"))->trigger();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Hiba az archiválás közben\r\n")));
+        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("hibas.zip"))));
+        QCOMPARE(w.itemQuery().recordCount(), 2);
+    }
+
+    void contentListMovesTheShownView()
+    {
+        Tfrm_Main w;
+        w.show();
+        // The books view after a search, then the search view: the list still comes from the books view.
+        w.searchBox()->setText(QStringLiteral("egri"));
+        QCOMPARE(w.itemQuery().recordCount(), 1);
+        w.tabs()->setCurrentIndex(w.tabs()->count() - 1);
+        w.searchBox()->clear();
+        QVERIFY(w.searchQuery().locate(QStringLiteral("az"), 3));
+        ContentListSeam::setNextRow(1);
+        w.action(QStringLiteral("aLista"))->trigger();
+        QCOMPARE(ContentListSeam::lastRows(), QStringList({QStringLiteral("Első rész|Egri csillagok|1"),
+                                                           QStringLiteral("Második rész|Egri csillagok|1")}));
+        QCOMPARE(w.searchQuery().value(QStringLiteral("az")).toInt(), 1);
+        // On the books view without a search; a choice moves the view to the item.
+        w.tabs()->setCurrentIndex(0);
+        ContentListSeam::setNextRow(2); // "Tímár Mihály"
+        w.action(QStringLiteral("aLista"))->trigger();
+        QCOMPARE(ContentListSeam::lastRows().value(2), QStringLiteral("Tímár Mihály|Az arany ember|2"));
+        QCOMPARE(w.itemQuery().value(QStringLiteral("az")).toInt(), 2);
+        QCOMPARE(w.currentGrid()->currentIndex().row(), 1);
+        ContentListSeam::setNextRow(-1);
+        w.action(QStringLiteral("aLista"))->trigger();
+        QCOMPARE(w.itemQuery().value(QStringLiteral("az")).toInt(), 2);
+    }
+
+    void attachmentsOfTheCurrentItem()
+    {
+        Tfrm_Main w;
+        w.show();
+        w.itemQuery().locate(QStringLiteral("az"), 2);
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (auto* m = qobject_cast<Tfrm_Megj*>(QApplication::activeModalWidget())) {
+                title = m->Label1->text();
+                m->aBezar->trigger();
+            }
+        });
+        w.action(QStringLiteral("aCsatolt"))->trigger();
+        QCOMPARE(title, QStringLiteral("Az arany ember"));
+    }
+};
+
+QTEST_MAIN(TestOtherWindows)
+#include "test_otherwindows.moc"

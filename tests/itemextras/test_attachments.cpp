@@ -1,0 +1,281 @@
+// The attachment window of an item: list, attach, remove, open, preview, geometry.
+#include "../store/testutil.h"
+
+#include "apperror.h"
+#include "attachments.h"
+#include "basicservices.h"
+#include "filedialogs.h"
+#include "messages.h"
+#include "shell.h"
+#include "tfrm_inpstr.h"
+#include "tfrm_megj.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTableView>
+
+using namespace tekavo;
+
+class TestAttachments : public QObject
+{
+    Q_OBJECT
+    CatalogueFixture* m_fx = nullptr;
+    QStringList m_errors;
+
+    QString file(const QString& name, const QByteArray& data = "x")
+    {
+        const QString path = m_fx->dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return path;
+    }
+
+    QString picture(const QString& name, const QSize& size)
+    {
+        const QString path = m_fx->dir.filePath(name);
+        QImage img(size, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        img.save(path, "PNG");
+        return path;
+    }
+
+    void attach(Tfrm_Megj& w, const QString& path, const QString& description)
+    {
+        FileDialogSeam::setNextFileName(path);
+        InputSeam::setNextAnswer(description);
+        w.aUj->trigger();
+    }
+
+    QStringList gridRows(Tfrm_Megj& w)
+    {
+        QStringList rows;
+        auto* m = w.DBGrid1->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
+        return rows;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        InputSeam::enableTestMode();
+        ShellSeam::enableTestMode();
+        FileDialogSeam::enableTestMode();
+        SetAppErrorHandler([this](const QString& t) { m_errors << t; });
+    }
+
+    void init()
+    {
+        delete m_fx;
+        m_fx = new CatalogueFixture;
+        InitBasicServices(m_fx->dir.filePath(QStringLiteral("prog")),
+                          m_fx->dir.filePath(QStringLiteral("common")));
+        m_fx->addItem(7, 1, QStringLiteral("Egri csillagok"));
+        m_fx->addItem(8, 1, QStringLiteral("Más könyv"));
+        MessageSeam::takeShown();
+        ShellSeam::takeOpened();
+        FileDialogSeam::takeRequests();
+        InputSeam::takePrompts();
+        m_errors.clear();
+    }
+
+    void cleanupTestCase() { delete m_fx; }
+
+    void attachListSortedByPathWithTitle()
+    {
+        m_fx->store.exec(QStringLiteral("INSERT INTO megj (konyv, doknev, doknev_rovid, datum) VALUES "
+                                        "(8, '/x/masik.jpg', 'másik tétel', '2020-01-01')"));
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Képek, egyebek"));
+        QCOMPARE(w.Label1->text(), QStringLiteral("Egri csillagok"));
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0); // only this item's rows
+        QCOMPARE(w.statusText(), QStringLiteral("0: 0"));
+        const QString b = file(QStringLiteral("b/hátsó.jpg"));
+        const QString a = file(QStringLiteral("a/zzz.jpg"));
+        attach(w, b, QStringLiteral("Hátsó borító"));
+        const QString request = FileDialogSeam::takeRequests().value(0);
+        QVERIFY(request.startsWith(QStringLiteral("Dokumentum csatolás|")));
+        QVERIFY(request.endsWith(QStringLiteral("|JPEG képek (*.jpg *.jpeg);;Minden file (*)")));
+        QCOMPARE(InputSeam::takePrompts(),
+                 QStringList{QStringLiteral("Rövid leírás|Add meg a rövid leírást")});
+        attach(w, a, QString(61, QLatin1Char('h')));
+        // The second dialog opened in the folder of the current attachment.
+        QCOMPARE(FileDialogSeam::takeRequests().value(0).section(QLatin1Char('|'), 1, 1),
+                 QFileInfo(b).absolutePath());
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
+        // Sorted by the full path, not by the description; the description cut at 50.
+        QCOMPARE(gridRows(w), QStringList({QString(50, QLatin1Char('h')) + QLatin1Char('|') + today,
+                                           QStringLiteral("Hátsó borító|") + today}));
+        QCOMPARE(w.DBText1->text(), QDir::toNativeSeparators(a)); // the new row is current
+        QCOMPARE(w.statusText(), QStringLiteral("2: 1"));
+        QCOMPARE(w.DBGrid1->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), HighlightColor());
+        Statement s(m_fx->store, QStringLiteral("SELECT COUNT(*) FROM megj WHERE konyv = 8"));
+        s.step();
+        QCOMPARE(s.int64(0), 1);
+    }
+
+    void cancelsAddNothingAndTheSameFileOnlyOnce()
+    {
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        FileDialogSeam::setNextFileName(QString());
+        w.aUj->trigger();
+        QVERIFY(InputSeam::takePrompts().isEmpty()); // no prompt after a cancelled dialog
+        const QString a = file(QStringLiteral("a.jpg"));
+        FileDialogSeam::setNextFileName(a);
+        InputSeam::setNextAnswer(QString()); // cancel the description
+        w.aUj->trigger();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        attach(w, a, QStringLiteral("első"));
+        attach(w, a, QStringLiteral("második"));
+        QCOMPARE(gridRows(w).size(), 1);
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Ez a fájl már csatolva van")));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void deleteKeepsTheFileAndAsksFirst()
+    {
+        const QString a = file(QStringLiteral("a.jpg"));
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        w.aTorol->trigger(); // empty list: nothing, no question
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        attach(w, a, QStringLiteral("a"));
+        MessageSeam::setNextAnswer(false);
+        w.aTorol->trigger();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
+        QCOMPARE(shown.first().text, QStringLiteral("Valóban töröljem a sort?"));
+        // Another program removed the row meanwhile: told, not an error.
+        m_fx->store.exec(QStringLiteral("DELETE FROM megj"));
+        MessageSeam::setNextAnswer(true);
+        w.aTorol->trigger();
+        shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.last().text.contains(QStringLiteral("másik program")));
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        attach(w, a, QStringLiteral("a"));
+        MessageSeam::setNextAnswer(true);
+        w.aTorol->trigger();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.statusText(), QStringLiteral("0: 0"));
+        QVERIFY(QFileInfo::exists(a));
+    }
+
+    void openThroughTheShellOrSayWhatIsMissing()
+    {
+        const QString a = file(QStringLiteral("dok/leírás.pdf"));
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        w.aMegnyit->trigger(); // no row: nothing is handed over
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        attach(w, a, QStringLiteral("leírás"));
+        w.aMegnyit->trigger();
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{a});
+        QTest::mouseClick(w.DBText1, Qt::LeftButton);
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{a});
+        QFile::remove(a);
+        w.aMegnyit->trigger();
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text,
+                 QStringLiteral("A csatolt fájl nem található:\r\n") + QDir::toNativeSeparators(a));
+    }
+
+    void picturePreviewLoadsInTheBackground()
+    {
+        const QString big = picture(QStringLiteral("nagy.png"), QSize(2000, 1000));
+        const QString text = file(QStringLiteral("jegyzet.txt"), "nem kép");
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        attach(w, big, QStringLiteral("kép"));
+        QTRY_VERIFY(!w.previewLoading());
+        QCOMPARE(w.previewImage().size(), QSize(240, 120)); // scaled into the pane
+        attach(w, text, QStringLiteral("szöveg"));
+        QTRY_VERIFY(!w.previewLoading());
+        QVERIFY(w.previewImage().isNull());
+        QCOMPARE(w.Preview->text(), QStringLiteral("Nincs előnézet"));
+        QVERIFY(!IsPicture(text));
+        QVERIFY(IsPicture(big));
+    }
+
+    void geometryAndColumns()
+    {
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Left"), QStringLiteral("40"));
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Top"), QStringLiteral("30"));
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Width"), QStringLiteral("700"));
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Height"), QStringLiteral("500"));
+        {
+            Tfrm_Megj w(m_fx->store, 7);
+            w.load();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QCOMPARE(w.size(), QSize(700, 500));
+            const int avail = w.DBGrid1->width() - 44;
+            QCOMPARE(w.DBGrid1->columnWidth(0), int(std::lround(avail * 0.67)));
+            QCOMPARE(w.DBGrid1->columnWidth(1), int(std::lround(avail * 0.33)));
+            w.resize(640, 480);
+            w.aBezar->trigger();
+        }
+        QCOMPARE(IniReadStr(QStringLiteral("frm_Megj"), QStringLiteral("Width"), QString()),
+                 QStringLiteral("640"));
+    }
+
+    // The command line lists, attaches and removes through the same rules.
+    void commandLine()
+    {
+        auto run = [this](const QStringList& args, QByteArray* out = nullptr) {
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                    QStringList{QStringLiteral("--db"), m_fx->folder, QStringLiteral("megj")} + args);
+            p.waitForFinished(30000);
+            if (out)
+                *out = p.readAllStandardOutput();
+            return p.exitCode();
+        };
+        const QString a = file(QStringLiteral("k/borító.jpg"));
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"), a,
+                      QStringLiteral("--desc"), QString(60, QLatin1Char('d'))}),
+                 0);
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"), a}),
+                 1); // once only
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--add"),
+                      m_fx->dir.filePath(QStringLiteral("nincs.jpg"))}),
+                 1);
+        QByteArray out;
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7")}, &out), 0);
+        QCOMPARE(QString::fromUtf8(out), QStringLiteral("doknev\tdoknev_rovid\tdatum\n") +
+                                             QDir::toNativeSeparators(a) + QLatin1Char('\t') +
+                                             QString(50, QLatin1Char('d')) + QLatin1Char('\t') +
+                                             QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('\n'));
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 0);
+        QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 1);
+        QVERIFY(QFileInfo::exists(a));
+    }
+
+    void unknownItemOpensEmpty()
+    {
+        Tfrm_Megj w(m_fx->store, 999);
+        w.load();
+        QCOMPARE(w.Label1->text(), QString());
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.DBText1->text(), QString());
+    }
+};
+
+QTEST_MAIN(TestAttachments)
+#include "test_attachments.moc"

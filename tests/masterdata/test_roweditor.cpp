@@ -1,0 +1,303 @@
+// The lookup row editor driven by keys: the capital of the first letter, Enter and
+// Ctrl+Enter, Escape, the scope of a new row, a row changed or deleted elsewhere, a
+// failed save, the placement.
+#include "../store/testutil.h"
+#include "typing.h"
+
+#include "apperror.h"
+#include "appfont.h"
+#include "basicservices.h"
+#include "messages.h"
+#include "picklookup.h"
+#include "tfrm_torzsadat_szerkeszt.h"
+#include "windowplacement.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+using namespace tekavo;
+
+namespace {
+int g_fontSize = 10;
+int fontSize()
+{
+    return g_fontSize;
+}
+} // namespace
+
+class TestRowEditor : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<CatalogueFixture> f;
+    QStringList m_errors;
+
+    std::unique_ptr<Tfrm_Torzsadat_Szerkeszt> open(int key, const QString& table = QStringLiteral("kiado"),
+                                                   const QString& scopeColumn = QStringLiteral("tip"),
+                                                   int scope = 4,
+                                                   const QString& caption = QStringLiteral("Rendező"))
+    {
+        auto d = std::make_unique<Tfrm_Torzsadat_Szerkeszt>(f->store);
+        if (!d->setUp(key, table, scopeColumn, scope, caption))
+            return nullptr;
+        d->show();
+        d->activateWindow();
+        if (!QTest::qWaitForWindowActive(d.get()))
+            qWarning("editor not active");
+        return d;
+    }
+
+    QVariantList stored(const QString& table, int key)
+    {
+        Statement s(f->store, QStringLiteral("SELECT %1_nev, tip FROM %1 WHERE %1 = ?1").arg(table));
+        s.bind(1, key);
+        if (!s.step())
+            return {};
+        return {s.value(0), s.value(1)};
+    }
+
+    int count(const QString& table)
+    {
+        Statement s(f->store, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        s.step();
+        return int(s.int64(0));
+    }
+
+    int addRow(const QString& name, int scope)
+    {
+        f->store.exec(QStringLiteral("INSERT INTO kiado (kiado_nev, tip) VALUES (:n, :s)"),
+                      {{QStringLiteral("n"), name}, {QStringLiteral("s"), scope}});
+        Statement last(f->store, QStringLiteral("SELECT MAX(kiado) FROM kiado"));
+        last.step();
+        return int(last.int64(0));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MessageSeam::enableTestMode();
+        SetWindowFontSizeSource(&fontSize);
+        SetAppErrorHandler([this](const QString& text) { m_errors << text; });
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        InitBasicServices(m_home->filePath(QStringLiteral("prog")),
+                          m_home->filePath(QStringLiteral("common")));
+        QDir().mkpath(SettingsFolder);
+        InitWorkArea();
+        f = std::make_unique<CatalogueFixture>();
+        MessageSeam::takeShown();
+        m_errors.clear();
+        g_fontSize = 10;
+    }
+
+    void cleanup()
+    {
+        f.reset();
+        m_home.reset();
+    }
+
+    void firstLetterCapitalised_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tavasz") << "tavasz"
+                                << "Tavasz";
+        QTest::newRow("ádám") << "ádám"
+                              << "ádám";
+        QTest::newRow("digit first") << "1 nap"
+                                     << "1 nap";
+        QTest::newRow("capital first") << "Kossuth kiadó"
+                                       << "Kossuth kiadó";
+        QTest::newRow("blank first") << " a"
+                                     << " a";
+    }
+
+    void firstLetterCapitalised()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        auto d = open(-1);
+        typeText(d->DBEdit1, typed);
+        QCOMPARE(d->DBEdit1->text(), text);
+        // Emptied again, the next letter is a capital again.
+        d->DBEdit1->clear();
+        typeText(d->DBEdit1, QStringLiteral("b"));
+        QCOMPARE(d->DBEdit1->text(), QStringLiteral("B"));
+    }
+
+    void ctrlEnterSavesANewRowWithTheScope()
+    {
+        auto d = open(-1);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Rendező"));
+        QCOMPARE(d->Label1->text(), QStringLiteral("Rendező"));
+        QCOMPARE(d->DBText1->text(), QString());
+        QVERIFY(d->DBEdit1->hasFocus());
+        typeText(d->DBEdit1, QStringLiteral("tarr Béla"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(d->savedKey() > 0);
+        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()),
+                 QVariantList({QStringLiteral("Tarr Béla"), 4}));
+    }
+
+    void enterMovesOnAndConfirmsOnOk()
+    {
+        auto d = open(-1);
+        typeText(d->DBEdit1, QStringLiteral("x"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return);
+        QVERIFY(d->btnOK->hasFocus());
+        QVERIFY(d->isVisible());
+        QCOMPARE(count(QStringLiteral("kiado")), 0);
+        QTest::keyClick(d->btnOK, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(count(QStringLiteral("kiado")), 1);
+    }
+
+    void emptyAndRepeatedNamesAreSaved()
+    {
+        addRow(QStringLiteral("Fellini"), 4);
+        auto d = open(-1);
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()), QVariantList({QStringLiteral(""), 4}));
+        auto again = open(-1);
+        typeText(again->DBEdit1, QStringLiteral("Fellini"));
+        QTest::mouseClick(again->btnOK, Qt::LeftButton);
+        QCOMPARE(stored(QStringLiteral("kiado"), again->savedKey()),
+                 QVariantList({QStringLiteral("Fellini"), 4}));
+        QCOMPARE(count(QStringLiteral("kiado")), 3);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+    }
+
+    void escapeAndCancelChangeNothing()
+    {
+        const int key = addRow(QStringLiteral("Fellini"), 4);
+        auto d = open(key, QStringLiteral("kiado"), QString(), -1);
+        typeText(d->DBEdit1, QStringLiteral(" Federico"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Escape);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        auto n = open(-1);
+        typeText(n->DBEdit1, QStringLiteral("valami"));
+        QTest::mouseClick(n->btnMegsem, Qt::LeftButton);
+        QCOMPARE(n->result(), int(QDialog::Rejected));
+        QCOMPARE(count(QStringLiteral("kiado")), 1);
+        QCOMPARE(stored(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
+    }
+
+    void renameKeepsTheScope()
+    {
+        const int key = addRow(QStringLiteral("fellini"), 4);
+        auto d = open(key, QStringLiteral("kiado"), QString(), -1);
+        QCOMPARE(d->DBEdit1->text(), QStringLiteral("fellini"));
+        QCOMPARE(d->DBText1->text(), QString::number(key));
+        QCOMPARE(d->DBEdit1->maxLength(), 50);
+        d->DBEdit1->setCursorPosition(0);
+        QTest::keyClick(d->DBEdit1, Qt::Key_Delete);
+        typeText(d->DBEdit1, QStringLiteral("F"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->savedKey(), key);
+        QCOMPARE(stored(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
+    }
+
+    void rowChangedElsewhereIsNotOverwrittenUnasked()
+    {
+        const int key = addRow(QStringLiteral("Fellini"), 4);
+        auto d = open(key, QStringLiteral("kiado"), QString(), -1);
+        {
+            Store other(QStringLiteral("masik"));
+            other.open(f->folder);
+            other.exec(
+                QStringLiteral("UPDATE kiado SET kiado_nev = 'Federico Fellini' WHERE kiado = %1").arg(key));
+        }
+        d->DBEdit1->setText(QStringLiteral("F. Fellini"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().caption, QStringLiteral("Figyelmeztetés"));
+        QVERIFY(shown.first().text.contains(QStringLiteral("„Federico Fellini”")));
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->DBEdit1->text(), QStringLiteral("F. Fellini"));
+        QCOMPARE(stored(QStringLiteral("kiado"), key).value(0).toString(),
+                 QStringLiteral("Federico Fellini"));
+        // Told what is there, the user confirms again.
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(stored(QStringLiteral("kiado"), key).value(0).toString(), QStringLiteral("F. Fellini"));
+    }
+
+    void rowDeletedElsewhere()
+    {
+        const int key = addRow(QStringLiteral("Fellini"), 4);
+        auto d = open(key, QStringLiteral("kiado"), QString(), -1);
+        f->store.exec(QStringLiteral("DELETE FROM kiado"));
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(MessageSeam::takeShown().value(0).text,
+                 QStringLiteral("A sort közben egy másik program törölte; nem mentettem semmit."));
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(count(QStringLiteral("kiado")), 0);
+        // Already gone when the editor would open.
+        QVERIFY(!open(key, QStringLiteral("kiado"), QString(), -1));
+        QCOMPARE(MessageSeam::takeShown().value(0).text,
+                 QStringLiteral("A sort közben egy másik program törölte."));
+        QCOMPARE(EditLookupRow(f->store, key, QStringLiteral("kiado"), QString(), -1), -1);
+    }
+
+    void failedSaveKeepsTheInput()
+    {
+        auto d = open(-1);
+        typeText(d->DBEdit1, QStringLiteral("Jancsó Miklós"));
+        Store other(QStringLiteral("masik"));
+        other.open(f->folder);
+        other.beginExclusive();
+        f->store.setBusyTimeout(50);
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->DBEdit1->text(), QStringLiteral("Jancsó Miklós"));
+        other.rollback();
+        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()),
+                 QVariantList({QStringLiteral("Jancsó Miklós"), 4}));
+    }
+
+    void placementSizeAndFont_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("8") << 8;
+        QTest::newRow("11") << 11;
+    }
+
+    void placementSizeAndFont()
+    {
+        QFETCH(int, fontSize);
+        g_fontSize = fontSize;
+        auto d = open(-1);
+        QCOMPARE(d->pos(), QPoint(10, 10));
+        QCOMPARE(d->font().pointSize(), fontSize);
+        QVERIFY(d->width() >= 327 && d->height() >= 157);
+        QCOMPARE(d->minimumSize(), d->maximumSize()); // fixed
+        QCOMPARE(d->DBEdit1->width(), 281);
+        for (QWidget* w : {static_cast<QWidget*>(d->DBEdit1), static_cast<QWidget*>(d->btnOK),
+                           static_cast<QWidget*>(d->btnMegsem), static_cast<QWidget*>(d->Label1)})
+            QVERIFY2(d->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        QCOMPARE(d->DBEdit1->palette().color(QPalette::Base), QColor(166, 202, 240));
+        d->move(30, 40);
+        QTest::keyClick(d->DBEdit1, Qt::Key_Escape);
+        auto again = open(-1);
+        QCOMPARE(again->pos(), QPoint(30, 40));
+    }
+};
+
+QTEST_MAIN(TestRowEditor)
+#include "test_roweditor.moc"
