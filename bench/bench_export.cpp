@@ -93,9 +93,8 @@ int child(const QString& kind, const QString& db, int runs)
                                        int(std::lround((gridWidth - 44) * c.share)), FieldAlignment(q, fi)};
             }
             Cp1250Lines page;
-            BuildHtmlPage(
-                q, cols, {QStringLiteral("Kereső"), gridWidth, QDateTime::currentDateTime()},
-                [&page](const QString& l) { page.add(l); }, {});
+            BuildHtmlPage(q, cols, {QStringLiteral("Kereső"), gridWidth, QDateTime::currentDateTime()},
+                          [&page](const QString& l) { page.add(l); }, {});
             WriteFileBytes(out.filePath(QStringLiteral("k.htm")), page.bytes());
         } else if (kind == QLatin1String("csv")) {
             WriteCp1250Lines(out.filePath(QStringLiteral("k.csv")), DelimitedLines(q, {}, {}).build());

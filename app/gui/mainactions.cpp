@@ -74,8 +74,9 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",       "aSzerkeszt", "aUjdonsag",   "aNyomtat",     "aReszletes",
-                                       "aAktualis", "aNyomCsop",  "aNyomLejart", "aBeszerzesek", "aTetelStat"};
+const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag", "aNyomtat",
+                                       "aReszletes",   "aAktualis",  "aNyomCsop", "aNyomLejart",
+                                       "aBeszerzesek", "aTetelStat"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
