@@ -37,3 +37,5 @@ echo "== printed lists, 10000 items (every report) =="
 build/bin/bench_reports --db build/benchdata/c10000 --runs "${RUNS:-3}" --all
 echo "== printed lists, 100000 items =="
 build/bin/bench_reports --db build/benchdata/c100000 --runs "${RUNS:-3}"
+echo "== exports, 100000 items =="
+build/bin/bench_export --db build/benchdata/c100000 --runs "${EXPORT_RUNS:-5}"

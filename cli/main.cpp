@@ -5,7 +5,9 @@
 #include "basicservices.h"
 #include "contentlist.h"
 #include "dataset.h"
+#include "delimited.h"
 #include "dialect.h"
+#include "htmlpage.h"
 #include "inifile.h"
 #include "lookupcmd.h"
 #include "reportcmd.h"
@@ -13,18 +15,22 @@
 #include "searchindex.h"
 #include "store.h"
 #include "storeerror.h"
+#include "textfile.h"
 #include "viewlogic.h"
 #include "views.h"
+#include "workbook.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <functional>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -53,6 +59,11 @@ int usage()
              "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    SQL utasítás(ok) futtatása (\";\"-vel elválasztva)\n"
              "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
              "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
+             "  tekavo [--db MAPPA] export --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
+             "         (--html KI.htm | --csv KI.csv [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
+             "          [--names] [--no-header] | --xlsx KI.xlsx)\n"
+             "                                        egy nézet exportja HTML-be, határolt szövegbe, "
+             "munkafüzetbe\n"
              "  tekavo [--db MAPPA] lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
              "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
              "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
@@ -175,6 +186,115 @@ public:
     bool failed = false;
 };
 
+// The sort field goes into the ORDER line: only a field name is taken.
+bool validView(int type, const QString& sort)
+{
+    static const QRegularExpression fieldName(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return type >= 0 && type <= 9 && (sort.isEmpty() || fieldName.match(sort).hasMatch());
+}
+
+// Opens a view as the main window shows it: its query, the search text, the order.
+void openView(Store& store, Query& q, int type, const QString& search, const QString& sort)
+{
+    if (type == 0)
+        views::setUpSearchQuery(q);
+    else
+        views::setUpItemQuery(q);
+    SearchIndex index(store);
+    views::applySearch(q, type, search, &index);
+    if (!sort.isEmpty() || type != 0)
+        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
+    q.open();
+}
+
+// Writes a view to a file as the export windows do: HTML with the grid's columns at
+// their default widths, delimited text and workbooks with every field of the query.
+int exportView(Store& store, const QStringList& args)
+{
+    int type = -1;
+    QString search, sort, html, csv, xlsx;
+    DelimitedOptions opt;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--names"))
+            opt.fieldNames = true;
+        else if (a == QLatin1String("--no-header"))
+            opt.noHeader = true;
+        else if (!hasValue)
+            return usage();
+        else if (a == QLatin1String("--type"))
+            type = args.at(++i).toInt();
+        else if (a == QLatin1String("--search"))
+            search = args.at(++i);
+        else if (a == QLatin1String("--sort"))
+            sort = args.at(++i);
+        else if (a == QLatin1String("--html"))
+            html = args.at(++i);
+        else if (a == QLatin1String("--csv"))
+            csv = args.at(++i);
+        else if (a == QLatin1String("--xlsx"))
+            xlsx = args.at(++i);
+        else if (a == QLatin1String("--sep")) {
+            const QString v = args.at(++i);
+            if (v == QLatin1String("tab"))
+                opt.separator = QLatin1Char('\t');
+            else if (v.size() == 1 && QStringLiteral(";,|").contains(v))
+                opt.separator = v.at(0);
+            else
+                return usage();
+        } else if (a == QLatin1String("--qualifier")) {
+            const QString v = args.at(++i);
+            if (v == QLatin1String("none"))
+                opt.qualifier.clear();
+            else if (v == QLatin1String("\"") || v == QLatin1String("'"))
+                opt.qualifier = v;
+            else
+                return usage();
+        } else
+            return usage();
+    }
+    if (!validView(type, sort) || int(!html.isEmpty()) + int(!csv.isEmpty()) + int(!xlsx.isEmpty()) != 1)
+        return usage();
+    Query q(&store);
+    openView(store, q, type, search, sort);
+    if (!html.isEmpty()) {
+        // The grid at the main window's default size.
+        const int gridWidth = 800;
+        QList<HtmlColumn> cols;
+        for (const views::GridColumn& c : views::gridColumns(type)) {
+            const int fi = q.fieldIndex(c.field);
+            if (fi < 0)
+                continue;
+            HtmlColumn col;
+            col.field = fi;
+            col.title = views::columnTitle(q, c);
+            col.width = std::max(20, int(std::lround((gridWidth - (type == 0 ? 44 : 50)) * c.share)));
+            col.align = FieldAlignment(q, fi);
+            cols << col;
+        }
+        HtmlPageInfo info;
+        info.title = type == 0 ? views::tabCaption(0) : views::htmlTitle(type);
+        info.gridWidth = gridWidth;
+        info.stamp = QDateTime::currentDateTime();
+        Cp1250Lines page;
+        BuildHtmlPage(q, cols, info, [&page](const QString& l) { page.add(l); }, {});
+        WriteFileBytes(html, page.bytes(), true);
+        out() << QDir::toNativeSeparators(html) << "\n";
+        return 0;
+    }
+    if (!csv.isEmpty()) {
+        WriteCp1250Lines(csv, DelimitedLines(q, {}, opt).build());
+        out() << QDir::toNativeSeparators(csv) << " file kész.\n";
+        return 0;
+    }
+    const QString path = WorkbookPath(xlsx);
+    WriteWorkbook(q, {}, path);
+    out() << QDir::toNativeSeparators(path) << "\n";
+    return 0;
+}
+
 // Prints a view as its grid shows it: its columns in order under their titles.
 int listView(Store& store, const QStringList& args)
 {
@@ -190,21 +310,10 @@ int listView(Store& store, const QStringList& args)
         else
             return usage();
     }
-    // The sort field goes into the ORDER line: only a field name is taken.
-    static const QRegularExpression fieldName(
-        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    if (type < 0 || type > 9 || (!sort.isEmpty() && !fieldName.match(sort).hasMatch()))
+    if (!validView(type, sort))
         return usage();
     Query q(&store);
-    if (type == 0)
-        views::setUpSearchQuery(q);
-    else
-        views::setUpItemQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, type, search, &index);
-    if (!sort.isEmpty() || type != 0)
-        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
-    q.open();
+    openView(store, q, type, search, sort);
     const QList<views::GridColumn> cols = views::gridColumns(type);
     QStringList header;
     QList<int> idx;
@@ -435,6 +544,8 @@ int main(int argc, char** argv)
                 const int rc = ReportCommand(store, args, out(), err());
                 return rc == 64 ? usage() : rc;
             });
+        if (command == QLatin1String("export"))
+            return withCatalogue([&](Store& store) { return exportView(store, args); });
         if (command == QLatin1String("sql")) {
             if (args.size() != 1)
                 return usage();

@@ -81,7 +81,7 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUjdonsag", "aSQL", "aExcelbe", "aHtml", "aDymo"};
+const char* const NotYetAvailable[] = {"aUjdonsag"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -145,6 +145,7 @@ void Tfrm_Main::createActions()
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
     connectPrintActions();
+    connectExportActions();
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {
         if (Beall.FontSize <= 10)
             ++Beall.FontSize;

@@ -109,6 +109,8 @@ private:
     void aUjExecute();
     void aSzerkesztExecute();
     void afterItemSaved(int az);
+    // The export commands: HTML, delimited text, the SQL console, labels (mainexport.cpp).
+    void connectExportActions();
     void viewActionExecute(int type);
     // the other windows (mainwindows.cpp)
     void connectOtherWindows();

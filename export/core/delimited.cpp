@@ -1,0 +1,154 @@
+#include "delimited.h"
+
+#include "dataset.h"
+#include "helpers.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace tekavo {
+
+QChar SeparatorOption(int index)
+{
+    static const char seps[] = {';', '\t', ',', '|'};
+    return QLatin1Char(index >= 0 && index < 4 ? seps[index] : ';');
+}
+
+QString QualifierOption(int index)
+{
+    if (index == 0)
+        return QStringLiteral("\"");
+    if (index == 1)
+        return QStringLiteral("'");
+    return QString();
+}
+
+bool IsWorkbookName(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("xls") || ext == QLatin1String("xlsx");
+}
+
+QString WorkbookPath(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix();
+    if (ext.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return path + (ext.at(ext.size() - 1).isUpper() ? QLatin1Char('X') : QLatin1Char('x'));
+    return path;
+}
+
+QString ValueAsText(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double: {
+        // The Hungarian decimal comma, as a spreadsheet set to Hungarian reads it.
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+        return s;
+    }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+DelimitedLines::DelimitedLines(const Dataset& data, const QList<bool>& checked,
+                               const DelimitedOptions& options, Target target)
+    : m_data(data), m_opt(options), m_target(target)
+{
+    for (int i = 0; i < data.fields().size(); ++i)
+        if (i >= checked.size() || checked.at(i))
+            m_cols << i;
+    if (m_target == Target::Clipboard) {
+        m_opt.separator = QLatin1Char('\t');
+        m_opt.qualifier.clear();
+    }
+}
+
+QString DelimitedLines::cell(const QString& text) const
+{
+    if (m_opt.qualifier.isEmpty())
+        return text + m_opt.separator;
+    // A qualifier inside the value is doubled, so that the file reads back into the same fields.
+    QString t = text;
+    t.replace(m_opt.qualifier, m_opt.qualifier + m_opt.qualifier);
+    return m_opt.qualifier + t + m_opt.qualifier + m_opt.separator;
+}
+
+QString DelimitedLines::headerLine() const
+{
+    QString line;
+    for (int c : m_cols) {
+        const DatasetField& f = m_data.fields().at(c);
+        line += cell(m_opt.fieldNames ? f.name : f.displayLabel());
+    }
+    return line;
+}
+
+namespace {
+// Line breaks as CR LF, so that a break stored as a bare LF is kept as a break too.
+QString crlf(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    s.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return s;
+}
+} // namespace
+
+QString DelimitedLines::valueText(int row, int col) const
+{
+    const DatasetField& f = m_data.fields().at(col);
+    const bool clip = m_target == Target::Clipboard;
+    if (f.type == FieldType::Memo || f.type == FieldType::Blob) {
+        if (f.type == FieldType::Blob || !m_opt.multiLine)
+            return QStringLiteral("BLOB");
+        const QVariant v = m_data.valueAt(row, col);
+        if (clip) {
+            QString s = EscapeText(crlf(ValueAsText(v)));
+            s.replace(QLatin1Char('\t'), QLatin1Char(','));
+            return s;
+        }
+        return ReplaceChar(JoinLines(ValueAsText(v), QStringLiteral("|")), m_opt.separator,
+                           QStringLiteral(","));
+    }
+    const QString s = ValueAsText(m_data.valueAt(row, col));
+    return clip ? EscapeText(crlf(s)) : s;
+}
+
+QString DelimitedLines::rowLine(int row) const
+{
+    QString line;
+    for (int c : m_cols)
+        line += cell(valueText(row, c));
+    if (m_target == Target::Clipboard && !line.isEmpty())
+        line.chop(1);
+    return line;
+}
+
+QStringList DelimitedLines::build(const std::function<bool(int)>& step) const
+{
+    QStringList lines;
+    if (!m_opt.noHeader)
+        lines << headerLine();
+    const int n = m_data.recordCount();
+    lines.reserve(n + 1);
+    for (int r = 0; r < n; ++r) {
+        if (step && !step(r))
+            break;
+        lines << rowLine(r);
+    }
+    return lines;
+}
+
+} // namespace tekavo

@@ -1,0 +1,147 @@
+#include "htmlpage.h"
+
+#include "dataset.h"
+#include "helpers.h"
+
+#include <QDir>
+
+namespace tekavo {
+
+HtmlColumn::Align FieldAlignment(const Dataset& data, int field)
+{
+    if (field < 0 || field >= data.fields().size())
+        return HtmlColumn::Left;
+    switch (data.fields().at(field).type) {
+    case FieldType::AutoInc:
+    case FieldType::Int:
+    case FieldType::Float:
+        return HtmlColumn::Right;
+    default:
+        return HtmlColumn::Left;
+    }
+}
+
+int WidthPercent(int width, int gridWidth)
+{
+    if (gridWidth <= 0)
+        return 0;
+    const qint64 num = qint64(width) * 100;
+    qint64 q = num / gridWidth;
+    const qint64 r2 = 2 * (num % gridWidth);
+    if (r2 > gridWidth || (r2 == gridWidth && (q % 2) != 0))
+        ++q;
+    return int(q);
+}
+
+QString HtmlText(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\""));
+}
+
+QString HtmlProposedPath(const QString& htmlFolder, const QString& settingsFolder, const QString& listTitle)
+{
+    const QString folder = htmlFolder.isEmpty() ? settingsFolder : htmlFolder;
+    return QDir(folder).filePath(SafeFileName(listTitle + QStringLiteral(".htm")));
+}
+
+namespace {
+QString prefix(HtmlColumn::Align a)
+{
+    switch (a) {
+    case HtmlColumn::Right:
+        return QStringLiteral("<p align=\"right\">");
+    case HtmlColumn::Center:
+        return QStringLiteral("<p align=\"center\">");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                   const std::function<void(const QString&)>& sink, const std::function<void(int)>& every10)
+{
+    const QString title = HtmlText(info.title);
+    QStringList head, cellStart;
+    for (const HtmlColumn& c : columns) {
+        const QString pct = QString::number(WidthPercent(c.width, info.gridWidth));
+        head << QStringLiteral("    <td width=\"") + pct +
+                    QStringLiteral("%\" bgcolor=\"#C0C0C0\"><font face=\"Verdana\" size=\"1\"><strong>") +
+                    prefix(c.align) + HtmlText(c.title) + QStringLiteral("</strong></font></td>");
+        cellStart << QStringLiteral("    <td width=\"") + pct +
+                         QStringLiteral("%\"><font face=\"Verdana\" size=\"1\">") + prefix(c.align);
+    }
+    const int n = data.recordCount();
+    struct Out
+    {
+        const std::function<void(const QString&)>& f;
+        Out& operator<<(const QString& s)
+        {
+            f(s);
+            return *this;
+        }
+        Out& operator+=(const QStringList& s)
+        {
+            for (const QString& x : s)
+                f(x);
+            return *this;
+        }
+    } l{sink};
+    l << QStringLiteral("<html>") << QString() << QStringLiteral("<head>")
+      << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">")
+      << QStringLiteral("<title>") + title + QStringLiteral("</title>") << QString()
+      << QStringLiteral("</head>") << QString() << QStringLiteral("<body>")
+      << QStringLiteral("<p><strong><font face=\"Verdana\" size=\"2\">") + title +
+             QStringLiteral("</font></strong></p>")
+      << QStringLiteral("<p><strong><font face=\"Verdana\" size=\"1\"></font></strong></p>")
+      << QStringLiteral("<div align=\"center\"><center>") << QString()
+      << QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"90%\">");
+    const QString trOpen = QStringLiteral("  <tr>"), trClose = QStringLiteral("  </tr>");
+    const QString cellEnd = QStringLiteral("</font></td>");
+    l << trOpen;
+    l += head;
+    l << trClose;
+    for (int r = 0; r < n; ++r) {
+        l << trOpen;
+        for (int c = 0; c < columns.size(); ++c)
+            l << cellStart.at(c) + HtmlText(data.displayTextAt(r, columns.at(c).field)) + cellEnd;
+        l << trClose;
+        if (every10 && (r + 1) % 10 == 0)
+            every10(r + 1);
+    }
+    l << QStringLiteral("</table>") << QStringLiteral("</center></div>") << QString()
+      << QStringLiteral("<p><font face=\"Verdana\" size=\"1\">Összesen ") + QString::number(n) +
+             QStringLiteral(" sor.</font></p>")
+      << QString()
+      << QStringLiteral("<p><font face=\"Verdana\" size=\"1\">") +
+             info.stamp.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")) + QStringLiteral("</font></p>")
+      << QString()
+      << QStringLiteral(
+             "<p><font face=\"Courier New\" size=\"1\">Tov Tekavo - otthoni célra 1.0.0.1</font></p>")
+      << QString() << QStringLiteral("</body>") << QStringLiteral("</html>");
+}
+
+QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                          const std::function<void(int)>& every10)
+{
+    QStringList lines;
+    BuildHtmlPage(
+        data, columns, info, [&lines](const QString& s) { lines << s; }, every10);
+    return lines;
+}
+
+QStringList MailArguments(const QString& subject, const QString& body, const QString& attachment,
+                          const QString& recipientAddress, const QString& recipientName)
+{
+    QStringList a{QStringLiteral("--utf8"), QStringLiteral("--subject"), subject, QStringLiteral("--body"),
+                  body};
+    if (!attachment.isEmpty())
+        a << QStringLiteral("--attach") << attachment;
+    if (!recipientAddress.isEmpty())
+        a << (recipientName.isEmpty()
+                  ? recipientAddress
+                  : recipientName + QStringLiteral(" <") + recipientAddress + QLatin1Char('>'));
+    return a;
+}
+
+} // namespace tekavo

@@ -1,0 +1,130 @@
+#include "workbook.h"
+
+#include "dataset.h"
+#include "delimited.h"
+#include "storeerror.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+#include <memory>
+
+namespace tekavo {
+
+namespace {
+[[noreturn]] void fail(const QString& path, lxw_error e)
+{
+    throw StoreError(QStringLiteral("A munkafüzet nem írható: %1 (%2)")
+                         .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(e))));
+}
+
+// A spreadsheet cell holds at most 32,767 characters.
+QByteArray cellText(const QString& s)
+{
+    return (s.size() > 32767 ? s.left(32767) : s).toUtf8();
+}
+} // namespace
+
+void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QString& path,
+                   const std::function<bool(int)>& step)
+{
+    QList<int> cols;
+    for (int i = 0; i < data.fields().size(); ++i)
+        if (i >= checked.size() || checked.at(i))
+            cols << i;
+    if (cols.size() > 16384)
+        cols = cols.mid(0, 16384);
+
+    // Refuse a folder that is not there or a file that cannot be replaced before
+    // anything is built, with the reason.
+    {
+        QFile probe(path);
+        const bool existed = probe.exists();
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+            throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
+                                 .arg(QDir::toNativeSeparators(path), probe.errorString()));
+        probe.close();
+        if (!existed)
+            probe.remove();
+    }
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray tmp = QDir::tempPath().toUtf8();
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
+    if (!wb)
+        throw StoreError(
+            QStringLiteral("A munkafüzet nem hozható létre: %1").arg(QDir::toNativeSeparators(path)));
+    bool closed = false;
+    auto guard =
+        std::unique_ptr<lxw_workbook, std::function<void(lxw_workbook*)>>(wb, [&closed](lxw_workbook* w) {
+            if (!closed)
+                workbook_close(w);
+        });
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Export");
+    lxw_format* head = workbook_add_format(wb);
+    format_set_bold(head);
+    format_set_font_name(head, "Arial");
+    format_set_bg_color(head, 0xC0C0C0);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy.mm.dd");
+
+    for (int c = 0; c < cols.size(); ++c) {
+        const QByteArray t = cellText(data.fields().at(cols.at(c)).displayLabel());
+        worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), head);
+    }
+    worksheet_freeze_panes(ws, 1, 0);
+
+    const int n = std::min(data.recordCount(), 1048575);
+    for (int r = 0; r < n; ++r) {
+        const lxw_row_t row = lxw_row_t(r + 1);
+        for (int c = 0; c < cols.size(); ++c) {
+            const int col = cols.at(c);
+            const DatasetField& f = data.fields().at(col);
+            const lxw_col_t x = lxw_col_t(c);
+            if (f.type == FieldType::Blob) {
+                worksheet_write_string(ws, row, x, "BLOB", nullptr);
+                continue;
+            }
+            const QVariant v = data.valueAt(r, col);
+            if (!v.isValid() || v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Double:
+                worksheet_write_number(ws, row, x, v.toDouble(), nullptr);
+                break;
+            case QMetaType::Bool:
+                worksheet_write_boolean(ws, row, x, v.toBool(), nullptr);
+                break;
+            case QMetaType::QDate: {
+                const QDate d = v.toDate();
+                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0.0};
+                worksheet_write_datetime(ws, row, x, &dt, date);
+                break;
+            }
+            default: {
+                const QByteArray t = cellText(ValueAsText(v));
+                worksheet_write_string(ws, row, x, t.constData(), nullptr);
+            }
+            }
+        }
+        if (step && !step(r))
+            break;
+    }
+    closed = true;
+    guard.release();
+    const lxw_error e = workbook_close(wb);
+    if (e != LXW_NO_ERROR)
+        fail(path, e);
+}
+
+} // namespace tekavo

@@ -1,0 +1,418 @@
+// The export logic without windows: the HTML page, delimited and clipboard lines,
+// the workbook, the script splitter and the label command line.
+#include "../store/testutil.h"
+
+#include "basicservices.h"
+#include "dataset.h"
+#include "delimited.h"
+#include "htmlpage.h"
+#include "labelprint.h"
+#include "sqlscript.h"
+#include "storeerror.h"
+#include "textfile.h"
+#include "workbook.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tekavo;
+
+namespace {
+// A small table of every kind of field, in a fresh catalogue.
+struct ExportFixture : CatalogueFixture
+{
+    Query q{&store};
+    ExportFixture()
+    {
+        store.execScript(QStringLiteral(
+            "CREATE TABLE t (a CHAR(30), n INTEGER, m MEMO, b BLOB, f FLOAT, d DATE);"
+            "INSERT INTO t VALUES ('a', 7, 'x' || char(13) || char(10) || 'y', x'00ff', 1.5, '2024-03-05');"
+            "INSERT INTO t VALUES ('b;\"c''d', NULL, NULL, NULL, NULL, NULL);"));
+        q.setSql(QStringLiteral("SELECT a, n, m, b, f, d FROM t ORDER BY n DESC"));
+        q.setDisplayLabel(QStringLiteral("a"), QStringLiteral("Név"));
+        q.open();
+    }
+};
+
+QStringList unzipSheet(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"),
+            {QStringLiteral("-p"), file, QStringLiteral("xl/worksheets/sheet1.xml")});
+    p.waitForFinished(10000);
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    // One text per row: the cells' texts joined with "|".
+    QStringList rows;
+    static const QRegularExpression rowRe(QStringLiteral("<row [^>]*>(.*?)</row>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cellRe(QStringLiteral("<c [^>]*?(?:/>|>(.*?)</c>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression textRe(QStringLiteral("<(?:t|v)[^>]*>(.*?)</(?:t|v)>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    for (auto rm = rowRe.globalMatch(xml); rm.hasNext();) {
+        QStringList cells;
+        for (auto cm = cellRe.globalMatch(rm.next().captured(1)); cm.hasNext();) {
+            const auto t = textRe.match(cm.next().captured(1));
+            cells << (t.hasMatch() ? t.captured(1) : QString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+} // namespace
+
+class TestExportCore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void widthPercent_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("exact") << 50 << 200 << 25;
+        QTest::newRow("half to even down") << 5 << 200 << 2; // 2.5
+        QTest::newRow("half to even up") << 7 << 200 << 4;   // 3.5
+        QTest::newRow("below half") << 149 << 1000 << 15;    // 14.9
+        QTest::newRow("above half") << 1 << 3 << 33;         // 33.3
+        QTest::newRow("wider than grid") << 300 << 200 << 150;
+        QTest::newRow("no grid") << 10 << 0 << 0;
+    }
+    void widthPercent()
+    {
+        QFETCH(int, width);
+        QFETCH(int, grid);
+        QFETCH(int, percent);
+        QCOMPARE(WidthPercent(width, grid), percent);
+    }
+
+    void proposedPath_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("books") << "/h"
+                               << "Könyvek"
+                               << "/h/k_nyvek.htm";
+        QTest::newRow("vhs") << "/h"
+                             << "VHS kazetták"
+                             << "/h/vhs-kazett_k.htm";
+        QTest::newRow("settings folder") << ""
+                                         << "DVD-k"
+                                         << "/s/dvd-k.htm";
+        QTest::newRow("path characters") << "/h"
+                                         << "a/b:c?d"
+                                         << "/h/a-b-c-d.htm";
+    }
+    void proposedPath()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QCOMPARE(HtmlProposedPath(folder, QStringLiteral("/s"), title), path);
+    }
+
+    void htmlPage()
+    {
+        ExportFixture fx;
+        fx.q.setDisplayFormat(QStringLiteral("n"), QStringLiteral("000"));
+        fx.q.close();
+        fx.q.open();
+        QList<HtmlColumn> cols;
+        cols << HtmlColumn{0, QStringLiteral("Cím"), 150, HtmlColumn::Left}
+             << HtmlColumn{1, QStringLiteral("Szám"), 50, FieldAlignment(fx.q, 1)};
+        HtmlPageInfo info{QStringLiteral("Tom & Jerry <2>"), 200,
+                          QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))};
+        QList<int> progress;
+        const QStringList page = BuildHtmlPage(fx.q, cols, info, [&](int r) { progress << r; });
+        const QStringList expected{
+            "<html>",
+            "",
+            "<head>",
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1250\">",
+            "<title>Tom &amp; Jerry &lt;2&gt;</title>",
+            "",
+            "</head>",
+            "",
+            "<body>",
+            "<p><strong><font face=\"Verdana\" size=\"2\">Tom &amp; Jerry &lt;2&gt;</font></strong></p>",
+            "<p><strong><font face=\"Verdana\" size=\"1\"></font></strong></p>",
+            "<div align=\"center\"><center>",
+            "",
+            "<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"90%\">",
+            "  <tr>",
+            "    <td width=\"75%\" bgcolor=\"#C0C0C0\"><font face=\"Verdana\" "
+            "size=\"1\"><strong>Cím</strong></font></td>",
+            "    <td width=\"25%\" bgcolor=\"#C0C0C0\"><font face=\"Verdana\" size=\"1\"><strong><p "
+            "align=\"right\">Szám</strong></font></td>",
+            "  </tr>",
+            "  <tr>",
+            "    <td width=\"75%\"><font face=\"Verdana\" size=\"1\">a</font></td>",
+            "    <td width=\"25%\"><font face=\"Verdana\" size=\"1\"><p align=\"right\">007</font></td>",
+            "  </tr>",
+            "  <tr>",
+            "    <td width=\"75%\"><font face=\"Verdana\" size=\"1\">b;\"c'd</font></td>",
+            "    <td width=\"25%\"><font face=\"Verdana\" size=\"1\"><p align=\"right\"></font></td>",
+            "  </tr>",
+            "</table>",
+            "</center></div>",
+            "",
+            "<p><font face=\"Verdana\" size=\"1\">Összesen 2 sor.</font></p>",
+            "",
+            "<p><font face=\"Verdana\" size=\"1\">2024.01.02 03:04:05</font></p>",
+            "",
+            "<p><font face=\"Courier New\" size=\"1\">Tov Tekavo - otthoni célra 1.0.0.1</font></p>",
+            "",
+            "</body>",
+            "</html>"};
+        QCOMPARE(page, expected);
+        QVERIFY(progress.isEmpty()); // only every 10th row
+
+        // Written in code page 1250 with CR LF, the folder made when missing.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("uj/mappa/k_nyvek.htm"));
+        WriteCp1250Lines(file, page, true);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("<html>\r\n\r\n<head>\r\n"));
+        QVERIFY(bytes.contains("\xd6sszesen 2 sor.")); // "Ö" in code page 1250
+        QVERIFY(bytes.endsWith("</html>\r\n"));
+    }
+
+    void htmlEmptyView()
+    {
+        ExportFixture fx;
+        Query q(&fx.store);
+        q.setSql(QStringLiteral("SELECT a FROM t WHERE 1 = 0"));
+        q.open();
+        const QStringList page = BuildHtmlPage(q, {HtmlColumn{0, QStringLiteral("A"), 10, HtmlColumn::Left}},
+                                               {QStringLiteral("X"), 10, {}});
+        const int table = int(page.indexOf(
+            QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"90%\">")));
+        QCOMPARE(page.at(table + 3), QStringLiteral("  </tr>"));
+        QCOMPARE(page.at(table + 4), QStringLiteral("</table>"));
+        QVERIFY(
+            page.contains(QStringLiteral("<p><font face=\"Verdana\" size=\"1\">Összesen 0 sor.</font></p>")));
+    }
+
+    void mailArguments()
+    {
+        QCOMPARE(MailArguments(QStringLiteral("Html küldés"), QStringLiteral("Html küldés"),
+                               QStringLiteral("/t/a b.htm")),
+                 QStringList({"--utf8", "--subject", "Html küldés", "--body", "Html küldés", "--attach",
+                              "/t/a b.htm"}));
+        QCOMPARE(MailArguments(QStringLiteral("s"), QStringLiteral("b"), QString(), QStringLiteral("x@y.hu"),
+                               QStringLiteral("X Y"))
+                     .last(),
+                 QStringLiteral("X Y <x@y.hu>"));
+    }
+
+    void delimited_data()
+    {
+        QTest::addColumn<int>("sep");
+        QTest::addColumn<int>("qual");
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("names");
+        QTest::addColumn<bool>("noHeader");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("defaults") << 0 << 2 << false << false << false
+                                  << QStringList{"Név;n;m;b;f;d;", "a;7;BLOB;BLOB;1,5;2024.03.05;",
+                                                 "b;\"c'd;;BLOB;BLOB;;;"};
+        QTest::newRow("double quotes, doubled inside")
+            << 0 << 0 << false << false << false
+            << QStringList{"\"Név\";\"n\";\"m\";\"b\";\"f\";\"d\";",
+                           "\"a\";\"7\";\"BLOB\";\"BLOB\";\"1,5\";\"2024.03.05\";",
+                           "\"b;\"\"c'd\";\"\";\"BLOB\";\"BLOB\";\"\";\"\";"};
+        QTest::newRow("apostrophe, tab, field names")
+            << 1 << 1 << false << true << false
+            << QStringList{"'a'\t'n'\t'm'\t'b'\t'f'\t'd'\t",
+                           "'a'\t'7'\t'BLOB'\t'BLOB'\t'1,5'\t'2024.03.05'\t",
+                           "'b;\"c''d'\t''\t'BLOB'\t'BLOB'\t''\t''\t"};
+        QTest::newRow("memo joined, no header, comma")
+            << 2 << 2 << true << false << true
+            << QStringList{"a,7,x|y,BLOB,1,5,2024.03.05,", "b;\"c'd,,,BLOB,,,"};
+        QTest::newRow("pipe separator in memo becomes comma")
+            << 3 << 2 << true << false << true
+            << QStringList{"a|7|x,y|BLOB|1,5|2024.03.05|", "b;\"c'd|||BLOB|||"};
+    }
+    void delimited()
+    {
+        QFETCH(int, sep);
+        QFETCH(int, qual);
+        QFETCH(bool, multi);
+        QFETCH(bool, names);
+        QFETCH(bool, noHeader);
+        QFETCH(QStringList, lines);
+        ExportFixture fx;
+        DelimitedOptions o;
+        o.separator = SeparatorOption(sep);
+        o.qualifier = QualifierOption(qual);
+        o.multiLine = multi;
+        o.fieldNames = names;
+        o.noHeader = noHeader;
+        QCOMPARE(DelimitedLines(fx.q, {}, o).build(), lines);
+    }
+
+    void delimitedCheckedAndStopped()
+    {
+        ExportFixture fx;
+        // Unchecked fields are left out; with none checked the lines are empty but there.
+        QCOMPARE(DelimitedLines(fx.q, {false, true, false, false, false, false}, {}).build(),
+                 QStringList({"n;", "7;", ";"}));
+        QCOMPARE(DelimitedLines(fx.q, QList<bool>(6, false), {}).build(), QStringList({"", "", ""}));
+        // Stopped after the first row: the header and that row.
+        QCOMPARE(DelimitedLines(fx.q, {true}, {}).build([](int r) { return r < 1; }).size(), 2);
+    }
+
+    void clipboardLines()
+    {
+        ExportFixture fx;
+        fx.store.exec(
+            QStringLiteral("UPDATE t SET a = 'p\\q' || char(10) || 'r' || char(9) || 's' WHERE n = 7"));
+        fx.q.close();
+        fx.q.open();
+        DelimitedOptions o;
+        o.qualifier = QStringLiteral("\"");
+        o.multiLine = true;
+        const QStringList lines = DelimitedLines(fx.q, {}, o, DelimitedLines::Target::Clipboard).build();
+        QCOMPARE(lines.at(0), QStringLiteral("Név\tn\tm\tb\tf\td\t"));
+        QCOMPARE(lines.at(1), QStringLiteral("p\\\\q\\nr\ts\t7\tx\\ny\tBLOB\t1,5\t2024.03.05"));
+        QCOMPARE(lines.at(2), QStringLiteral("b;\"c'd\t\t\tBLOB\t\t"));
+    }
+
+    void workbookNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("workbook");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("csv") << "a.csv" << false << "a.csv";
+        QTest::newRow("xls") << "a.xls" << true << "a.xlsx";
+        QTest::newRow("XLS") << "A.XLS" << true << "A.XLSX";
+        QTest::newRow("Xls") << "a.Xls" << true << "a.Xlsx";
+        QTest::newRow("xlsx") << "a.xLsX" << true << "a.xLsX";
+        QTest::newRow("xls in folder name") << "x.xls/a.txt" << false << "x.xls/a.txt";
+    }
+    void workbookNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, workbook);
+        QFETCH(QString, written);
+        QCOMPARE(IsWorkbookName(name), workbook);
+        if (workbook)
+            QCOMPARE(WorkbookPath(name), written);
+    }
+
+    void workbookReadBack()
+    {
+        ExportFixture fx;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.xlsx"));
+        int steps = 0;
+        WriteWorkbook(fx.q, {true, true, true, true, false, true}, file, [&](int) {
+            ++steps;
+            return true;
+        });
+        QCOMPARE(steps, 2);
+        const QStringList rows = unzipSheet(file);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0), QStringLiteral("Név|n|m|b|d"));
+        QVERIFY(rows.at(1).startsWith(QStringLiteral("a|7|x")));
+        QVERIFY(rows.at(1).endsWith(QStringLiteral("\ny|BLOB|45356"))); // the date as a serial number
+        QCOMPARE(rows.at(2), QStringLiteral("b;\"c'd|BLOB"));           // empty cells are not written
+
+        // A folder that is not there: an error with the reason, nothing written.
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 WriteWorkbook(fx.q, {}, dir.filePath(QStringLiteral("nincs/t.xlsx"))));
+    }
+
+    void scriptStatements_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("two") << "UPDATE a SET x=1; UPDATE b SET y=2;"
+                             << QStringList{"UPDATE a SET x=1;", " UPDATE b SET y=2;"};
+        QTest::newRow("text after the last ; is not run")
+            << "UPDATE a SET x=1; UPDATE b SET y=2" << QStringList{"UPDATE a SET x=1;"};
+        QTest::newRow("; in a string")
+            << "INSERT INTO t VALUES ('a;b');" << QStringList{"INSERT INTO t VALUES ('a;b');"};
+        QTest::newRow("; in comments")
+            << "-- a;b\nDELETE FROM t; /* c;d */" << QStringList{"-- a;b\nDELETE FROM t;"};
+        QTest::newRow("empty statements") << ";;\n;" << QStringList{};
+        QTest::newRow("trigger body")
+            << "CREATE TRIGGER r AFTER INSERT ON t BEGIN UPDATE t SET a=1; END;"
+            << QStringList{"CREATE TRIGGER r AFTER INSERT ON t BEGIN UPDATE t SET a=1; END;"};
+    }
+    void scriptStatements()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, statements);
+        QCOMPARE(ScriptStatements(script), statements);
+    }
+
+    void labelCommandLine()
+    {
+        LabelValues v{QVariant(), QStringLiteral("Écsi é"), QStringLiteral("őű \"x\" 100%\r\nvége"), 42};
+        const QByteArray line =
+            LabelCommandLine(QStringLiteral("DYMO 450"), v, QStringLiteral("/c/ugyf.lwl"));
+        QCOMPARE(line, QByteArray("printlabel /printer \"DYMO 450\" /tray 0 /copies 1 /objdata \"polc_nev=\" "
+                                  "/objdata \"szerzo=\x90"
+                                  "csi \x82\" /objdata \"cim=\x8b\xfb \"x\" 100%  v\x82ge\" "
+                                  "/objdata \"sorszam=42\" \"/c/ugyf.lwl\""));
+        QCOMPARE(LabelNumberText(42), QStringLiteral("00000042"));
+        const QList<QByteArray> args =
+            LabelArguments(QStringLiteral("DYMO 450"), v, QStringLiteral("/c/ugyf.lwl"));
+        QCOMPARE(args.size(), 15);
+        QCOMPARE(args.at(11), QByteArray("cim=\x8b\xfb \"x\" 100%  v\x82ge"));
+    }
+
+    // The tool is started without a shell: a stand-in records exactly the arguments it got.
+    void labelToolStarted()
+    {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString tool = QDir(bin).filePath(QStringLiteral("printlabel"));
+        {
+            QFile f(tool);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\npwd > where.txt\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\n"
+                    "mv args.tmp args.txt\n");
+        }
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+        LabelValues v{QStringLiteral("P1"), QStringLiteral("a$(touch hacked)"),
+                      QStringLiteral("Cím \"; touch hacked2; echo \"%PATH%"), 7};
+        const QString work = dir.filePath(QStringLiteral("settings"));
+        QDir().mkpath(work);
+        QVERIFY(StartDetachedBytes(
+            "printlabel", LabelArguments(QStringLiteral("Nyomtató"), v, QStringLiteral("/x.lwl")), work));
+        qputenv("PATH", oldPath);
+        const QString argsFile = QDir(work).filePath(QStringLiteral("args.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 5000);
+        QFile f(argsFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> got = f.readAll().split('\n');
+        QCOMPARE(got.at(1), QByteArray("Nyomtat\xf3")); // the printer name in code page 1250
+        QCOMPARE(got.at(9), QByteArray("szerzo=a$(touch hacked)"));
+        QCOMPARE(got.at(11), QByteArray("cim=C\xa1m \"; touch hacked2; echo \"%PATH%"));
+        QCOMPARE(got.at(14), QByteArray("/x.lwl"));
+        QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("hacked"))));
+        QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("hacked2"))));
+        QVERIFY(!StartDetachedBytes("nincs-ilyen-program-xyz", {}, work));
+
+        const QString bat = WriteLabelBatch(work, "printlabel x");
+        QFile b(bat);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), QByteArray("printlabel x\r\n"));
+        QCOMPARE(QFileInfo(bat).fileName(), QStringLiteral("Dymo.bat"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportCore)
+#include "test_exportcore.moc"

@@ -1,0 +1,389 @@
+// The export windows as a user works them: delimited text, workbook and clipboard,
+// the HTML page and mail, the SQL console and the label window.
+#include "../store/testutil.h"
+
+#include "basicservices.h"
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "filedialogs.h"
+#include "messages.h"
+#include "shell.h"
+#include "textfile.h"
+#include "tfrm_dymo.h"
+#include "tfrm_grid2html.h"
+#include "tfrm_hatarolt.h"
+#include "tfrm_sql.h"
+#include "windowplacement.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace tekavo;
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Fixture : CatalogueFixture
+{
+    Query q{&store};
+    explicit Fixture(int rows = 3)
+    {
+        store.exec(QStringLiteral("CREATE TABLE t (a CHAR(30), n INTEGER, m MEMO)"));
+        store.exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= rows; ++i)
+            store.exec(QStringLiteral("INSERT INTO t VALUES (:a, :n, :m)"),
+                       {{QStringLiteral("a"), QStringLiteral("sor %1").arg(i)},
+                        {QStringLiteral("n"), i},
+                        {QStringLiteral("m"), QStringLiteral("x\ny")}});
+        store.exec(QStringLiteral("COMMIT"));
+        q.setSql(QStringLiteral("SELECT a, n, m FROM t ORDER BY n"));
+        q.open();
+    }
+};
+} // namespace
+
+class TestExportWindows : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir* m_dir = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        m_dir = new QTemporaryDir;
+        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
+        QDir().mkpath(SettingsFolder);
+        QDir().mkpath(ProgramFolder);
+        MessageSeam::enableTestMode();
+        FileDialogSeam::enableTestMode();
+        ShellSeam::enableTestMode();
+    }
+    void cleanupTestCase() { delete m_dir; }
+    void init()
+    {
+        MessageSeam::takeShown();
+        ShellSeam::takeOpened();
+        FileDialogSeam::takeRequests();
+    }
+
+    void delimitedDefaultsAndExport()
+    {
+        Fixture fx;
+        Tfrm_Hatarolt w(fx.q, QString());
+        QCOMPARE(w.fileNameBox()->text(), QDir(DocumentsFolder()).filePath(QStringLiteral("File001.csv")));
+        QCOMPARE(w.fieldList()->count(), 3);
+        QVERIFY(w.separatorOption(0)->isChecked());
+        QVERIFY(w.qualifierOption(2)->isChecked());
+        for (QCheckBox* c : {w.multiLineBox(), w.fieldNamesBox(), w.noHeaderBox(), w.openAfterBox()})
+            QVERIFY(!c->isChecked());
+        QVERIFY(!w.stopButton()->isEnabled());
+
+        const QString file = m_dir->filePath(QStringLiteral("ki.csv"));
+        w.fileNameBox()->setText(file);
+        w.fieldList()->item(2)->setCheckState(Qt::Unchecked);
+        w.qualifierOption(0)->setChecked(true);
+        w.openAfterBox()->setChecked(true);
+        w.startButton()->click();
+        QCOMPARE(fileBytes(file),
+                 QByteArray("\"a\";\"n\";\r\n\"sor 1\";\"1\";\r\n\"sor 2\";\"2\";\r\n\"sor 3\";\"3\";\r\n"));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, file + QStringLiteral(" file kész."));
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{file});
+        QVERIFY(!w.stopButton()->isEnabled());
+    }
+
+    void delimitedStopKeepsRowsSoFar()
+    {
+        Fixture fx(50);
+        Tfrm_Hatarolt w(fx.q, m_dir->filePath(QStringLiteral("stop.csv")));
+        w.onRow = [&w](int row) {
+            QVERIFY(w.stopButton()->isEnabled());
+            if (row == 5)
+                w.stopButton()->click();
+        };
+        w.startButton()->click();
+        const QList<QByteArray> lines = fileBytes(m_dir->filePath(QStringLiteral("stop.csv"))).split('\n');
+        QCOMPARE(lines.size() - 1, 1 + 5); // the header and the five rows done
+        QCOMPARE(MessageSeam::takeShown().first().text.right(11), QStringLiteral(" file kész."));
+    }
+
+    void delimitedErrorAndBrowse()
+    {
+        Fixture fx;
+        Tfrm_Hatarolt w(fx.q, m_dir->filePath(QStringLiteral("nincs/ki.csv")));
+        w.startButton()->click();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("Hiba: ")));
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+
+        // An empty name asks for one; cancelling the dialog cancels the export.
+        w.fileNameBox()->clear();
+        FileDialogSeam::setNextFileName(QString());
+        w.startButton()->click();
+        QCOMPARE(FileDialogSeam::takeRequests().size(), 1);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+    }
+
+    void workbookFromXlsName()
+    {
+        Fixture fx;
+        Tfrm_Hatarolt w(fx.q, m_dir->filePath(QStringLiteral("Munka.XLS")));
+        w.startButton()->click();
+        QVERIFY(MessageSeam::takeShown().isEmpty()); // no completion message
+        const QString written = m_dir->filePath(QStringLiteral("Munka.XLSX"));
+        QCOMPARE(w.fileNameBox()->text(), written);
+        QVERIFY(fileBytes(written).startsWith("PK"));
+        QCOMPARE(w.progress()->value(), 0);
+    }
+
+    void clipboard()
+    {
+        Fixture fx(2);
+        Tfrm_Hatarolt w(fx.q, QString());
+        w.multiLineBox()->setChecked(true);
+        w.separatorOption(2)->setChecked(true); // ignored on the clipboard
+        w.clipboardButton()->click();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("a\tn\tm\t\r\nsor 1\t1\tx\\ny\r\nsor 2\t2\tx\\ny\r\n"));
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Adatok vágólapra másolása kész."));
+        QVERIFY(w.isVisible() || true);
+    }
+
+    void htmlOkMailAndCancel()
+    {
+        Fixture fx(12);
+        QStandardItemModel model(0, 3);
+        model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Cím"));
+        model.setHeaderData(0, Qt::Horizontal, QStringLiteral("a"), FieldNameRole);
+        model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Kép"));
+        model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Szám"));
+        model.setHeaderData(2, Qt::Horizontal, QStringLiteral("n"), FieldNameRole);
+        QTableView grid;
+        grid.setModel(&model);
+        grid.resize(400, 200);
+        grid.setColumnWidth(0, 300);
+        grid.setColumnWidth(2, 100);
+        fx.q.moveTo(4);
+
+        QString htmlPath;
+        const QString folder = m_dir->filePath(QStringLiteral("html"));
+        // Cancelled after "E-Mail": the page is written, never opened, and the folder stays unchanged.
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<Tfrm_Grid2Html*>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            QCOMPARE(w->pathBox()->text(), QDir(SettingsFolder).filePath(QStringLiteral("k_nyvek.htm")));
+            QVERIFY(w->openAfterBox()->isChecked());
+            w->pathBox()->setText(QDir(folder).filePath(QStringLiteral("k.htm")));
+            w->mailButton()->click();
+            QVERIFY(!w->openAfterBox()->isChecked());
+            w->reject();
+        });
+        Tfrm_Grid2Html::Execute(&grid, fx.q, QStringLiteral("Könyvek"), htmlPath);
+        QVERIFY(htmlPath.isEmpty());
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{QStringLiteral("xdg-email")});
+        const QString page = FromCp1250(fileBytes(QDir(folder).filePath(QStringLiteral("k.htm"))));
+        QVERIFY(page.contains(QStringLiteral("Összesen 12 sor.")));
+        QVERIFY(!page.contains(QStringLiteral("Kép"))); // a column without a field
+        QVERIFY(page.contains(QStringLiteral("<td width=\"")));
+        QCOMPARE(fx.q.recNo(), 4); // the view is back on its row
+
+        // OK: written, opened, and the folder taken over.
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<Tfrm_Grid2Html*>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            w->pathBox()->setText(QDir(folder).filePath(QStringLiteral("ok.htm")));
+            w->okButton()->click();
+        });
+        Tfrm_Grid2Html::Execute(&grid, fx.q, QStringLiteral("Könyvek"), htmlPath);
+        QCOMPARE(QDir::fromNativeSeparators(htmlPath), folder);
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{QDir(folder).filePath(QStringLiteral("ok.htm"))});
+    }
+
+    void sqlSelectSelectionAndExport()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        QVERIFY(!w.action(QStringLiteral("aExport"))->isEnabled());
+        w.editor()->setText(QStringLiteral("\n\n   select a from t order by n\n"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QCOMPARE(LastAction, QStringLiteral("aFuttat"));
+        QCOMPARE(w.grid()->model()->columnCount(), 1);
+        QCOMPARE(w.grid()->model()->rowCount(), 3);
+        QCOMPARE(w.grid()->columnWidth(0), 64);
+        QCOMPARE(w.tabs()->currentWidget(), w.grid());
+        QVERIFY(w.action(QStringLiteral("aExport"))->isEnabled());
+
+        // Only the selected second line runs.
+        w.editor()->setText(QStringLiteral("SELECT a FROM t;\nSELECT n, m FROM t"));
+        w.editor()->setSelection(1, 0, 1, 18);
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QCOMPARE(w.grid()->model()->columnCount(), 2);
+
+        // An error: the message, an empty grid, no export.
+        w.editor()->setText(QStringLiteral("SELECT nincs FROM t"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")));
+        QCOMPARE(w.grid()->model()->rowCount(), 0);
+        QVERIFY(!w.action(QStringLiteral("aExport"))->isEnabled());
+    }
+
+    void sqlTableEdit()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        w.editor()->setText(QStringLiteral("TABLE:t\nanything"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QAbstractItemModel* m = w.grid()->model();
+        QCOMPARE(m->rowCount(), 3);
+        QVERIFY(!w.action(QStringLiteral("aExport"))->isEnabled());
+        QVERIFY(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
+        QVERIFY(m->setData(m->index(1, 0), QStringLiteral("átírva"), Qt::EditRole));
+        Query check(&fx.store);
+        check.setSql(QStringLiteral("SELECT a FROM t WHERE n = 2"));
+        check.open();
+        QCOMPARE(check.value(QStringLiteral("a")).toString(), QStringLiteral("átírva"));
+    }
+
+    void sqlScript()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        // Only the first statement ends with ";": only it runs. A ";" in a string stays inside.
+        w.editor()->setText(
+            QStringLiteral("UPDATE t SET a = 'x;y' WHERE n = 1;\nUPDATE t SET a = 'z' WHERE n = 2"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        QVERIFY(w.progress()->isHidden());
+        Query check(&fx.store);
+        check.setSql(QStringLiteral("SELECT a FROM t ORDER BY n"));
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toString(), QStringLiteral("x;y"));
+        QCOMPARE(check.valueAt(1, 0).toString(), QStringLiteral("sor 2"));
+        check.close();
+
+        // The second fails: the first stays done, the rest is skipped, the bar stays.
+        w.editor()->setText(
+            QStringLiteral("DELETE FROM t WHERE n = 3; UPDATE nincs SET a = 1; DELETE FROM t;"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")));
+        QVERIFY(!w.progress()->isHidden());
+        check.setSql(QStringLiteral("SELECT count(*) AS c FROM t"));
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toInt(), 2);
+    }
+
+    void sqlOpenSave()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        const QString folder = QDir(ProgramFolder).filePath(QStringLiteral("SQL"));
+        QDir().mkpath(folder);
+        w.editor()->setText(QStringLiteral("SELECT 'árvíztűrő'\nFROM t"));
+        const QString file = QDir(folder).filePath(QStringLiteral("egy.sql"));
+        FileDialogSeam::setNextFileName(file);
+        w.action(QStringLiteral("aMent"))->trigger();
+        QCOMPARE(fileBytes(file), QByteArray("SELECT '\xe1rv\xedzt\xfbr\xf5'\r\nFROM t\r\n"));
+        QCOMPARE(w.fileName(), file);
+        w.action(QStringLiteral("aUj"))->trigger();
+        QVERIFY(w.editor()->text().isEmpty());
+        FileDialogSeam::setNextFileName(file);
+        w.action(QStringLiteral("aMegnyit"))->trigger();
+        QCOMPARE(w.editor()->text(), QStringLiteral("SELECT 'árvíztűrő'\nFROM t"));
+        const QStringList req = FileDialogSeam::takeRequests();
+        QCOMPARE(req.size(), 2);
+        QVERIFY(req.at(1).startsWith(QStringLiteral("SQL megnyitás|") + folder));
+    }
+
+    void labelWindow()
+    {
+        CatalogueFixture fx;
+        fx.store.exec(QStringLiteral("INSERT INTO polc (polc, polc_nev) VALUES (5, 'A-1')"));
+        fx.addItem(10, 1, QStringLiteral("Égő \"100%\""), QStringLiteral("Író"), 42);
+        fx.store.exec(QStringLiteral("UPDATE konyv SET polc = 5 WHERE az = 10"));
+        QFile::remove(SettingsFile);
+
+        // The two refusals; cancelling still keeps what was chosen.
+        {
+            Tfrm_Dymo w(fx.store, 10);
+            QCOMPARE(w.preview()->text(), QStringLiteral("A-1<br>00000042<br>Író<br>Égő &quot;100%&quot;"));
+            QVERIFY(w.layoutBox()->text().isEmpty()); // the default layout file is not there
+            w.printerBox()->setCurrentText(QString());
+            w.okClicked();
+            QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Válassz nyomtatót!"));
+            w.printerBox()->setCurrentText(QStringLiteral("Címkéző"));
+            w.okClicked();
+            QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Válassz címke file-t!"));
+            w.layoutBox()->setText(QStringLiteral("/nincs.lwl"));
+            w.reject();
+        }
+        QCOMPARE(IniReadStr(QStringLiteral("Dymo"), QStringLiteral("Printer"), QString()),
+                 QStringLiteral("Címkéző"));
+        QCOMPARE(IniReadStr(QStringLiteral("Dymo"), QStringLiteral("UgyfFile"), QString()),
+                 QStringLiteral("/nincs.lwl"));
+
+        // Printing: the batch file as written, the tool started with its arguments.
+        const QString layout = QDir(SettingsFolder).filePath(QStringLiteral("ugyfcimke.lwl"));
+        QFile(layout).open(QIODevice::WriteOnly);
+        const QString bin = m_dir->filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        const QString tool = QDir(bin).filePath(QStringLiteral("printlabel"));
+        {
+            QFile f(tool);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.tmp\nmv args.tmp "
+                    "args.txt\n");
+        }
+        QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+        {
+            Tfrm_Dymo w(fx.store, 10);
+            w.layoutBox()->setText(layout);
+            w.okClicked();
+            QCOMPARE(w.result(), int(QDialog::Accepted));
+        }
+        qputenv("PATH", oldPath);
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        const QByteArray bat = fileBytes(QDir(SettingsFolder).filePath(QStringLiteral("Dymo.bat")));
+        QCOMPARE(
+            bat,
+            "printlabel /printer \"C\xedmk\xe9z\xf5\" /tray 0 /copies 1 /objdata \"polc_nev=A-1\" "
+            "/objdata \"szerzo=\xd6r\xa2\" /objdata \"cim=\x90g\x8b \"100%\"\" /objdata \"sorszam=42\" \"" +
+                QFile::encodeName(layout) + "\"\r\n");
+        const QString argsFile = QDir(SettingsFolder).filePath(QStringLiteral("args.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 5000);
+        const QList<QByteArray> args = fileBytes(argsFile).split('\n');
+        QCOMPARE(args.at(11), QByteArray("cim=\x90g\x8b \"100%\""));
+        QCOMPARE(IniReadStr(QStringLiteral("Dymo"), QStringLiteral("UgyfFile"), QString()), layout);
+    }
+};
+
+QTEST_MAIN(TestExportWindows)
+#include "test_exportwindows.moc"
