@@ -227,11 +227,16 @@ void Tfrm_Programok::refresh()
     EnsureProgramsTable(m_store);
     QString error;
     bool ok = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
         ok = RefreshPrograms(m_store, error);
+    } catch (...) {
+        // A list that cannot be imported: the old one is shown and the error reported.
         QApplication::restoreOverrideCursor();
+        reload();
+        throw;
     }
+    QApplication::restoreOverrideCursor();
     if (!ok)
         ShowError(QStringLiteral("Nem sikerült a programok listájának frissítése:\n") + error, this);
     reload();

@@ -6,6 +6,7 @@
 #include "helpers.h"
 #include "icons.h"
 #include "shell.h"
+#include "tfrm_programok.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -74,9 +75,9 @@ const ActionDef Actions[] = {
 };
 
 // Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUj",          "aSzerkeszt", "aUjdonsag", "aSQL",      "aNyomtat",
-                                       "aReszletes",   "aAktualis",  "aExcelbe",  "aNyomCsop", "aNyomLejart",
-                                       "aBeszerzesek", "aTetelStat", "aHtml",     "aDymo"};
+const char* const NotYetAvailable[] = {"aUj",        "aSzerkeszt", "aSQL",      "aNyomtat",    "aReszletes",
+                                       "aAktualis",  "aExcelbe",   "aNyomCsop", "aNyomLejart", "aBeszerzesek",
+                                       "aTetelStat", "aHtml",      "aDymo"};
 
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
@@ -133,6 +134,8 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aKolcsonadExecute(); }); });
     connect(m_actions.value(QStringLiteral("aVisszavesz")), &QAction::triggered, this,
             [this] { guarded([this] { aVisszaveszExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aUjdonsag")), &QAction::triggered, this,
+            [this] { guarded([this] { ShowPrograms(Database1, this); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
     connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {

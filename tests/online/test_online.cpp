@@ -1,6 +1,8 @@
 // News and programs list against a small HTTP server on 127.0.0.1.
+#include "apperror.h"
 #include "basicservices.h"
 #include "helpers.h"
+#include "messages.h"
 #include "online.h"
 #include "shell.h"
 #include "storeerror.h"
@@ -78,6 +80,7 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         ShellSeam::enableTestMode();
+        MessageSeam::enableTestMode();
         QVERIFY(m_dir.isValid());
         InitBasicServices(m_dir.path(), m_dir.filePath(QStringLiteral("common")));
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
@@ -279,6 +282,35 @@ private Q_SLOTS:
         w.action(QStringLiteral("aLetolt"))->trigger();
         QCOMPARE(ShellSeam::takeOpened(), QStringList{QStringLiteral("http://example.hu/kassza.zip")});
         w.close();
+    }
+
+    // A failed download or a list that cannot be imported keeps the old list on screen.
+    void programsWindowFailures()
+    {
+        CatalogueFixture f;
+        ImportPrograms(f.store, GoodList);
+        QStringList reported;
+        SetAppErrorHandler([&](const QString& text) { reported << text; });
+        m_server.answers.remove(ProgramsPath);
+        MessageSeam::takeShown();
+        {
+            Tfrm_Programok w(f.store);
+            w.show();
+            QTRY_COMPARE(w.model()->rowCount(), 3);
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY(shown.first().text.startsWith(
+                QStringLiteral("Nem sikerült a programok listájának frissítése:\n")));
+        }
+        m_server.answers[ProgramsPath] = "5|Új|||||\r\n5|Másik|||||\r\n";
+        {
+            Tfrm_Programok w(f.store);
+            w.show();
+            QTRY_COMPARE(reported.size(), 1);
+            QCOMPARE(w.model()->rowCount(), 3);
+            QVERIFY(reported.first().startsWith(QStringLiteral("frm_Programok.")));
+        }
+        SetAppErrorHandler({});
     }
 
 private:
