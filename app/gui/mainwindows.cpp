@@ -50,7 +50,7 @@ void Tfrm_Main::showSplash()
 void Tfrm_Main::aCsatoltExecute()
 {
     // Without a current item there is nothing to attach to.
-    const int az = currentKey();
+    const int az = shownItem(false).az;
     if (az <= 0)
         return;
     ShowAttachments(Database1, az, this);

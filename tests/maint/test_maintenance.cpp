@@ -400,7 +400,9 @@ private Q_SLOTS:
     void failedUpgradeLeavesTheCatalogueAsItWas()
     {
         OldCatalogue c;
-        c.store.exec(QStringLiteral("DROP TABLE tipus")); // the "Kotta" row cannot be added
+        // The "Kotta" row cannot be added (the table stays, so the folder is still a catalogue).
+        c.store.exec(QStringLiteral("CREATE TRIGGER no_kotta BEFORE INSERT ON tipus "
+                                    "BEGIN SELECT RAISE(ABORT, 'no new type'); END"));
         const QStringList before = catalogueContents(c.dir.path());
         Recorder r;
         QVERIFY_THROWS_EXCEPTION(StoreError, UpgradeDatabase(c.store, r));
