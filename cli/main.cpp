@@ -12,6 +12,7 @@
 #include "lookupcmd.h"
 #include "reportcmd.h"
 #include "maintenance.h"
+#include "online.h"
 #include "searchindex.h"
 #include "store.h"
 #include "storeerror.h"
@@ -78,6 +79,9 @@ int usage()
              "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
              "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
              "                                        acquisitions, lent, statistics, grid\n"
+             "  tekavo [--db MAPPA] programs [--refresh] [--search \"SZÖVEG\"]\n"
+             "                                        Quvadi további programjai (--refresh: a lista\n"
+             "                                        letöltése a honlapról)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
@@ -459,6 +463,36 @@ int backupFolder(const QString& folder, const QStringList& args)
     }
 }
 
+// The programs list of the maker's web site: refreshed on request, then listed
+// (number, name, free, category, home page, download address, short description).
+int programsList(Store& store, QStringList args)
+{
+    bool refresh = false;
+    QString search;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--refresh"))
+            refresh = true;
+        else if (a == QLatin1String("--search") && !args.isEmpty())
+            search = args.takeFirst();
+        else
+            return usage();
+    }
+    EnsureProgramsTable(store);
+    if (refresh) {
+        QString error;
+        if (!RefreshPrograms(store, error)) {
+            err() << "Nem sikerült a programok listájának frissítése:\n" << error << "\n";
+            return 1;
+        }
+    }
+    for (const ProgramRow& r : LoadPrograms(store, search, QStringLiteral("programok_nev")))
+        out() << r.number << '\t' << r.name << '\t' << ProgramFreeText(r.free) << '\t' << r.category << '\t'
+              << r.link << '\t' << r.downloadLink << '\t' << ProgramShort(r.description) << "\n";
+    out().flush();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -530,6 +564,8 @@ int main(int argc, char** argv)
             return backupFolder(folder, args);
         if (command == QLatin1String("megj"))
             return withCatalogue([&](Store& store) { return attachedDocuments(store, args); });
+        if (command == QLatin1String("programs"))
+            return withCatalogue([&](Store& store) { return programsList(store, args); });
         if (command == QLatin1String("lista"))
             return withCatalogue([&](Store& store) { return contentList(store, args); });
         if (command == QLatin1String("list"))

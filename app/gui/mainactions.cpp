@@ -12,6 +12,7 @@
 #include "shell.h"
 #include "tfrm_idoszak.h"
 #include "views.h"
+#include "tfrm_programok.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -80,9 +81,6 @@ const ActionDef Actions[] = {
     {"aKereso", "Ablak", "Kereső", "", "Ctrl+F10", "search"},
 };
 
-// Commands whose windows are not part of the program yet: shown, but disabled.
-const char* const NotYetAvailable[] = {"aUjdonsag"};
-
 // The view actions by item type; 0 is the search view.
 const char* const ViewActions[] = {"aKereso",  "aKonyvek", "aCDProgi", "aCDZene", "aCDVideo",
                                    "aBakelit", "aVHS",     "aHang",    "aDVD",    "aKotta"};
@@ -111,8 +109,6 @@ void Tfrm_Main::createActions()
         addAction(a);
         m_actions.insert(name, a);
     }
-    for (const char* n : NotYetAvailable)
-        m_actions.value(QString::fromLatin1(n))->setEnabled(false);
 
     // Ctrl+F10 belongs to "Betűméret növelése"; the search view's entry only shows it.
     QAction* kereso = m_actions.value(QStringLiteral("aKereso"));
@@ -142,6 +138,8 @@ void Tfrm_Main::createActions()
             [this] { guarded([this] { aUjExecute(); }); });
     connect(m_actions.value(QStringLiteral("aSzerkeszt")), &QAction::triggered, this,
             [this] { guarded([this] { aSzerkesztExecute(); }); });
+    connect(m_actions.value(QStringLiteral("aUjdonsag")), &QAction::triggered, this,
+            [this] { guarded([this] { ShowPrograms(Database1, this); }); });
     connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
             [this] { guarded([this] { aKarbantartExecute(); }); });
     connectPrintActions();

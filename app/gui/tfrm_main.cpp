@@ -12,6 +12,7 @@
 #include "queryhelpers.h"
 #include "shell.h"
 #include "storeerror.h"
+#include "tfrm_hirfolyam.h"
 #include "windowplacement.h"
 
 #include <QAction>
@@ -168,6 +169,12 @@ void Tfrm_Main::FormShow()
     Edit1->setFont(boxFont);
     updateColumnWidths();
     showSplash();
+    // Once per run, a little after the window shows: news from the web site, in the background.
+    auto* timerHirek = new QTimer(this);
+    timerHirek->setObjectName(QStringLiteral("TimerHirek"));
+    timerHirek->setSingleShot(true);
+    connect(timerHirek, &QTimer::timeout, this, [this] { StartNewsCheck(this); });
+    timerHirek->start(10000);
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* e)

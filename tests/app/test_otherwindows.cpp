@@ -97,8 +97,13 @@ private Q_SLOTS:
     {
         Tfrm_Main w;
         w.show();
-        for (const char* n : {"aCsatolt", "aLista", "aBeallit", "aNevjegy", "aAdatMent"})
+        for (const char* n : {"aCsatolt", "aLista", "aBeallit", "aNevjegy", "aAdatMent", "aUjdonsag"})
             QVERIFY2(w.action(QString::fromLatin1(n))->isEnabled(), n);
+        // The news check is armed once, 10 s after the window shows.
+        auto* news = w.findChild<QTimer*>(QStringLiteral("TimerHirek"));
+        QVERIFY(news);
+        QVERIFY(news->isActive() && news->isSingleShot());
+        QCOMPARE(news->interval(), 10000);
         auto* splash = w.findChild<Tfrm_Logo*>();
         QVERIFY(splash);
         QVERIFY(splash->isVisible());

@@ -1,0 +1,323 @@
+// News and programs list against a small HTTP server on 127.0.0.1.
+#include "apperror.h"
+#include "basicservices.h"
+#include "helpers.h"
+#include "messages.h"
+#include "online.h"
+#include "shell.h"
+#include "storeerror.h"
+#include "testutil.h"
+#include "tfrm_hirfolyam.h"
+#include "tfrm_programok.h"
+#include "windowplacement.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace tekavo;
+
+// Answers each path with the body set for it; other paths get 404.
+class TinyHttpServer : public QTcpServer
+{
+public:
+    QMap<QByteArray, QByteArray> answers;
+    QList<QByteArray> requests;
+
+    TinyHttpServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    const QByteArray path = s->readAll().split(' ').value(1);
+                    requests.append(path);
+                    QByteArray status = "200 OK", body;
+                    if (answers.contains(path))
+                        body = answers.value(path);
+                    else
+                        status = "404 Not Found", body = "nincs";
+                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                             "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+namespace {
+const QByteArray ProgramsPath = "/eszkozok/programok.php";
+const QByteArray GoodList =
+    "1|Tov Tekavo|https://example.hu/tekavo|https://example.hu/tekavo.zip|Katalógus|I|"
+    "Otthoni könyvtár és médiatár nyilvántartása\r\n"
+    "2|Quvadi's Kassza|ftp://example.hu/kassza|http://example.hu/kassza.zip|Üzlet|N|"
+    "Pénztárgép program kis üzleteknek\r\n"
+    "x|Hibás sor|||||\r\n"
+    "\r\n"
+    "3|Őrző|http://example.hu/orzo||Biztonság|I|Fájlok őrzése\n";
+
+QStringList names(Store& store)
+{
+    QStringList out;
+    for (const ProgramRow& r : LoadPrograms(store, QString(), QStringLiteral("programok")))
+        out << r.name;
+    return out;
+}
+} // namespace
+
+class TestOnline : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ShellSeam::enableTestMode();
+        MessageSeam::enableTestMode();
+        QVERIFY(m_dir.isValid());
+        InitBasicServices(m_dir.path(), m_dir.filePath(QStringLiteral("common")));
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+        QVERIFY(IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), m_base));
+        SetDownloadTimeout(2000);
+    }
+
+    void parseNews_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("accents") << QByteArray("12|Új verzió: ő és ű|Első sor\nmásodik sor") << 12
+                                 << QStringLiteral("Új verzió: ő és ű")
+                                 << QStringLiteral("Első sor\r\nmásodik sor");
+        QTest::newRow("combining accents") << QByteArray("7|Cime\xcc\x81|a\xcc\x81rak") << 7
+                                           << QStringLiteral("Cimé") << QStringLiteral("árak");
+        QTest::newRow("after a third bar") << QByteArray(" 5 \r\n|Cím|Szöveg|eldobva|ez is") << 5
+                                           << QStringLiteral("Cím") << QStringLiteral("Szöveg");
+        QTest::newRow("number only") << QByteArray("9\r\n") << 9 << QString() << QString();
+        QTest::newRow("zero") << QByteArray("0|Cím|Szöveg") << 0 << QString() << QString();
+        QTest::newRow("empty") << QByteArray("  \r\n") << 0 << QString() << QString();
+        QTest::newRow("not a number") << QByteArray("<html>hiba</html>") << 0 << QString() << QString();
+    }
+    void parseNews()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, number);
+        const std::optional<NewsItem> item = ParseNews(answer);
+        QCOMPARE(item.has_value(), number != 0);
+        if (item) {
+            QCOMPARE(item->number, number);
+            QTEST(item->title, "title");
+            QTEST(item->body, "body");
+        }
+    }
+
+    void newsRequestCarriesTheDismissedNumber()
+    {
+        IniWriteStr(QStringLiteral("frm_Hirfolyam"), QStringLiteral("Hir"), QStringLiteral("nem szám"));
+        QCOMPARE(NewsRequestUrl(LastDismissedNews()), m_base + QStringLiteral("/hirfolyam.php?prg=6&hir=0"));
+        SetLastDismissedNews(41);
+        QCOMPARE(NewsRequestUrl(LastDismissedNews()), m_base + QStringLiteral("/hirfolyam.php?prg=6&hir=41"));
+    }
+
+    void newsWindow()
+    {
+        SetLastDismissedNews(3);
+        m_server.answers["/hirfolyam.php?prg=6&hir=3"] = "4|Hír ő ű|Szöveg";
+        QWidget owner;
+        Tfrm_Hirfolyam* shown = nullptr;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam* w) { shown = w; });
+        QTRY_VERIFY(shown);
+        QCOMPARE(shown->titleLabel()->text(), QStringLiteral("Hír ő ű"));
+        QVERIFY(QFile::exists(SettingsFolder + QStringLiteral("/hirkov.txt")));
+        Q_EMIT shown->linkLabel()->linkActivated(QStringLiteral("x"));
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{m_base + QStringLiteral("/hirek.php?hir=4")});
+        // The close box leaves the stored number alone.
+        shown->dontShowBox()->setChecked(true);
+        shown->close();
+        QCOMPARE(LastDismissedNews(), 3);
+
+        shown = nullptr;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam* w) { shown = w; });
+        QTRY_VERIFY(shown);
+        shown->okButton()->click(); // not checked: nothing stored
+        QCOMPARE(LastDismissedNews(), 3);
+        shown = nullptr;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam* w) { shown = w; });
+        QTRY_VERIFY(shown);
+        shown->dontShowBox()->setChecked(true);
+        shown->okButton()->click();
+        QCOMPARE(LastDismissedNews(), 4);
+    }
+
+    void noNewsShowsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("server error") << QByteArray(); // no answer set: 404
+    }
+    void noNewsShowsNothing()
+    {
+        QFETCH(QByteArray, answer);
+        SetLastDismissedNews(8);
+        m_server.answers.remove("/hirfolyam.php?prg=6&hir=8");
+        if (!answer.isEmpty())
+            m_server.answers["/hirfolyam.php?prg=6&hir=8"] = answer;
+        m_server.requests.clear();
+        QWidget owner;
+        bool shown = false;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam*) { shown = true; });
+        QTRY_VERIFY(m_server.requests.contains("/hirfolyam.php?prg=6&hir=8"));
+        QTest::qWait(200);
+        QVERIFY(!shown);
+        QVERIFY(owner.findChildren<Tfrm_Hirfolyam*>().isEmpty());
+    }
+
+    void programShort_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("expected");
+        const QString s67 = QString(67, QLatin1Char('a'));
+        QTest::newRow("67 kept") << s67 << s67;
+        QTest::newRow("68 cut") << s67 + QStringLiteral("b") << s67 + QStringLiteral("...");
+        QTest::newRow("blank at the cut trimmed") << QString(66, QLatin1Char('a')) + QStringLiteral("  vége")
+                                                  << QString(66, QLatin1Char('a')) + QStringLiteral("...");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void programShort()
+    {
+        QFETCH(QString, description);
+        QTEST(ProgramShort(description), "expected");
+    }
+
+    void webAddresses()
+    {
+        QVERIFY(IsWebAddress(QStringLiteral("https://example.hu")));
+        QVERIFY(IsWebAddress(QStringLiteral("http://example.hu")));
+        QVERIFY(!IsWebAddress(QStringLiteral("ftp://example.hu")));
+        QVERIFY(!IsWebAddress(QStringLiteral("file:///etc/passwd")));
+        QVERIFY(!IsWebAddress(QString()));
+        QCOMPARE(ProgramFreeText(QStringLiteral("I")), QStringLiteral("Igen"));
+        QCOMPARE(ProgramFreeText(QStringLiteral("N")), QStringLiteral("Nem"));
+    }
+
+    void import()
+    {
+        CatalogueFixture f;
+        QCOMPARE(ImportPrograms(f.store, GoodList), 3);
+        QCOMPARE(names(f.store), (QStringList{QStringLiteral("Tov Tekavo"), QStringLiteral("Quvadi's Kassza"),
+                                              QStringLiteral("Őrző")}));
+        // A single line leaves the list alone.
+        QCOMPARE(ImportPrograms(f.store, "9|Egyetlen|||||\r\n"), -1);
+        QCOMPARE(names(f.store).size(), 3);
+        // Two lines with one number: nothing of the new list, the old one kept.
+        QVERIFY_THROWS_EXCEPTION(StoreError, ImportPrograms(f.store, "5|Új|||||\r\n5|Másik|||||\r\n"));
+        QCOMPARE(names(f.store).size(), 3);
+        QVERIFY(!f.store.inTransaction());
+    }
+
+    void search()
+    {
+        CatalogueFixture f;
+        ImportPrograms(f.store, GoodList);
+        auto find = [&](const QString& text) {
+            QStringList out;
+            for (const ProgramRow& r : LoadPrograms(f.store, text, QStringLiteral("programok_nev")))
+                out << QString::number(r.number);
+            return out;
+        };
+        QCOMPARE(find(QStringLiteral("program kis")), QStringList{QStringLiteral("2")});
+        QCOMPARE(find(QStringLiteral("katalógus otthoni")), QStringList{QStringLiteral("1")});
+        QCOMPARE(find(QStringLiteral("program nyilvántartása")), QStringList());
+        QCOMPARE(find(QStringLiteral("'")), QStringList{QStringLiteral("2")});
+    }
+
+    void refresh()
+    {
+        CatalogueFixture f;
+        m_server.answers[ProgramsPath] = GoodList;
+        QString error;
+        QVERIFY(RefreshPrograms(f.store, error));
+        QCOMPARE(names(f.store).size(), 3);
+        m_server.answers.remove(ProgramsPath);
+        QVERIFY(!RefreshPrograms(f.store, error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(names(f.store).size(), 3);
+    }
+
+    void programsWindow()
+    {
+        CatalogueFixture f;
+        m_server.answers[ProgramsPath] = GoodList;
+        Tfrm_Programok w(f.store);
+        w.show();
+        QTRY_COMPARE(w.model()->rowCount(), 3);
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("3: 1"));
+        QCOMPARE(w.model()->index(0, 0).data().toString(), QStringLiteral("Őrző")); // ordered by name
+        // Free rows green outside the sort column, the sort column yellow.
+        QCOMPARE(w.model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(217, 255, 236));
+        QCOMPARE(w.model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), HighlightColor());
+        // "Ingyenes" sorts by the flag; the selected program stays selected.
+        w.grid()->setCurrentIndex(w.model()->index(2, 0));
+        const QString current = w.model()->index(2, 0).data().toString();
+        w.sortByColumn(3);
+        QCOMPARE(w.model()->index(0, 3).data().toString(), QStringLiteral("Igen"));
+        QCOMPARE(w.model()->index(2, 3).data().toString(), QStringLiteral("Nem"));
+        QCOMPARE(w.model()->index(w.grid()->currentIndex().row(), 0).data().toString(), current);
+        // Only web addresses are opened.
+        ShellSeam::takeOpened();
+        w.searchBox()->setText(QStringLiteral("kassza"));
+        QCOMPARE(w.model()->rowCount(), 1);
+        w.action(QStringLiteral("aMegnezem"))->trigger();
+        QVERIFY(ShellSeam::takeOpened().isEmpty()); // ftp:// is not opened
+        QCOMPARE(LastAction, QStringLiteral("frm_Programok.aMegnezem"));
+        w.action(QStringLiteral("aLetolt"))->trigger();
+        QCOMPARE(ShellSeam::takeOpened(), QStringList{QStringLiteral("http://example.hu/kassza.zip")});
+        w.close();
+    }
+
+    // A failed download or a list that cannot be imported keeps the old list on screen.
+    void programsWindowFailures()
+    {
+        CatalogueFixture f;
+        ImportPrograms(f.store, GoodList);
+        QStringList reported;
+        SetAppErrorHandler([&](const QString& text) { reported << text; });
+        m_server.answers.remove(ProgramsPath);
+        MessageSeam::takeShown();
+        {
+            Tfrm_Programok w(f.store);
+            w.show();
+            QTRY_COMPARE(w.model()->rowCount(), 3);
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY(shown.first().text.startsWith(
+                QStringLiteral("Nem sikerült a programok listájának frissítése:\n")));
+        }
+        m_server.answers[ProgramsPath] = "5|Új|||||\r\n5|Másik|||||\r\n";
+        {
+            Tfrm_Programok w(f.store);
+            w.show();
+            QTRY_COMPARE(reported.size(), 1);
+            QCOMPARE(w.model()->rowCount(), 3);
+            QVERIFY(reported.first().startsWith(QStringLiteral("frm_Programok.")));
+        }
+        SetAppErrorHandler({});
+    }
+
+private:
+    QTemporaryDir m_dir;
+    TinyHttpServer m_server;
+    QString m_base;
+};
+
+QTEST_MAIN(TestOnline)
+#include "test_online.moc"
