@@ -459,6 +459,17 @@ qint64 paradoxItemCount(const QString& folder)
     return -1;
 }
 
+QString paradoxImportQuestion(const QString& folder, qint64 items)
+{
+    const QString count =
+        items >= 0 ? QStringLiteral("%1 tétel").arg(items) : QStringLiteral("ismeretlen számú tétel");
+    return QStringLiteral(
+               "A(z) %1 mappában nincs Tov Tekavo katalógus, de van egy régebbi, Paradox táblákban tárolt "
+               "katalógus (%2).\n\nÁtvegye a program az adatait egy új katalógusba? A régi fájlok "
+               "változatlanul megmaradnak.")
+        .arg(native(folder), count);
+}
+
 QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QString& to,
                                                  const ParadoxProgress& progress)
 {

@@ -31,6 +31,9 @@ bool holdsParadoxCatalogue(const QString& folder);
 // Number of items (records of konyv.DB) in the folder's Paradox tables; -1 when unreadable.
 qint64 paradoxItemCount(const QString& folder);
 
+// The question put to the user when a folder holds such tables and no catalogue.
+QString paradoxImportQuestion(const QString& folder, qint64 items);
+
 // Progress of the import: table being read, rows done, rows of that table.
 using ParadoxProgress = std::function<void(const QString& table, qint64 done, qint64 total)>;
 
