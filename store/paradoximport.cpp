@@ -223,12 +223,63 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
             !(t.primaryKey.size() == 1 && t.primaryKey.first() == t.fields[i].name))
             t.fields[i].type = FieldType::Int; // SQLite counts only a lone key
 
+    // Memo and blob contents longer than the part kept in the record are read from
+    // the .MB file here, by its published layout, with every offset checked.
+    QFile mbFile;
+    const uchar* mbData = nullptr;
+    qint64 mbSize = 0;
     if (hasMemo) {
         const QFileInfo dbInfo(source.dataFile);
         const QString mb = paradoxFile(dbInfo.dir(), dbInfo.completeBaseName(), QStringLiteral(".MB"));
-        if (!mb.isEmpty() && PX_set_blob_file(doc, QFile::encodeName(mb).constData()) < 0)
-            px.fail(QStringLiteral("a jegyzetfájl (%1) sérült").arg(QFileInfo(mb).fileName()));
+        if (!mb.isEmpty()) {
+            mbFile.setFileName(mb);
+            if (!mbFile.open(QIODevice::ReadOnly))
+                throw StoreError(
+                    QStringLiteral("a jegyzetfájl (%1) nem olvasható").arg(QFileInfo(mb).fileName()));
+            mbSize = mbFile.size();
+            mbData = mbSize > 0 ? mbFile.map(0, mbSize) : nullptr;
+            if (!mbData && mbSize > 0)
+                throw StoreError(
+                    QStringLiteral("a jegyzetfájl (%1) nem olvasható").arg(QFileInfo(mb).fileName()));
+        }
     }
+    auto le32 = [](const uchar* b) {
+        return quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+    };
+    // The memo of a field: false when it cannot be read (no .MB file, an offset outside it).
+    auto readMemo = [&](const char* field, int len, QByteArray* value) {
+        const auto* tail = reinterpret_cast<const uchar*>(field + len - 10);
+        const quint32 where = le32(tail);
+        const quint32 size = le32(tail + 4);
+        if (size == 0) {
+            value->clear();
+            return true;
+        }
+        if (size <= quint32(len - 10)) {
+            *value = QByteArray(field, int(size));
+            return true;
+        }
+        if (!mbData)
+            return false;
+        const qint64 block = where & 0xFFFFFF00u;
+        const int index = int(where & 0xFF);
+        if (block <= 0 || block + 12 > mbSize)
+            return false;
+        qint64 start = 0;
+        if (index == 0xFF) {
+            if (mbData[block] != 2)
+                return false;
+            start = block + 9; // single blob: type, blocks, length, modification number
+        } else {
+            if (mbData[block] != 3 || block + 12 + index * 5 + 5 > mbSize)
+                return false;
+            start = block + qint64(mbData[block + 12 + index * 5]) * 16;
+        }
+        if (start + qint64(size) > mbSize)
+            return false;
+        *value = QByteArray(reinterpret_cast<const char*>(mbData + start), int(size));
+        return true;
+    };
 
     QString create = createTableStatement(t);
     if (t.primaryKey.isEmpty())
@@ -266,6 +317,14 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
                                      .arg(r + 1)
                                      .arg(t.fields[i].name, why));
             };
+            // All bytes zero is Paradox's empty value for every field type.
+            bool empty = true;
+            for (int b = 0; b < len && empty; ++b)
+                empty = p[b] == 0;
+            if (empty) {
+                p += len;
+                continue;
+            }
             switch (types[i]) {
             case pxfAlpha: {
                 char* v = nullptr;
@@ -360,31 +419,24 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
             case pxfBLOb:
             case pxfGraphic:
             case pxfOLE: {
-                int mod = 0, size = 0;
-                char* v = nullptr;
-                const int rc = types[i] == pxfGraphic ? PX_get_data_graphic(doc, p, len, &mod, &size, &v)
-                                                      : PX_get_data_blob(doc, p, len, &mod, &size, &v);
-                if (rc < 0)
-                    bad(PX_has_blob_file(doc) ? QStringLiteral("a jegyzetfájl sérült")
-                                              : QStringLiteral("hiányzik a jegyzetfájl (.MB)"));
-                if (rc > 0 && v) {
-                    if (types[i] == pxfMemoBLOb || types[i] == pxfFmtMemoBLOb) {
-                        QString s;
-                        size_t n = size_t(size);
-                        while (n > 0 && v[n - 1] == '\0')
-                            --n;
-                        const bool ok = decoder.decode(v, n, &s);
-                        freeValue(v);
-                        if (!ok)
-                            bad(QStringLiteral("a jegyzet nem a tábla kódlapján van"));
-                        const QByteArray u = s.toUtf8();
-                        sqlite3_bind_text(st, col, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-                    } else {
-                        sqlite3_bind_blob(st, col, v, size, SQLITE_TRANSIENT);
-                        freeValue(v);
-                    }
-                } else if (rc > 0 && size > 0) {
-                    bad(QStringLiteral("hiányzik a jegyzetfájl (.MB)"));
+                if (len < 10)
+                    bad(QStringLiteral("hibás jegyzetmező"));
+                QByteArray v;
+                if (!readMemo(p, len, &v))
+                    bad(mbData ? QStringLiteral("a jegyzetfájl sérült")
+                               : QStringLiteral("hiányzik a jegyzetfájl (.MB)"));
+                if (v.isEmpty())
+                    break;
+                if (types[i] == pxfMemoBLOb || types[i] == pxfFmtMemoBLOb) {
+                    while (!v.isEmpty() && v.endsWith('\0'))
+                        v.chop(1);
+                    QString s;
+                    if (!decoder.decode(v.constData(), size_t(v.size()), &s))
+                        bad(QStringLiteral("a jegyzet nem a tábla kódlapján van"));
+                    const QByteArray u = s.toUtf8();
+                    sqlite3_bind_text(st, col, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_blob(st, col, v.constData(), int(v.size()), SQLITE_TRANSIENT);
                 }
                 break;
             }

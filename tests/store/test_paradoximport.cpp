@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iconv.h>
+
 extern "C" {
 #include <paradox.h>
 }
@@ -29,6 +31,20 @@ struct PxField
     int type;
     int len;
 };
+
+QByteArray inCodePage(const QString& text, int codePage)
+{
+    const QByteArray utf8 = text.toUtf8();
+    iconv_t cd = iconv_open(("CP" + QByteArray::number(codePage)).constData(), "UTF-8");
+    QByteArray out(utf8.size() * 2 + 4, '\0');
+    char* in = const_cast<char*>(utf8.constData());
+    size_t inLeft = size_t(utf8.size()), outLeft = size_t(out.size());
+    char* o = out.data();
+    iconv(cd, &in, &inLeft, &o, &outLeft);
+    iconv_close(cd);
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
 
 // Writes one Paradox table (and its .MB memo file when a field needs one).
 // Text is given as Unicode and stored in the table's code page.
@@ -83,7 +99,8 @@ bool writeParadox(const QString& path, const QList<PxField>& fields, int keyFiel
                 }
                 case pxfMemoBLOb:
                 case pxfFmtMemoBLOb: {
-                    QByteArray u = v.toString().toUtf8();
+                    // pxlib stores memo bytes as given: they are put in the code page here.
+                    QByteArray u = inCodePage(v.toString(), codePage);
                     PX_put_data_blob(doc, p, len, u.data(), int(u.size()));
                     break;
                 }
