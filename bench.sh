@@ -19,6 +19,8 @@ for n in 10000 100000; do
 done
 echo "== maintenance, 100000 items (on copies) =="
 build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
+echo "== Paradox catalogue import and upgrade, 100000 items =="
+build/bin/bench_paradox --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
 echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
 echo "== item editors, 100000 items (on a copy) =="

@@ -13,6 +13,7 @@
 #include "reportcmd.h"
 #include "maintenance.h"
 #include "online.h"
+#include "paradoximport.h"
 #include "searchindex.h"
 #include "store.h"
 #include "storeerror.h"
@@ -84,6 +85,9 @@ int usage()
              "                                        letöltése a honlapról)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
+             "  tekavo [--db MAPPA] import-paradox [--from MAPPA]\n"
+             "                                        Paradox táblákban tárolt katalógus átvétele új\n"
+             "                                        katalógusba (alapértelmezés: a --db mappából)\n"
              "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
              "                                        az adatbázis mappa mentése zip archívumba\n"
              "                                        (alapértelmezés: Archiv/ééééhhnn.zip)\n"
@@ -493,6 +497,30 @@ int programsList(Store& store, QStringList args)
     return 0;
 }
 
+// Brings a catalogue kept as Paradox tables into a new catalogue, then upgrades it.
+int importParadox(const QString& folder, QStringList args)
+{
+    QString from = folder;
+    if (args.size() == 2 && args.first() == QLatin1String("--from"))
+        from = args.at(1);
+    else if (!args.isEmpty())
+        return usage();
+    if (Store::folderState(folder) == Store::FolderState::Catalogue) {
+        err() << "A mappában már van katalógus: " << QDir::toNativeSeparators(folder) << "\n";
+        return 1;
+    }
+    const QList<ParadoxTableResult> results = importParadoxCatalogue(from, folder);
+    for (const ParadoxTableResult& r : results)
+        out() << r.table << ": " << r.rowsRead << " sor olvasva, " << r.rowsWritten << " sor írva\n";
+    out().flush();
+    Store store(QStringLiteral("Karbantartas"));
+    store.open(folder);
+    ConsoleReporter reporter;
+    UpgradeDatabase(store, reporter);
+    out().flush();
+    return reporter.failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -560,6 +588,8 @@ int main(int argc, char** argv)
             out().flush();
             return reporter.failed ? 1 : 0;
         }
+        if (command == QLatin1String("import-paradox"))
+            return importParadox(folder, args);
         if (command == QLatin1String("backup"))
             return backupFolder(folder, args);
         if (command == QLatin1String("megj"))

@@ -3,6 +3,7 @@
 #include "basicservices.h"
 #include "inifile.h"
 #include "messages.h"
+#include "paradoximport.h"
 #include "store.h"
 #include "storeerror.h"
 
@@ -188,6 +189,17 @@ bool Tfrm_Upd_Main::prepareStore()
     if (!inUse.isEmpty()) {
         ShowError(inUse, this);
         return false;
+    }
+    // A catalogue kept as Paradox tables is brought into a new catalogue first, if the user wants.
+    if (Store::folderState(folder) == Store::FolderState::Foreign && holdsParadoxCatalogue(folder)) {
+        if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), windowTitle(), this))
+            return false;
+        importParadoxCatalogue(folder, folder, [this](const QString& table, qint64 done, qint64 total) {
+            setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
+            ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
+            ProgressBar1->setValue(int(done));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     }
     m_dataFolder = WithoutTrailingSeparator(folder);
     Db1->close();

@@ -8,7 +8,9 @@
 #include "errorhandler.h"
 #include "helpers.h"
 #include "icons.h"
+#include "maintenance.h"
 #include "messages.h"
+#include "paradoximport.h"
 #include "queryhelpers.h"
 #include "shell.h"
 #include "storeerror.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -83,6 +86,59 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
                                 errorText));
 }
 
+namespace {
+
+// Asks whether the folder's Paradox tables are to be brought into a new catalogue
+// and does so, with progress. False when the user said No or the import failed
+// (the folder is then as it was).
+bool importParadoxFolder(const QString& folder, QWidget* owner)
+{
+    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner))
+        return false;
+    QProgressDialog progress(QStringLiteral("Átvétel…"), QString(), 0, 1, owner);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    try {
+        const QList<ParadoxTableResult> results =
+            importParadoxCatalogue(folder, folder, [&](const QString& table, qint64 done, qint64 total) {
+                progress.setLabelText(QStringLiteral("Átvétel: %1").arg(table));
+                progress.setMaximum(int(qMax<qint64>(total, 1)));
+                progress.setValue(int(done));
+            });
+        progress.reset();
+        QStringList lines;
+        for (const ParadoxTableResult& r : results)
+            lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
+        ShowInfo(QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')), owner);
+        return true;
+    } catch (const StoreError& e) {
+        progress.reset();
+        ShowError(QStringLiteral("A katalógus átvétele nem sikerült, a mappa változatlan maradt.\n") +
+                      e.message(),
+                  owner);
+        return false;
+    }
+}
+
+// The imported tables have the shape of their old version: the version upgrade
+// brings them to the current one.
+void upgradeImported(Store& store, QWidget* owner)
+{
+    struct Reporter : MaintenanceReporter
+    {
+        QWidget* owner;
+        void setStatus(const QString&) override {}
+        void setProgressMax(int) override {}
+        void stepProgress() override {}
+        void showError(const QString& text) override { ShowError(text, owner); }
+        void showInfo(const QString&) override {}
+    } reporter;
+    reporter.owner = owner;
+    UpgradeDatabase(store, reporter);
+}
+
+} // namespace
+
 void Tfrm_Main::FormCreate()
 {
     StartFailed = false;
@@ -95,7 +151,16 @@ void Tfrm_Main::FormCreate()
         const Store::FolderState state = Store::folderState(Beall.DatabasePath);
         if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
             Store::createCatalogue(Beall.DatabasePath);
+        // A catalogue kept as Paradox tables: brought across on the user's word, then upgraded.
+        const bool paradox =
+            state == Store::FolderState::Foreign && holdsParadoxCatalogue(Beall.DatabasePath);
+        if (paradox && !importParadoxFolder(Beall.DatabasePath, this)) {
+            StartFailed = true;
+            return;
+        }
         Database1.open(Beall.DatabasePath);
+        if (paradox)
+            upgradeImported(Database1, this);
         m_useMark.take(Beall.DatabasePath);
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);

@@ -1,12 +1,14 @@
 // The maintenance tool's window: settings lookup, folder checks, buttons and finish step.
 #include "basicservices.h"
 #include "messages.h"
+#include "paradoxfixture.h"
 #include "schema.h"
 #include "store.h"
 #include "tfrm_upd_main.h"
 #include "usemarkholder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +112,46 @@ private Q_SLOTS:
         QCOMPARE(upgrade.size(), 1);
         QCOMPARE(upgrade.first().text, QStringLiteral("Verzióváltás kész"));
         QCOMPARE(w.progressBar()->maximum(), 33);
+    }
+
+    // A folder of Paradox tables and no catalogue: the question, with the number of
+    // items; No leaves the folder as it was, Yes brings it across and runs the upgrade.
+    void paradoxFolderIsOfferedForImport()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QDir().mkpath(db);
+        QVERIFY(writeParadox(QDir(db).filePath("TIPUS.DB"),
+                             {{"tipus", pxfAutoInc, 4}, {"tipus_nev", pxfAlpha, 30}}, 1,
+                             {{1, QString::fromUtf8("Könyv")}}));
+        QVERIFY(writeParadox(QDir(db).filePath("KONYV.DB"),
+                             {{"az", pxfAutoInc, 4},
+                              {"tipus", pxfShort, 2},
+                              {"cim", pxfAlpha, 75},
+                              {"tartalom", pxfMemoBLOb, 11}},
+                             1, {{1, 1, QString::fromUtf8("Első")}, {4, 1, QString::fromUtf8("Ötödik")}}));
+        const QStringList before = QDir(db).entryList(QDir::Files);
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(db);
+        MessageSeam::takeShown();
+        MessageSeam::setNextAnswer(false);
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("2 tétel")), qPrintable(shown.first().text));
+        QVERIFY(shown.first().text.contains(QStringLiteral("változatlanul megmaradnak")));
+        QCOMPARE(QDir(db).entryList(QDir::Files), before);
+
+        MessageSeam::setNextAnswer(true);
+        w.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+        shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.last().text, QStringLiteral("Verzióváltás kész"));
+        QVERIFY(QFile::exists(QDir(db).filePath(catalogueFileName())));
+        Store s;
+        s.open(db);
+        QVERIFY(s.fieldNames("konyv").contains("sorszam"));
     }
 
     // A catalogue program with the folder open elsewhere: both buttons refuse with

@@ -1,0 +1,241 @@
+// Import of a catalogue kept as Paradox tables. The tables are written here with
+// pxlib's own writing functions from a short description of fields and rows.
+#include "maintenance.h"
+#include "paradoximport.h"
+#include "schema.h"
+#include "store.h"
+#include "storeerror.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "paradoxfixture.h"
+
+using namespace tekavo;
+
+namespace {
+
+const QList<PxField> tipusFields = {
+    {"Tipus", pxfAutoInc, 4}, {"TIPUS_NEV", pxfAlpha, 30}, {"altipus", pxfShort, 2}};
+
+// konyv as an older version kept it: no sorszam, no name copies beyond kiado_nev.
+const QList<PxField> konyvFields = {{"AZ", pxfAutoInc, 4},         {"tipus", pxfShort, 2},
+                                    {"szerzo", pxfAlpha, 255},     {"cim", pxfAlpha, 75},
+                                    {"kiado", pxfLong, 4},         {"datum", pxfDate, 4},
+                                    {"polcon", pxfLogical, 1},     {"ar", pxfNumber, 8},
+                                    {"kiado_nev", pxfAlpha, 50},   {"lista", pxfMemoBLOb, 11},
+                                    {"kiadas", pxfLong, 4},        {"targykor", pxfLong, 4},
+                                    {"kolcsonadva", pxfAlpha, 50}, {"prgkod", pxfAlpha, 50},
+                                    {"prgtipus", pxfLong, 4},      {"mufaj", pxfLong, 4},
+                                    {"minoseg", pxfLong, 4},       {"kotetszam", pxfLong, 4},
+                                    {"hossz", pxfAlpha, 20},       {"tartalom", pxfFmtMemoBLOb, 20},
+                                    {"azonosito", pxfAlpha, 10}};
+
+QByteArray digest(const QString& folder)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    const QDir dir(folder);
+    for (const QString& e : dir.entryList(QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(e));
+        f.open(QIODevice::ReadOnly);
+        h.addData(e.toUtf8());
+        h.addData(f.readAll());
+    }
+    return h.result();
+}
+
+} // namespace
+
+class TestParadoxImport : public QObject
+{
+    Q_OBJECT
+
+    QString longMemo() const
+    {
+        return QString::fromUtf8("Hosszú jegyzet árvíztűrő tükörfúrógéppel. ").repeated(20);
+    }
+
+    void writeCatalogue(const QString& folder, int codePage)
+    {
+        QVERIFY(writeParadox(QDir(folder).filePath("TIPUS.DB"), tipusFields, 1,
+                             {{1, QString::fromUtf8("Könyv"), 1}, {2, QString::fromUtf8("Őszi zene ű"), 2}},
+                             codePage));
+        QVERIFY(
+            writeParadox(QDir(folder).filePath("konyv.db"), konyvFields, 1,
+                         {{1, 1, QString::fromUtf8("Szőke Ödön"), QString::fromUtf8("Árvíztűrő tükörfúrógép"),
+                           7, QDate(1999, 12, 31), true, 1234.5, QString::fromUtf8("Móra"), longMemo()},
+                          {5, 2, QString(), QString::fromUtf8("Rövid"), QVariant(), QDate(2024, 2, 29), false,
+                           0.25, QString(), QString::fromUtf8("rövid jegyzet")},
+                          {9, 1, QString::fromUtf8("Ű"), QString::fromUtf8("Üres mezők"), 3, QVariant(),
+                           QVariant(), QVariant(), QString::fromUtf8("Ábel"), QVariant()}},
+                         codePage));
+    }
+
+private slots:
+    void roundTripKeepsEveryFieldType_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::newRow("cp1250") << 1250;
+        QTest::newRow("cp852") << 852;
+    }
+    void roundTripKeepsEveryFieldType()
+    {
+        QFETCH(int, codePage);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        writeCatalogue(from, codePage);
+        QVERIFY(writeParadox(QDir(from).filePath("sajat.DB"), {{"x", pxfShort, 2}}, 0, {{1}}));
+        QVERIFY(holdsParadoxCatalogue(from));
+        QCOMPARE(paradoxItemCount(from), qint64(3));
+        const QByteArray before = digest(from);
+
+        const QList<ParadoxTableResult> r = importParadoxCatalogue(from, to);
+        QCOMPARE(r.size(), 2); // the unknown table is left alone
+        for (const ParadoxTableResult& t : r)
+            QCOMPARE(t.rowsRead, t.rowsWritten);
+        QCOMPARE(digest(from), before);
+        QVERIFY(!QFile::exists(QDir(to).filePath("tekavo.db.import")));
+
+        Store store;
+        store.open(to);
+        QCOMPARE(store.fieldNames("konyv").first(), QStringLiteral("az"));
+        QCOMPARE(store.fieldNames("tipus"), (QStringList{"tipus", "tipus_nev", "altipus"}));
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT az, tipus, szerzo, cim, kiado, datum, polcon, ar, kiado_nev, lista FROM konyv "
+                       "ORDER BY az"));
+        const QList<QVariantList> expected = {
+            {1, 1, QString::fromUtf8("Szőke Ödön"), QString::fromUtf8("Árvíztűrő tükörfúrógép"), 7,
+             "1999-12-31", 1, 1234.5, QString::fromUtf8("Móra"), longMemo()},
+            {5, 2, QVariant(), QString::fromUtf8("Rövid"), QVariant(), "2024-02-29", 0, 0.25, QVariant(),
+             QString::fromUtf8("rövid jegyzet")},
+            {9, 1, QString::fromUtf8("Ű"), QString::fromUtf8("Üres mezők"), 3, QVariant(), QVariant(),
+             QVariant(), QString::fromUtf8("Ábel"), QVariant()}};
+        for (const QVariantList& row : expected) {
+            QVERIFY(q.next());
+            for (int i = 0; i < row.size(); ++i) {
+                const QVariant got = q.value(i);
+                if (row[i].isNull())
+                    QVERIFY2(got.isNull(), qPrintable(QString("field %1: %2").arg(i).arg(got.toString())));
+                else
+                    QCOMPARE(got.toString(), row[i].toString());
+            }
+        }
+        QVERIFY(!q.next());
+        QVERIFY(q.exec("SELECT tipus_nev FROM tipus ORDER BY tipus"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromUtf8("Könyv"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString::fromUtf8("Őszi zene ű"));
+    }
+
+    void upgradeBringsImportToCurrentShape()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        importParadoxCatalogue(from, to);
+        struct Quiet : MaintenanceReporter
+        {
+            QStringList errors;
+            void setStatus(const QString&) override {}
+            void setProgressMax(int) override {}
+            void stepProgress() override {}
+            void showError(const QString& t) override { errors << t; }
+            void showInfo(const QString&) override {}
+        } reporter;
+        {
+            Store store;
+            store.open(to);
+            QVERIFY(UpgradeDatabase(store, reporter));
+            QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+            QVERIFY(store.fieldNames("konyv").contains("sorszam"));
+            QVERIFY(store.tables().contains("beallit", Qt::CaseInsensitive));
+            QSqlQuery q(store.database());
+            QVERIFY(q.exec("SELECT count(*), count(sorszam) FROM konyv"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 3);
+            QCOMPARE(q.value(1).toInt(), 3);
+            QVERIFY(q.exec("SELECT cim FROM konyv WHERE az = 9"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QString::fromUtf8("Üres mezők"));
+        }
+    }
+
+    void unreadableTableStopsAndLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("damaged") << "damaged"
+                                 << "konyv";
+        QTest::newRow("unknown type") << "timestamp"
+                                      << "ismeretlen";
+        QTest::newRow("missing memo file") << "nomemo"
+                                           << "jegyzetfájl";
+    }
+    void unreadableTableStopsAndLeavesNothing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        const QString konyv = QDir(from).filePath("konyv.db");
+        if (damage == "damaged") {
+            QFile f(konyv);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(2);
+            f.write(QByteArray(40, '\xff')); // a header that makes no sense
+        } else if (damage == "timestamp") {
+            QFile::remove(konyv);
+            QFile::remove(QDir(from).filePath("konyv.MB"));
+            QVERIFY(writeParadox(konyv,
+                                 {{"az", pxfAutoInc, 4}, {"cim", pxfAlpha, 75}, {"mikor", pxfTimestamp, 8}},
+                                 1, {{1, "a", QVariant()}}));
+        } else {
+            QVERIFY(QFile::remove(QDir(from).filePath("konyv.MB")));
+        }
+        const QByteArray before = digest(from);
+        try {
+            importParadoxCatalogue(from, to);
+            QFAIL("the import went through");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains("konyv"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        }
+        QCOMPARE(digest(from), before);
+        QVERIFY(!QFile::exists(QDir(to).filePath("tekavo.db")));
+        QVERIFY(!QFile::exists(QDir(to).filePath("tekavo.db.import")));
+    }
+
+    void commandLinePrintsRowsPerTable()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        QProcess p;
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", from, "import-paradox"});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(out.contains("konyv: 3 sor olvasva, 3 sor írva"), qPrintable(out));
+        QVERIFY2(out.contains("tipus: 2 sor olvasva, 2 sor írva"), qPrintable(out));
+        QVERIFY(QFile::exists(QDir(from).filePath("tekavo.db")));
+        // A second run finds the catalogue and refuses.
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", from, "import-paradox"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestParadoxImport)
+#include "test_paradoximport.moc"
