@@ -8,6 +8,8 @@
 #include "beall.h"
 #include "benchutil.h"
 #include "messages.h"
+#include "searchindex.h"
+#include "store.h"
 #include "tfrm_main.h"
 #include "windowplacement.h"
 
@@ -135,6 +137,18 @@ int main(int argc, char** argv)
     }
     MessageSeam::enableTestMode();
 
+    if (a.contains(QStringLiteral("--index"))) {
+        // The search texts and orders read on their own, for profiling the read.
+        Store store(QStringLiteral("Bench"));
+        store.open(db);
+        SearchIndex index(store);
+        index.preload(db);
+        index.waitUntilReady(600000, !a.contains(QStringLiteral("--texts")));
+        const SearchIndex::LoadTimes lt = index.loadTimes();
+        std::printf("texts %.0f ms (%.0f ms processor), orders %.0f ms (%.0f ms processor)\n", lt.textsMs,
+                    lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs);
+        return 0;
+    }
     if (a.contains(QStringLiteral("--child"))) {
         // One start, as the program does it; reports when the first view shows its count,
         // a keystroke right after that, and the memory once the search texts are read.
@@ -153,6 +167,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "texts ready %lld ms after the window showed\n", shown.elapsed());
         }
         const bool loaded = waitForIndex(w, 60000);
+        if (a.contains(QStringLiteral("--trace"))) {
+            const SearchIndex::LoadTimes lt = w.searchIndex().loadTimes();
+            std::fprintf(stderr,
+                         "texts read in %.0f ms (%.0f ms processor), orders in %.0f ms (%.0f ms processor)\n",
+                         lt.textsMs, lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs);
+        }
         settle();
         std::printf("rss %.1f %d\n", rssKb() / 1024.0, loaded ? 1 : 0);
         std::fflush(stdout);

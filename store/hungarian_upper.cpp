@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tekavo {
@@ -81,32 +82,75 @@ void upperByIcu(std::string_view in, std::string& out)
 
 } // namespace
 
-void upperUtf8(std::string_view in, std::string& out)
+bool appendUpperUtf8(std::string_view in, std::string& out)
 {
     const auto& table = twoByteTable();
-    out.clear();
-    out.reserve(in.size() + 8);
-    for (size_t i = 0; i < in.size();) {
-        const auto b = static_cast<unsigned char>(in[i]);
+    const size_t start = out.size();
+    // Each byte below 0x80 gives one byte, each two-byte character its table entry;
+    // room for the text as it is, grown only for a rare longer upper case.
+    out.resize(start + in.size());
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const auto* const e = p + in.size();
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    while (p < e) {
+        // Eight ASCII bytes at a time: a byte from 'a' to 'z' loses its 0x20 bit. Every byte
+        // is below 0x80, so the sums below carry into no neighbour.
+        if (e - p >= 8) {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            if ((v & highs) == 0) {
+                const uint64_t fromA = v + ones * (0x80 - 'a');
+                const uint64_t pastZ = v + ones * (0x80 - 'z' - 1);
+                v ^= ((fromA & ~pastZ) & highs) >> 2;
+                std::memcpy(o, &v, 8);
+                o += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned b = *p;
         if (b < 0x80) {
-            out += (b >= 'a' && b <= 'z') ? char(b - 32) : char(b);
-            ++i;
+            *o++ = b - unsigned('a') < 26u ? char(b - 32) : char(b);
+            ++p;
             continue;
         }
-        if (b >= 0xC2 && b <= 0xDF && i + 1 < in.size() &&
-            (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
-            const Mapped& m =
-                table[size_t(((b & 0x1F) << 6) | (static_cast<unsigned char>(in[i + 1]) & 0x3F))];
+        if (b >= 0xC2 && b <= 0xDF && p + 1 < e && (p[1] & 0xC0) == 0x80) {
+            const Mapped& m = table[size_t(((b & 0x1F) << 6) | (p[1] & 0x3F))];
+            if (m.len == 2) {
+                o[0] = m.bytes[0];
+                o[1] = m.bytes[1];
+                o += 2;
+                p += 2;
+                continue;
+            }
             if (m.len > 0) {
-                out.append(m.bytes, m.len);
-                i += 2;
+                const size_t at = size_t(o - out.data());
+                const size_t need = at + m.len + size_t(e - p) - 2;
+                if (out.size() < need)
+                    out.resize(need);
+                o = out.data() + at;
+                std::memcpy(o, m.bytes, m.len);
+                o += m.len;
+                p += 2;
                 continue;
             }
         }
         // Characters from U+0800 on, and anything ill-formed: ICU on the whole text.
-        upperByIcu(in, out);
-        return;
+        thread_local std::string whole;
+        upperByIcu(in, whole);
+        out.resize(start);
+        out += whole;
+        return true;
     }
+    out.resize(size_t(o - out.data()));
+    return false;
+}
+
+void upperUtf8(std::string_view in, std::string& out)
+{
+    out.clear();
+    appendUpperUtf8(in, out);
 }
 
 } // namespace tekavo

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -108,6 +109,7 @@ struct SearchIndex::Loader
     std::shared_ptr<const Data> data;
     std::shared_ptr<const Orders> orders;
     qint64 stamp = -1;
+    SearchIndex::LoadTimes times;
 };
 
 namespace {
@@ -115,28 +117,80 @@ namespace {
 using Data = SearchIndex::Data;
 using Orders = SearchIndex::Orders;
 
-std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
+// The monotonic clock and the calling thread's processor clock, in milliseconds.
+struct Clocks
+{
+    double wallMs, cpuMs;
+    Clocks()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        wallMs = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        cpuMs = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+};
+
+// Appends a field's upper-cased text (nothing for NULL) and the separator; the ASCII
+// letters folded as SQLite's LIKE folds them.
+void appendField(Data& d, const RowReader& q, int col, uint8_t& nulls, int f)
+{
+    d.off.push_back(uint32_t(d.arena.size()));
+    const std::string_view text = q.text(col);
+    if (text.data() == nullptr && q.kind(col) == RowReader::Kind::Null) {
+        nulls |= uint8_t(1u << f);
+    } else {
+        const size_t start = d.arena.size();
+        if (appendUpperUtf8(LikePattern::untilNul(text), d.arena)) {
+            std::string tail = d.arena.substr(start);
+            LikePattern::foldAscii(tail);
+            d.arena.replace(start, std::string::npos, tail);
+        }
+    }
+    d.arena += Separator;
+}
+
+void finishTexts(Data& d)
+{
+    d.off.push_back(uint32_t(d.arena.size()));
+    for (uint32_t r = 0; r < d.rows(); ++r)
+        for (int v = 0; v < 10; ++v)
+            if (d.inView(r, v))
+                d.viewRows[v].push_back(r);
+    for (auto& rows : d.viewRows)
+        rows.shrink_to_fit();
+    d.arena.shrink_to_fit();
+    d.rowids.shrink_to_fit();
+    d.types.shrink_to_fit();
+    d.flags.shrink_to_fit();
+    d.nulls.shrink_to_fit();
+    d.off.shrink_to_fit();
+}
+
+QString itemFields(Store& store)
+{
+    const QStringList names = store.fieldNames(QStringLiteral("konyv"));
+    QString fields;
+    for (int f = 0; f < 5; ++f) {
+        const QString name = QString::fromLatin1(FieldNames[f]);
+        fields += names.contains(name, Qt::CaseInsensitive) ? QStringLiteral(", konyv.") + name
+                                                            : QStringLiteral(", NULL");
+    }
+    return fields;
+}
+
+// The texts read through the joins of the views, row by row: right for any shape of the
+// kinds' tables and any stored value of konyv.tipus.
+std::shared_ptr<Data> readTextsJoined(Store& store, const std::atomic<bool>& cancel)
 {
     auto d = std::make_shared<Data>();
-    const QStringList names = store.fieldNames(QStringLiteral("konyv"));
-    auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
-    QString fields;
-    for (int f = 0; f < FieldCount; ++f) {
-        const QString name = QString::fromLatin1(FieldNames[f]);
-        fields += f == 5
-                      ? QStringLiteral(", altipus.altipus_nev")
-                      : (has(FieldNames[f]) ? QStringLiteral(", konyv.") + name : QStringLiteral(", NULL"));
-    }
-    // The texts as the condition sees them: the store's UPPER is applied here, in the
-    // same code, on the raw UTF-8.
     RowReader q(
         store,
         QStringLiteral(
             "SELECT konyv.rowid, konyv.tipus, tipus.tipus IS NOT NULL, altipus.altipus IS NOT NULL") +
-            fields +
-            QStringLiteral(" FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+            itemFields(store) +
+            QStringLiteral(", altipus.altipus_nev FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
                            "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) ORDER BY konyv.rowid"));
-    std::string upper;
     int n = 0;
     while (q.step()) {
         if ((++n & 1023) == 0 && cancel.load(std::memory_order_relaxed))
@@ -155,30 +209,74 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
             flags |= HasAltipus;
         d->flags.push_back(flags);
         uint8_t nulls = 0;
-        for (int f = 0; f < FieldCount; ++f) {
-            d->off.push_back(uint32_t(d->arena.size()));
-            if (q.kind(4 + f) == RowReader::Kind::Null) {
-                nulls |= uint8_t(1u << f);
-            } else {
-                upperUtf8(LikePattern::untilNul(q.text(4 + f)), upper);
-                LikePattern::foldAscii(upper);
-                d->arena += upper;
-            }
-            d->arena += Separator;
-        }
+        for (int f = 0; f < FieldCount; ++f)
+            appendField(*d, q, 4 + f, nulls, f);
         d->nulls.push_back(nulls);
     }
-    d->off.push_back(uint32_t(d->arena.size()));
-    for (uint32_t r = 0; r < d->rows(); ++r)
-        for (int v = 0; v < 10; ++v)
-            if (d->inView(r, v))
-                d->viewRows[v].push_back(r);
-    for (auto& rows : d->viewRows)
-        rows.shrink_to_fit();
-    d->arena.shrink_to_fit();
-    d->rowids.shrink_to_fit();
-    d->types.shrink_to_fit();
-    d->off.shrink_to_fit();
+    finishTexts(*d);
+    return d;
+}
+
+std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
+{
+    // The kinds are few: their joins are made once here, and each item finds its kind
+    // by number. That holds while every tipus is one integer row and every item's
+    // tipus an integer (a join of integers matches equal numbers only); otherwise the
+    // rows are read through the joins themselves.
+    struct Kind
+    {
+        uint8_t flags = HasTipus;
+        bool nameNull = true;
+        std::string upperName;
+    };
+    std::unordered_map<qint64, Kind> kinds;
+    {
+        RowReader k(store,
+                    QStringLiteral("SELECT tipus.tipus, altipus.altipus IS NOT NULL, altipus.altipus_nev "
+                                   "FROM tipus LEFT JOIN altipus ON (tipus.altipus = altipus.altipus)"));
+        while (k.step()) {
+            if (k.kind(0) != RowReader::Kind::Integer)
+                return readTextsJoined(store, cancel);
+            Kind kind;
+            if (k.int64(1) != 0)
+                kind.flags |= HasAltipus;
+            if (k.kind(2) != RowReader::Kind::Null) {
+                kind.nameNull = false;
+                if (appendUpperUtf8(LikePattern::untilNul(k.text(2)), kind.upperName))
+                    LikePattern::foldAscii(kind.upperName);
+            }
+            if (!kinds.emplace(k.int64(0), std::move(kind)).second)
+                return readTextsJoined(store, cancel); // a kind met twice repeats its items
+        }
+    }
+    auto d = std::make_shared<Data>();
+    RowReader q(store, QStringLiteral("SELECT konyv.rowid, konyv.tipus") + itemFields(store) +
+                           QStringLiteral(" FROM konyv ORDER BY konyv.rowid"));
+    const Kind none{0, true, {}};
+    int n = 0;
+    while (q.step()) {
+        if ((++n & 1023) == 0 && cancel.load(std::memory_order_relaxed))
+            return nullptr;
+        if (q.kind(1) != RowReader::Kind::Integer && q.kind(1) != RowReader::Kind::Null)
+            return readTextsJoined(store, cancel);
+        d->rowids.push_back(q.int64(0));
+        const qint64 type = q.kind(1) == RowReader::Kind::Integer ? q.int64(1) : -1;
+        d->types.push_back(type);
+        const auto it = q.kind(1) == RowReader::Kind::Integer ? kinds.find(type) : kinds.end();
+        const Kind& kind = it != kinds.end() ? it->second : none;
+        d->flags.push_back(kind.flags);
+        uint8_t nulls = 0;
+        for (int f = 0; f < 5; ++f)
+            appendField(*d, q, 2 + f, nulls, f);
+        d->off.push_back(uint32_t(d->arena.size()));
+        if (kind.nameNull || !(kind.flags & HasAltipus))
+            nulls |= uint8_t(1u << 5);
+        else
+            d->arena += kind.upperName;
+        d->arena += Separator;
+        d->nulls.push_back(nulls);
+    }
+    finishTexts(*d);
     return d;
 }
 
@@ -427,18 +525,25 @@ void SearchIndex::preload(const QString& databaseFolder)
     m_loader = loader;
     m_threads.emplace_back(loader, std::thread([loader, databaseFolder] {
                                try {
+                                   const Clocks start;
                                    Store own(QStringLiteral("Kereses"));
                                    own.open(databaseFolder);
                                    std::shared_ptr<const Data> data = readTexts(own, loader->cancel);
                                    if (data) {
+                                       const Clocks texts;
                                        {
                                            std::lock_guard<std::mutex> lock(loader->mutex);
                                            loader->data = data;
+                                           loader->times.textsMs = texts.wallMs - start.wallMs;
+                                           loader->times.textsCpuMs = texts.cpuMs - start.cpuMs;
                                        }
                                        std::shared_ptr<const Orders> orders =
                                            readOrders(own, *data, loader->cancel);
+                                       const Clocks end;
                                        std::lock_guard<std::mutex> lock(loader->mutex);
                                        loader->orders = orders;
+                                       loader->times.ordersMs = end.wallMs - texts.wallMs;
+                                       loader->times.ordersCpuMs = end.cpuMs - texts.cpuMs;
                                    }
                                } catch (...) {
                                }
@@ -471,6 +576,7 @@ bool SearchIndex::isCurrent()
             }
             if (m_loader->data == m_data && m_loader->orders && !m_orders)
                 m_orders = m_loader->orders;
+            m_loadTimes = m_loader->times;
         }
         if (m_loader && m_loader->finished)
             m_loader = nullptr;

@@ -47,6 +47,13 @@ public:
     // For tools and tests: waits until the background read has ended (or the time is up).
     bool waitUntilReady(int timeoutMs, bool sorting = true);
     int size() const;
+    // How long the last finished background read took, for the benchmarks: the texts and
+    // then the orders, in milliseconds of wall time and of the reading thread's processor time.
+    struct LoadTimes
+    {
+        double textsMs = 0, textsCpuMs = 0, ordersMs = 0, ordersCpuMs = 0;
+    };
+    LoadTimes loadTimes() const { return m_loadTimes; }
 
     // A search of the words of a text over the fields of a view (item type 1..9, or 0
     // for the search view), run in slices so that a newer keystroke can abandon it.
@@ -85,6 +92,7 @@ private:
     std::shared_ptr<const Orders> m_orders;
     qint64 m_stamp = -1;
     std::shared_ptr<Loader> m_loader;
+    LoadTimes m_loadTimes;
     std::vector<std::pair<std::shared_ptr<Loader>, std::thread>> m_threads;
     // The last order asked for, kept while the catalogue stays the same.
     struct Cached

@@ -186,6 +186,8 @@ private Q_SLOTS:
             {QStringLiteral("kovács"), QStringLiteral("%KOV_CS%")},
             {QStringLiteral("straße"), QStringLiteral("%SS%")},
             {QStringLiteral("ﬁx"), QStringLiteral("%FI%")},
+            {QStringLiteral("abcdefghijklmnopqrstuvwxyz`{|}~@[^_ 0123456789"), QStringLiteral("%XYZ`{%")},
+            {QStringLiteral("Kovács Éva és a hétszínű szivárvány: ABCdefgh"), QStringLiteral("%SZIVÁRVÁNY%")},
         };
         for (int i = 0; i < 4000; ++i)
             cases.append({random(10, false), random(6, true)});
@@ -215,13 +217,8 @@ private Q_SLOTS:
         }
     }
 
-    // Random items and random words: the rows and their order agree with the plain statement.
-    void sameRowsAsThePlainCondition()
+    void sameRowsEitherWay(Catalogue& c, SearchIndex& index)
     {
-        Catalogue c(600, 11);
-        SearchIndex index(c.store);
-        index.preload(c.dir.path());
-        QVERIFY(index.waitUntilReady(20000));
         const QStringList texts = {"kov",
                                    "KOV éva",
                                    "tükör, cs",
@@ -257,6 +254,28 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // Random items and random words: the rows and their order agree with the plain statement.
+    void sameRowsAsThePlainCondition()
+    {
+        Catalogue c(600, 11);
+        SearchIndex index(c.store);
+        index.preload(c.dir.path());
+        QVERIFY(index.waitUntilReady(20000));
+        sameRowsEitherWay(c, index);
+        if (QTest::currentTestFailed())
+            return;
+        // A kind whose subkind is missing, and items whose kind is stored as a text: the
+        // texts are read through the views' joins then, with the same rows.
+        c.store.exec(QStringLiteral("UPDATE tipus SET altipus = 77 WHERE tipus = 3"));
+        c.store.exec(QStringLiteral("UPDATE konyv SET tipus = '1x' WHERE az % 50 = 0"));
+        QVERIFY(index.waitUntilReady(20000));
+        sameRowsEitherWay(c, index);
+        if (QTest::currentTestFailed())
+            return;
+        c.store.exec(QStringLiteral("UPDATE konyv SET tipus = 1 WHERE az % 50 = 0"));
+        QVERIFY(index.waitUntilReady(20000));
         // A change is seen at the next search.
         c.store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 5"));
         Query q(&c.store);
