@@ -658,9 +658,12 @@ private Q_SLOTS:
             auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
             typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("978-963-11-9307-8"));
             QSignalSpy done(&book, &Tfrm_Szerk_Konyv::lookupFinished);
+            QWidget* title = e.controlFor(QStringLiteral("cim"));
+            const QPoint at = title->mapTo(&e, QPoint());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
+            QCOMPARE(title->mapTo(&e, QPoint()), at); // the mark showing does not move the form
             QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
                      QStringLiteral("Egri csillagok : regény"));
             QVERIFY(e.control(QStringLiteral("Image2"))->isVisible());
