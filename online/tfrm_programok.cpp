@@ -109,6 +109,7 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
     auto add = [this](const QString& name, const QString& caption, const QKeySequence& key,
                       std::function<void()> f) {
         auto* a = new QAction(caption, this);
+        a->setIconText(caption); // the tool bar shows the caption whole, "..." included
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -228,6 +229,7 @@ void Tfrm_Programok::showEvent(QShowEvent* e)
     m_shown = true;
     RestoreWindowBounds(this, objectName());
     ApplyWindowFont(this);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_model->setSortColumn(0);
     HighlightColumn(m_grid, 0);
     m_search->setFocus();
