@@ -6,11 +6,14 @@
 #include "shell.h"
 #include "windowplacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace tekavo {
 
@@ -89,6 +92,25 @@ void Tfrm_Hirfolyam::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+namespace {
+// Shows the news window once no modal window is open: over a modal window it could not
+// be used until that closes.
+void showNews(QPointer<QWidget> owner, const NewsItem& item,
+              const std::function<void(Tfrm_Hirfolyam*)>& shown)
+{
+    if (!owner)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, owner, [owner, item, shown] { showNews(owner, item, shown); });
+        return;
+    }
+    auto* w = new Tfrm_Hirfolyam(item, owner);
+    w->show();
+    if (shown)
+        shown(w);
+}
+} // namespace
+
 void StartNewsCheck(QWidget* owner, std::function<void(Tfrm_Hirfolyam*)> shown)
 {
     const QString file = SettingsFolder + QStringLiteral("/hirkov.txt");
@@ -102,12 +124,8 @@ void StartNewsCheck(QWidget* owner, std::function<void(Tfrm_Hirfolyam*)> shown)
                           if (!f.open(QIODevice::ReadOnly))
                               return;
                           const std::optional<NewsItem> item = ParseNews(f.readAll());
-                          if (!item)
-                              return;
-                          auto* w = new Tfrm_Hirfolyam(*item, owner);
-                          w->show();
-                          if (shown)
-                              shown(w);
+                          if (item)
+                              showNews(owner, *item, shown);
                       });
 }
 

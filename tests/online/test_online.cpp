@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,26 @@ private Q_SLOTS:
         shown->dontShowBox()->setChecked(true);
         shown->okButton()->click();
         QCOMPARE(LastDismissedNews(), 4);
+    }
+
+    // News that comes while a modal window is open waits for it to close.
+    void newsWaitsForTheModalWindow()
+    {
+        SetLastDismissedNews(20);
+        m_server.answers["/hirfolyam.php?prg=6&hir=20"] = "21|Cím|Szöveg";
+        m_server.requests.clear();
+        QWidget owner;
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        Tfrm_Hirfolyam* shown = nullptr;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam* w) { shown = w; });
+        QTRY_VERIFY(m_server.requests.contains("/hirfolyam.php?prg=6&hir=20"));
+        QTest::qWait(300);
+        QVERIFY(!shown);
+        modal.close();
+        QTRY_VERIFY(shown);
+        QCOMPARE(shown->titleLabel()->text(), QStringLiteral("Cím"));
     }
 
     void noNewsShowsNothing_data()
