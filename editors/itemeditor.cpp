@@ -411,6 +411,9 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
             m_byName.insert(mark->objectName(), mark);
         }
         h->addWidget(place);
+        // The button stays level with the boxes of the row, the mark hangs below it.
+        h->setAlignment(b, Qt::AlignTop);
+        h->setAlignment(place, Qt::AlignTop);
         break;
     }
     }
