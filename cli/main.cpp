@@ -9,11 +9,12 @@
 #include "dialect.h"
 #include "htmlpage.h"
 #include "inifile.h"
+#include "isbnsource.h"
 #include "lookupcmd.h"
-#include "reportcmd.h"
 #include "maintenance.h"
 #include "online.h"
 #include "paradoximport.h"
+#include "reportcmd.h"
 #include "searchindex.h"
 #include "store.h"
 #include "storeerror.h"
@@ -23,11 +24,11 @@
 #include "workbook.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <functional>
@@ -83,6 +84,8 @@ int usage()
              "  tekavo [--db MAPPA] programs [--refresh] [--search \"SZÖVEG\"]\n"
              "                                        Quvadi további programjai (--refresh: a lista\n"
              "                                        letöltése a honlapról)\n"
+             "  tekavo [--db MAPPA] isbn ISBN        egy könyv adatai ISBN alapján a beállított forrásból,\n"
+             "                                        ahogy a könyv szerkesztője kitöltené (oszlop=érték)\n"
              "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
              "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
              "  tekavo [--db MAPPA] import-paradox [--from MAPPA]\n"
@@ -497,6 +500,29 @@ int programsList(Store& store, QStringList args)
     return 0;
 }
 
+// The book data of an ISBN from the configured source, one column=value line each, as the
+// book editor fills them in. Exit 0 found, 1 not found, 2 no answer.
+int isbnLookup(const QStringList& args)
+{
+    if (args.size() != 1)
+        return usage();
+    const std::optional<IsbnAnswer> answer = LookupIsbn(args.first());
+    if (!answer) {
+        err() << "Nem érkezett válasz a könyvadatbázistól.\n";
+        return 2;
+    }
+    if (!answer->found) {
+        out() << "Nincs találat.\n";
+        out().flush();
+        return 1;
+    }
+    ForEachIsbnValue(*answer, [](const QString& column, const QVariant& value) {
+        out() << column << '=' << cellText(value) << "\n";
+    });
+    out().flush();
+    return 0;
+}
+
 // Brings a catalogue kept as Paradox tables into a new catalogue, then upgrades it.
 int importParadox(const QString& folder, QStringList args)
 {
@@ -531,7 +557,7 @@ int main(int argc, char** argv)
     if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(report ? new QGuiApplication(argc, argv)
-                                                          : new QCoreApplication(argc, argv));
+                                                         : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
@@ -547,6 +573,14 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    if (command == QLatin1String("isbn")) // needs no catalogue
+        try {
+            return isbnLookup(args);
+        } catch (const StoreError& e) {
+            out().flush();
+            err() << e.message() << "\n";
+            return 1;
+        }
     if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
         err() << m << "\n";
         return 2;

@@ -6,7 +6,6 @@
 #include "storeerror.h"
 
 #include <QDir>
-#include <QHash>
 
 namespace tekavo {
 
@@ -67,8 +66,12 @@ const KeyRule Keys[] = {
 
 IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent)
 {
+    return IsbnAnswerFromValues(sectionValues(fileContent, "konyv"));
+}
+
+IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& v)
+{
     IsbnAnswer a;
-    const QHash<QByteArray, QByteArray> v = sectionValues(fileContent, "konyv");
     bool ok = false;
     const int talalat = QString::fromLatin1(v.value("talalat", "0")).toInt(&ok);
     a.found = ok && talalat != 0;
@@ -88,7 +91,8 @@ IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent)
     return a;
 }
 
-void ApplyIsbnAnswer(Table& tbl, const IsbnAnswer& answer)
+void ForEachIsbnValue(const IsbnAnswer& answer,
+                      const std::function<void(const QString& column, const QVariant& value)>& take)
 {
     for (const IsbnAnswer::Value& v : answer.values) {
         if (v.column == QLatin1String("kiadas")) {
@@ -96,11 +100,17 @@ void ApplyIsbnAnswer(Table& tbl, const IsbnAnswer& answer)
             const int year = v.text.trimmed().toInt(&ok);
             if (!ok)
                 throw StoreError(QStringLiteral("'%1' nem érvényes egész szám.").arg(v.text));
-            tbl.setValue(v.column, year);
+            take(v.column, year);
         } else {
-            tbl.setValue(v.column, v.text.isEmpty() ? QVariant() : QVariant(v.text));
+            take(v.column, v.text.isEmpty() ? QVariant() : QVariant(v.text));
         }
     }
+}
+
+void ApplyIsbnAnswer(Table& tbl, const IsbnAnswer& answer)
+{
+    ForEachIsbnValue(answer,
+                     [&](const QString& column, const QVariant& value) { tbl.setValue(column, value); });
 }
 
 } // namespace tekavo

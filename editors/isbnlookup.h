@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 namespace tekavo {
 
@@ -28,9 +31,23 @@ struct IsbnAnswer
     QList<Value> values; // szerzo, cim, hossz, kiado_nev, prgtipus_nev, kiadas, mufaj_nev
 };
 
+// An answer's keys (lower-case) with their values as UTF-8 bytes, before any conversion.
+using IsbnAnswerValues = QHash<QByteArray, QByteArray>;
+
+// `talalat` missing, 0 or not a number: not found. Otherwise every key in its order,
+// converted from UTF-8 and capitalised where due; missing keys give empty texts, the
+// year "0".
+IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& values);
+
 // Reads section "konyv" of the answer ("key=value" lines in UTF-8); sections and keys
 // without regard to case. `talalat` missing, 0 or not a number: not found.
 IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent);
+
+// Hands each value of a found answer over as its item column takes it, in order: empty
+// texts as null, the year as a number. A year that is there but empty or not an integer
+// throws StoreError after the values before it were handed over.
+void ForEachIsbnValue(const IsbnAnswer& answer,
+                      const std::function<void(const QString& column, const QVariant& value)>& take);
 
 // Stores a found answer into the item row (tbl in insert or edit state), in order;
 // missing keys empty their columns and the year becomes 0. A year that is there but

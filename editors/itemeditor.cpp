@@ -398,16 +398,22 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
         main = b;
         if (m_layout.buttonsInTabOrder)
             chain << b;
-        // The success and failure marks share the place at the end of the row.
+        // The success and failure marks share one place at the end of the row, kept even
+        // while both are hidden, so that the form does not move when one shows.
+        auto* place = new QWidget(this);
+        place->setFixedSize(48, 48);
         for (const char* n : {"Image2", "Image3"}) {
-            auto* mark = new QLabel(this);
+            auto* mark = new QLabel(place);
             mark->setObjectName(QString::fromLatin1(n));
-            mark->setFixedSize(48, 48);
+            mark->setGeometry(0, 0, 48, 48);
             mark->setPixmap(MarkPixmap(QString::fromLatin1(n) == QLatin1String("Image2"), 48));
             mark->hide();
             m_byName.insert(mark->objectName(), mark);
-            h->addWidget(mark);
         }
+        h->addWidget(place);
+        // The button stays level with the boxes of the row, the mark hangs below it.
+        h->setAlignment(b, Qt::AlignTop);
+        h->setAlignment(place, Qt::AlignTop);
         break;
     }
     }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "isbnlookup.h"
 #include "itemeditor.h"
 
-#include <memory>
+#include <optional>
 
 namespace tekavo {
 
-// The book editor, with the book-data lookup by ISBN on the maker's web site.
+// The book editor, with the book-data lookup by ISBN (the maker's web site or Open Library).
 class Tfrm_Szerk_Konyv : public ItemEditor
 {
     Q_OBJECT
@@ -23,8 +24,7 @@ Q_SIGNALS:
     void lookupFinished();
 
 private:
-    void downloadDone(bool fileThere);
-    void readAnswer();
+    void showAnswer(const std::optional<IsbnAnswer>& answer);
     void endLookup();
     bool m_lookupRunning = false;
 };

@@ -149,6 +149,14 @@ int ImportPrograms(Store& store, const QByteArray& utf8)
     return imported;
 }
 
+int ImportProgramsFile(Store& store)
+{
+    QFile f(ProgramsFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return -1; // no file: the table keeps its list
+    return ImportPrograms(store, f.readAll());
+}
+
 bool RefreshPrograms(Store& store, QString& errorText)
 {
     const QString file = ProgramsFile();
@@ -156,10 +164,7 @@ bool RefreshPrograms(Store& store, QString& errorText)
     DownloadFileWait(ProgramsUrl(), file, errorText, false);
     if (!errorText.isEmpty())
         return false;
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return true; // no file: the table keeps its list
-    ImportPrograms(store, f.readAll());
+    ImportProgramsFile(store);
     return true;
 }
 

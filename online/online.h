@@ -42,6 +42,8 @@ void EnsureProgramsTable(Store& store);
 // line leaves the table untouched (-1); otherwise the number of rows imported. An SQL
 // error (two lines with the same number) rolls back and throws StoreError.
 int ImportPrograms(Store& store, const QByteArray& utf8);
+// Imports the downloaded list file as ImportPrograms does; -1 when there is none.
+int ImportProgramsFile(Store& store);
 // Downloads the list and imports it; false with the error text when the download failed.
 bool RefreshPrograms(Store& store, QString& errorText);
 

@@ -2,18 +2,18 @@
 #include "tfrm_hirfolyam.h"
 
 #include "basicservices.h"
+#include "download.h"
 #include "shell.h"
 #include "windowplacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QTimer>
 
 namespace tekavo {
 
@@ -92,36 +92,41 @@ void Tfrm_Hirfolyam::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
+namespace {
+// Shows the news window once no modal window is open: over a modal window it could not
+// be used until that closes.
+void showNews(QPointer<QWidget> owner, const NewsItem& item,
+              const std::function<void(Tfrm_Hirfolyam*)>& shown)
+{
+    if (!owner)
+        return;
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(500, owner, [owner, item, shown] { showNews(owner, item, shown); });
+        return;
+    }
+    auto* w = new Tfrm_Hirfolyam(item, owner);
+    w->show();
+    if (shown)
+        shown(w);
+}
+} // namespace
+
 void StartNewsCheck(QWidget* owner, std::function<void(Tfrm_Hirfolyam*)> shown)
 {
     const QString file = SettingsFolder + QStringLiteral("/hirkov.txt");
     QFile::remove(file);
-    QUrl url(NewsRequestUrl(LastDismissedNews()));
-    if (!url.isValid() || url.scheme().isEmpty())
-        return;
-    auto* nam = new QNetworkAccessManager(owner);
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setTransferTimeout(10000);
-    QNetworkReply* reply = nam->get(req);
-    QObject::connect(reply, &QNetworkReply::finished, owner, [owner, nam, reply, file, shown] {
-        reply->deleteLater();
-        nam->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status >= 300)))
-            return; // no network or a server error: nothing to show
-        const QByteArray answer = reply->readAll();
-        QSaveFile out(file); // kept for looking at what the site answered
-        if (out.open(QIODevice::WriteOnly) && out.write(answer) >= 0)
-            out.commit();
-        const std::optional<NewsItem> item = ParseNews(answer);
-        if (!item)
-            return;
-        auto* w = new Tfrm_Hirfolyam(*item, owner);
-        w->show();
-        if (shown)
-            shown(w);
-    });
+    // The answer is kept in the file, for looking at what the site answered.
+    DownloadFileAsync(NewsRequestUrl(LastDismissedNews()), file, owner,
+                      [owner, file, shown](const QString& error) {
+                          if (!error.isEmpty())
+                              return; // no network or a server error: nothing to show
+                          QFile f(file);
+                          if (!f.open(QIODevice::ReadOnly))
+                              return;
+                          const std::optional<NewsItem> item = ParseNews(f.readAll());
+                          if (item)
+                              showNews(owner, *item, shown);
+                      });
 }
 
 } // namespace tekavo

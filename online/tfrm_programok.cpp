@@ -4,6 +4,7 @@
 #include "apperror.h"
 #include "appfont.h"
 #include "basicservices.h"
+#include "download.h"
 #include "helpers.h"
 #include "messages.h"
 #include "online.h"
@@ -13,7 +14,7 @@
 #include "windowplacement.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -107,6 +109,7 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
     auto add = [this](const QString& name, const QString& caption, const QKeySequence& key,
                       std::function<void()> f) {
         auto* a = new QAction(caption, this);
+        a->setIconText(caption); // the tool bar shows the caption whole, "..." included
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
@@ -181,6 +184,16 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
 
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
+    // While the list downloads: a running bar in the status bar, the window stays usable.
+    m_busyText = new QLabel(QStringLiteral("A lista frissítése folyamatban..."), this);
+    m_busy = new QProgressBar(this);
+    m_busy->setObjectName(QStringLiteral("ProgressBar1"));
+    m_busy->setRange(0, 0);
+    m_busy->setMaximumWidth(120);
+    m_status->addPermanentWidget(m_busyText);
+    m_status->addPermanentWidget(m_busy);
+    m_busyText->hide();
+    m_busy->hide();
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -216,6 +229,7 @@ void Tfrm_Programok::showEvent(QShowEvent* e)
     m_shown = true;
     RestoreWindowBounds(this, objectName());
     ApplyWindowFont(this);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_model->setSortColumn(0);
     HighlightColumn(m_grid, 0);
     m_search->setFocus();
@@ -224,22 +238,45 @@ void Tfrm_Programok::showEvent(QShowEvent* e)
 
 void Tfrm_Programok::refresh()
 {
+    if (m_refreshing)
+        return;
     EnsureProgramsTable(m_store);
-    QString error;
-    bool ok = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The list kept from the last time is there to use while the new one comes.
+    reload();
+    setRefreshing(true);
+    const QString file = ProgramsFile();
+    QFile::remove(file);
+    DownloadFileAsync(ProgramsUrl(), file, this, [this](const QString& error) {
+        run(QStringLiteral("Timer1Timer"), [this, error] { refreshDone(error); });
+    });
+}
+
+void Tfrm_Programok::refreshDone(const QString& error)
+{
+    setRefreshing(false);
+    if (!error.isEmpty()) {
+        ShowError(QStringLiteral("Nem sikerült a programok listájának frissítése:\n") + error, this);
+        return;
+    }
     try {
-        ok = RefreshPrograms(m_store, error);
+        ImportProgramsFile(m_store);
     } catch (...) {
-        // A list that cannot be imported: the old one is shown and the error reported.
-        QApplication::restoreOverrideCursor();
+        // A list that cannot be imported: the old one stays and the error is reported.
         reload();
         throw;
     }
-    QApplication::restoreOverrideCursor();
-    if (!ok)
-        ShowError(QStringLiteral("Nem sikerült a programok listájának frissítése:\n") + error, this);
     reload();
+}
+
+void Tfrm_Programok::setRefreshing(bool on)
+{
+    m_refreshing = on;
+    m_busy->setVisible(on);
+    m_busyText->setVisible(on);
+    if (on)
+        m_grid->viewport()->setCursor(Qt::BusyCursor);
+    else
+        m_grid->viewport()->unsetCursor();
 }
 
 void Tfrm_Programok::reload()

@@ -11,6 +11,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QStatusBar;
 class QTableView;
 
@@ -55,8 +56,10 @@ public:
     ProgramsModel* model() const { return m_model; }
     QStatusBar* statusBar() const { return m_status; }
     QAction* action(const QString& name) const;
-    // Download, import and show; run by the window itself 100 ms after it shows.
+    // Shows the list kept, downloads the new one in the background, then imports and
+    // shows it; run by the window itself 100 ms after it shows.
     void refresh();
+    bool refreshing() const { return m_refreshing; }
     void sortByColumn(int column);
     void reload();
 
@@ -67,6 +70,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    void refreshDone(const QString& error);
+    void setRefreshing(bool on);
     void openAddress(bool download);
     void currentChanged();
     void updateWidths();
@@ -76,6 +81,7 @@ private:
     QString m_orderField = QStringLiteral("programok_nev");
     int m_sortColumn = 0;
     bool m_shown = false;
+    bool m_refreshing = false;
     QTableView* m_grid;
     ProgramsModel* m_model;
     QLineEdit* m_search;
@@ -83,6 +89,8 @@ private:
     QLabel* m_download;
     QPlainTextEdit* m_description;
     QStatusBar* m_status;
+    QLabel* m_busyText;
+    QProgressBar* m_busy;
     QList<QAction*> m_actions;
 };
 

@@ -19,6 +19,11 @@
 
 using namespace tekavo;
 
+// The web addresses point at a closed port on this machine: no test reaches the internet
+// (the news check 10 s after the main window shows, the ISBN button).
+static const QByteArray OfflineWeb =
+    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
+
 class TestColumnWidths : public QObject
 {
     Q_OBJECT
@@ -85,8 +90,8 @@ private Q_SLOTS:
         {
             QFile f(SettingsFile);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[Database]\r\nPath=" + db.toLocal8Bit() +
-                    "\r\n[Defaults]\r\nFullScreen=0\r\nFontSize=" + QByteArray::number(fontSize) + "\r\n");
+            f.write("[Database]\r\nPath=" + db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\nFontSize=" +
+                    QByteArray::number(fontSize) + "\r\n" + OfflineWeb);
         }
         Beall = TBeall();
         Tfrm_Main w;

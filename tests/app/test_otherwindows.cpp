@@ -33,6 +33,11 @@
 
 using namespace tekavo;
 
+// The web addresses point at a closed port on this machine: no test reaches the internet
+// (the news check 10 s after the main window shows, the ISBN button).
+static const QByteArray OfflineWeb =
+    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
+
 class TestOtherWindows : public QObject
 {
     Q_OBJECT
@@ -44,7 +49,8 @@ class TestOtherWindows : public QObject
         QDir().mkpath(SettingsFolder);
         QFile f(SettingsFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n");
+        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" +
+                OfflineWeb);
     }
 
     QVariantList storedRow()

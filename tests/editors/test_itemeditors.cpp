@@ -35,7 +35,7 @@ using namespace tekavo;
 
 namespace {
 
-// Answers "/qz.php" with the body set by the test; records the request paths.
+// Answers "/qz.php" and "/api/books" with the body set by the test; records the request paths.
 class TinyHttpServer : public QTcpServer
 {
 public:
@@ -49,7 +49,7 @@ public:
                     const QByteArray path = s->readAll().split(' ').value(1);
                     paths << path;
                     QByteArray status = "200 OK", b = body;
-                    if (!path.startsWith("/qz.php"))
+                    if (!path.startsWith("/qz.php") && !path.startsWith("/api/books"))
                         status = "404 Not Found", b = "nincs";
                     s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(b.size()) +
                              "\r\nConnection: close\r\n\r\n" + b);
@@ -59,6 +59,12 @@ public:
         });
     }
 };
+
+// JSON written with single quotes, for readable cases.
+QByteArray json(const char* text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
 
 QVariant cell(Store& s, const QString& sql)
 {
@@ -156,8 +162,10 @@ private Q_SLOTS:
         InitBasicServices(m_settings->filePath(QStringLiteral("prog")),
                           m_settings->filePath(QStringLiteral("common")));
         QDir().mkpath(SettingsFolder);
-        IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"),
-                    QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), base);
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("OpenLibraryUrl"), base);
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("IsbnSource"), QStringLiteral("site"));
         f = new CatalogueFixture;
         qryTmp = new Query(&f->store);
         tbl = new Table(&f->store);
@@ -634,6 +642,50 @@ private Q_SLOTS:
             count(f->store, QStringLiteral(
                                 "SELECT COUNT(*) FROM prgtipus WHERE prgtipus_nev = 'Magyar' AND tip = 121")),
             1);
+    }
+
+    // The same button with Open Library as the source: its answer fills the same fields.
+    void isbnLookupFromOpenLibrary()
+    {
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("IsbnSource"), QStringLiteral("openlibrary"));
+        m_server.paths.clear();
+        m_server.body = json("{'ISBN:9789631193078': {'title': 'Egri csillagok', 'subtitle': 'regény',\n"
+                             "            'authors': [{'name': 'Gárdonyi Géza'}, {'name': 'Szabó Éva'}], "
+                             "'number_of_pages': 528,\n"
+                             "            'publishers': [{'name': 'móra'}], 'publish_date': 'March 1998',\n"
+                             "            'subjects': [{'name': 'történelmi regény'}]}}");
+        const int r = runEditor(1, true, [&](ItemEditor& e) {
+            auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
+            typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("978-963-11-9307-8"));
+            QSignalSpy done(&book, &Tfrm_Szerk_Konyv::lookupFinished);
+            QWidget* title = e.controlFor(QStringLiteral("cim"));
+            const QPoint at = title->mapTo(&e, QPoint());
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            QCOMPARE(title->mapTo(&e, QPoint()), at); // the mark showing does not move the form
+            QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
+                     QStringLiteral("Egri csillagok : regény"));
+            QVERIFY(e.control(QStringLiteral("Image2"))->isVisible());
+            m_server.body = "{}";
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            QVERIFY(e.control(QStringLiteral("Image3"))->isVisible());
+            QCOMPARE(MessageSeam::takeShown().value(0).text, QStringLiteral("Nincs találat."));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QVERIFY(r > 0);
+        QCOMPARE(m_server.paths.value(0),
+                 QByteArray("/api/books?bibkeys=ISBN:9789631193078&format=json&jscmd=data"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT szerzo FROM konyv")).toString(),
+                 QStringLiteral("Gárdonyi Géza, Szabó Éva"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT kiado_nev FROM konyv")).toString(),
+                 QStringLiteral("Móra"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT mufaj_nev FROM konyv")).toString(),
+                 QStringLiteral("Történelmi Regény"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT kiadas FROM konyv")).toInt(), 1998);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("528"));
     }
 
     // The real modal loop: Escape closes it as "Mégsem".

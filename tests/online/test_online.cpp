@@ -13,9 +13,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -24,12 +27,14 @@
 
 using namespace tekavo;
 
-// Answers each path with the body set for it; other paths get 404.
+// Answers each path with the body set for it; other paths get 404. While `hold` is set,
+// requests wait for release().
 class TinyHttpServer : public QTcpServer
 {
 public:
     QMap<QByteArray, QByteArray> answers;
     QList<QByteArray> requests;
+    bool hold = false;
 
     TinyHttpServer()
     {
@@ -38,18 +43,37 @@ public:
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     const QByteArray path = s->readAll().split(' ').value(1);
                     requests.append(path);
-                    QByteArray status = "200 OK", body;
-                    if (answers.contains(path))
-                        body = answers.value(path);
+                    if (hold)
+                        m_held.append({s, path});
                     else
-                        status = "404 Not Found", body = "nincs";
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
+                        answer(s, path);
                 });
             }
         });
     }
+
+    void release()
+    {
+        hold = false;
+        for (const auto& [s, path] : std::as_const(m_held))
+            if (s)
+                answer(s, path);
+        m_held.clear();
+    }
+
+private:
+    void answer(QTcpSocket* s, const QByteArray& path)
+    {
+        QByteArray status = "200 OK", body;
+        if (answers.contains(path))
+            body = answers.value(path);
+        else
+            status = "404 Not Found", body = "nincs";
+        s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                 "\r\nConnection: close\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
 };
 
 namespace {
@@ -156,6 +180,26 @@ private Q_SLOTS:
         shown->dontShowBox()->setChecked(true);
         shown->okButton()->click();
         QCOMPARE(LastDismissedNews(), 4);
+    }
+
+    // News that comes while a modal window is open waits for it to close.
+    void newsWaitsForTheModalWindow()
+    {
+        SetLastDismissedNews(20);
+        m_server.answers["/hirfolyam.php?prg=6&hir=20"] = "21|Cím|Szöveg";
+        m_server.requests.clear();
+        QWidget owner;
+        QDialog modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        Tfrm_Hirfolyam* shown = nullptr;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam* w) { shown = w; });
+        QTRY_VERIFY(m_server.requests.contains("/hirfolyam.php?prg=6&hir=20"));
+        QTest::qWait(300);
+        QVERIFY(!shown);
+        modal.close();
+        QTRY_VERIFY(shown);
+        QCOMPARE(shown->titleLabel()->text(), QStringLiteral("Cím"));
     }
 
     void noNewsShowsNothing_data()
@@ -284,6 +328,51 @@ private Q_SLOTS:
         w.close();
     }
 
+    // The list downloads in the background: the kept list is there to search meanwhile, a
+    // running bar shows; the new list replaces it when it comes.
+    void programsWindowStaysUsableWhileTheListComes()
+    {
+        CatalogueFixture f;
+        ImportPrograms(f.store, "7|Régi program|||Régi|N|Régi leírás\r\n8|Másik régi|||Régi|N|\r\n");
+        m_server.answers[ProgramsPath] = GoodList;
+        m_server.requests.clear();
+        m_server.hold = true;
+        Tfrm_Programok w(f.store);
+        w.show();
+        QTRY_VERIFY(m_server.requests.contains(ProgramsPath));
+        QVERIFY(w.refreshing());
+        auto* bar = w.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(w.model()->rowCount(), 2);
+        w.searchBox()->setText(QStringLiteral("másik"));
+        QCOMPARE(w.model()->rowCount(), 1);
+        w.searchBox()->clear();
+        m_server.release();
+        QTRY_VERIFY(!w.refreshing());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(w.model()->rowCount(), 3);
+        QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("3: 1"));
+    }
+
+    // A window closed before the list came: nothing breaks, the table keeps its list.
+    void programsWindowClosedWhileTheListComes()
+    {
+        CatalogueFixture f;
+        ImportPrograms(f.store, "7|Régi program|||Régi|N|\r\n8|Másik régi|||Régi|N|\r\n");
+        m_server.answers[ProgramsPath] = GoodList;
+        m_server.requests.clear();
+        m_server.hold = true;
+        {
+            Tfrm_Programok w(f.store);
+            w.show();
+            QTRY_VERIFY(m_server.requests.contains(ProgramsPath));
+            w.close();
+        }
+        m_server.release();
+        QTest::qWait(300);
+        QCOMPARE(names(f.store).size(), 2);
+    }
+
     // A failed download or a list that cannot be imported keeps the old list on screen.
     void programsWindowFailures()
     {
@@ -292,11 +381,14 @@ private Q_SLOTS:
         QStringList reported;
         SetAppErrorHandler([&](const QString& text) { reported << text; });
         m_server.answers.remove(ProgramsPath);
+        m_server.requests.clear();
         MessageSeam::takeShown();
         {
             Tfrm_Programok w(f.store);
             w.show();
-            QTRY_COMPARE(w.model()->rowCount(), 3);
+            QTRY_VERIFY(m_server.requests.contains(ProgramsPath));
+            QTRY_VERIFY(!w.refreshing());
+            QCOMPARE(w.model()->rowCount(), 3);
             const QList<ShownMessage> shown = MessageSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QVERIFY(shown.first().text.startsWith(

@@ -1,5 +1,6 @@
 // Downloads against a small HTTP server on 127.0.0.1.
 #include "basicservices.h"
+#include "download.h"
 #include "helpers.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace tekavo;
 
@@ -94,6 +97,62 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file));
         QVERIFY(!DownloadToFile(full, file));
         QVERIFY(t.elapsed() < 5000); // bounded
+    }
+
+    // The same download in the background: the answer, or the error, comes later on this
+    // thread; not at all when the context went away first.
+    void inTheBackground_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("found") << QStringLiteral("/qz.php?isbn=1") << true;
+        QTest::newRow("404") << QStringLiteral("/hiányzik.php") << false;
+        QTest::newRow("slow server") << QStringLiteral("/slow") << false;
+        QTest::newRow("no server") << QStringLiteral("http://127.0.0.1:1/x") << false;
+        QTest::newRow("not an address") << QStringLiteral("::nem cím::") << false;
+    }
+    void inTheBackground()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, ok);
+        const QString full = url.startsWith(QLatin1Char('/')) ? m_base + url : url;
+        const QString file = m_dir.filePath(QStringLiteral("hatter.txt"));
+        QFile::remove(file);
+        QObject context;
+        std::optional<QString> error;
+        DownloadFileAsync(full, file, &context, [&](const QString& e) { error = e; });
+        QVERIFY(!error); // never before the call returns
+        QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
+        QCOMPARE(error->isEmpty(), ok);
+        QCOMPARE(QFile::exists(file), ok);
+
+        QFile::remove(file);
+        bool called = false;
+        {
+            QObject gone;
+            DownloadFileAsync(full, file, &gone, [&](const QString&) { called = true; });
+        }
+        QTest::qWait(ok ? 300 : 900);
+        QVERIFY(!called);
+        QVERIFY(!QFile::exists(file));
+    }
+
+    // Under test no request leaves this machine, whatever the settings say.
+    void testsStayOnThisMachine()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("kint.txt"));
+        QString err;
+        QVERIFY(!DownloadFileWait(QStringLiteral("https://openlibrary.org/api/books"), file, err, false));
+        QVERIFY(err.startsWith(QStringLiteral("Tesztelés közben")));
+        QObject context;
+        std::optional<QString> error;
+        DownloadFileAsync(QStringLiteral("http://example.org/"), file, &context,
+                          [&](const QString& e) { error = e; });
+        QTRY_VERIFY(error.has_value());
+        QVERIFY(error->startsWith(QStringLiteral("Tesztelés közben")));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(
+            DownloadToFile(QStringLiteral("http://localhost:%1/qz.php").arg(m_server.serverPort()), file));
     }
 
 private:
