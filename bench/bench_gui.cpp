@@ -132,7 +132,9 @@ int main(int argc, char** argv)
     {
         QFile ini(SettingsFile);
         ini.open(QIODevice::WriteOnly);
-        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() + "\r\n[Defaults]\r\nFullScreen=0\r\n")
+        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() + "\r\n[Defaults]\r\nFullScreen=0\r\n"
+                  // The news check a little after the start asks this machine, not the web.
+                  "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")
                       .toLocal8Bit());
     }
     MessageSeam::enableTestMode();
