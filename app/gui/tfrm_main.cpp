@@ -173,6 +173,9 @@ void Tfrm_Main::FormCreate()
     // nothing more touches the store.
     if (!guarded([&] { TouchUpSchema(QryTmp); }) || m_closed)
         return;
+    // The search texts are read on a connection of their own while the window is built,
+    // so that they are ready, or nearly, when the first key comes.
+    m_index.preload(Beall.DatabasePath);
     // The application's hint colour.
     QPalette tip = QToolTip::palette();
     tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xDA, 0xB5));
@@ -191,7 +194,6 @@ void Tfrm_Main::FormCreate()
         }) ||
         m_closed)
         return;
-    m_index.preload(Beall.DatabasePath);
 }
 
 void Tfrm_Main::setVisible(bool visible)
