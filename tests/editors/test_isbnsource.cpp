@@ -4,11 +4,13 @@
 #include "helpers.h"
 #include "isbnsource.h"
 
+#include "tinyhttpserver.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -17,34 +19,6 @@
 using namespace tekavo;
 
 namespace {
-
-// Answers each path with the body set for it; other paths get 404.
-class TinyHttpServer : public QTcpServer
-{
-public:
-    QMap<QByteArray, QByteArray> answers;
-    QList<QByteArray> requests;
-
-    TinyHttpServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    const QByteArray path = s->readAll().split(' ').value(1);
-                    requests.append(path);
-                    QByteArray status = "200 OK", body;
-                    if (answers.contains(path))
-                        body = answers.value(path);
-                    else
-                        status = "404 Not Found", body = "nincs";
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-};
 
 // JSON written with single quotes, for readable cases.
 QByteArray json(const char* text)

@@ -17,6 +17,7 @@
 #include "tfrm_szerk.h"
 #include "tfrm_szerk_konyv.h"
 
+#include "tinyhttpserver.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -34,31 +36,6 @@
 using namespace tekavo;
 
 namespace {
-
-// Answers "/qz.php" and "/api/books" with the body set by the test; records the request paths.
-class TinyHttpServer : public QTcpServer
-{
-public:
-    QByteArray body;
-    QList<QByteArray> paths;
-    TinyHttpServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    const QByteArray path = s->readAll().split(' ').value(1);
-                    paths << path;
-                    QByteArray status = "200 OK", b = body;
-                    if (!path.startsWith("/qz.php") && !path.startsWith("/api/books"))
-                        status = "404 Not Found", b = "nincs";
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(b.size()) +
-                             "\r\nConnection: close\r\n\r\n" + b);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-};
 
 // JSON written with single quotes, for readable cases.
 QByteArray json(const char* text)
@@ -118,6 +95,7 @@ private:
     TBeall beall;
     QStringList m_errors;
     TinyHttpServer m_server;
+    QByteArray m_body; // the answer to an ISBN request
 
     EditorContext context()
     {
@@ -152,6 +130,10 @@ private Q_SLOTS:
         PickSeam::enableTestMode();
         SetAppErrorHandler([this](const QString& t) { m_errors << t; });
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        m_server.route = [this](const QByteArray& path, QByteArray& body) {
+            body = m_body;
+            return path.startsWith("/qz.php") || path.startsWith("/api/books");
+        };
         SetDownloadTimeout(2000);
     }
 
@@ -597,9 +579,9 @@ private Q_SLOTS:
     // The ISBN lookup against a server on 127.0.0.1: the window stays usable meanwhile.
     void isbnLookup()
     {
-        m_server.paths.clear();
-        m_server.body = "[konyv]\r\ntalalat=1\r\nszerzo=Gárdonyi Géza\r\ncim=Egri csillagok\r\noldal=528\r\n"
-                        "kiado=abc könyvkiadó\r\nnyelv=magyar\r\nkiadas=2005\r\n";
+        m_server.requests.clear();
+        m_body = "[konyv]\r\ntalalat=1\r\nszerzo=Gárdonyi Géza\r\ncim=Egri csillagok\r\noldal=528\r\n"
+                 "kiado=abc könyvkiadó\r\nnyelv=magyar\r\nkiadas=2005\r\n";
         const int r = runEditor(1, true, [&](ItemEditor& e) {
             auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
             typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("963-07-5040-x"));
@@ -619,7 +601,7 @@ private Q_SLOTS:
             QVERIFY(!e.control(QStringLiteral("Image3"))->isVisible());
             QVERIFY(!QFile::exists(QDir(SettingsFolder).filePath(QStringLiteral("letolt.ini"))));
 
-            m_server.body = "[konyv]\r\ntalalat=0\r\n";
+            m_body = "[konyv]\r\ntalalat=0\r\n";
             QVERIFY(MessageSeam::takeShown().isEmpty());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
@@ -634,7 +616,7 @@ private Q_SLOTS:
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
         QVERIFY(r > 0);
-        QCOMPARE(m_server.paths.value(0), QByteArray("/qz.php?isbn=963075040"));
+        QCOMPARE(m_server.requests.value(0), QByteArray("/qz.php?isbn=963075040"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT kiado_nev FROM konyv")).toString(),
                  QStringLiteral("Abc Könyvkiadó"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT kiadas FROM konyv")).toInt(), 2005);
@@ -648,12 +630,12 @@ private Q_SLOTS:
     void isbnLookupFromOpenLibrary()
     {
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("IsbnSource"), QStringLiteral("openlibrary"));
-        m_server.paths.clear();
-        m_server.body = json("{'ISBN:9789631193078': {'title': 'Egri csillagok', 'subtitle': 'regény',\n"
-                             "            'authors': [{'name': 'Gárdonyi Géza'}, {'name': 'Szabó Éva'}], "
-                             "'number_of_pages': 528,\n"
-                             "            'publishers': [{'name': 'móra'}], 'publish_date': 'March 1998',\n"
-                             "            'subjects': [{'name': 'történelmi regény'}]}}");
+        m_server.requests.clear();
+        m_body = json("{'ISBN:9789631193078': {'title': 'Egri csillagok', 'subtitle': 'regény',\n"
+                      "            'authors': [{'name': 'Gárdonyi Géza'}, {'name': 'Szabó Éva'}], "
+                      "'number_of_pages': 528,\n"
+                      "            'publishers': [{'name': 'móra'}], 'publish_date': 'March 1998',\n"
+                      "            'subjects': [{'name': 'történelmi regény'}]}}");
         const int r = runEditor(1, true, [&](ItemEditor& e) {
             auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
             typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("978-963-11-9307-8"));
@@ -667,7 +649,7 @@ private Q_SLOTS:
             QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
                      QStringLiteral("Egri csillagok : regény"));
             QVERIFY(e.control(QStringLiteral("Image2"))->isVisible());
-            m_server.body = "{}";
+            m_body = "{}";
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
@@ -676,7 +658,7 @@ private Q_SLOTS:
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
         QVERIFY(r > 0);
-        QCOMPARE(m_server.paths.value(0),
+        QCOMPARE(m_server.requests.value(0),
                  QByteArray("/api/books?bibkeys=ISBN:9789631193078&format=json&jscmd=data"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT szerzo FROM konyv")).toString(),
                  QStringLiteral("Gárdonyi Géza, Szabó Éva"));

@@ -11,6 +11,7 @@
 #include "tfrm_programok.h"
 #include "windowplacement.h"
 
+#include "tinyhttpserver.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -22,59 +23,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
 using namespace tekavo;
-
-// Answers each path with the body set for it; other paths get 404. While `hold` is set,
-// requests wait for release().
-class TinyHttpServer : public QTcpServer
-{
-public:
-    QMap<QByteArray, QByteArray> answers;
-    QList<QByteArray> requests;
-    bool hold = false;
-
-    TinyHttpServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    const QByteArray path = s->readAll().split(' ').value(1);
-                    requests.append(path);
-                    if (hold)
-                        m_held.append({s, path});
-                    else
-                        answer(s, path);
-                });
-            }
-        });
-    }
-
-    void release()
-    {
-        hold = false;
-        for (const auto& [s, path] : std::as_const(m_held))
-            if (s)
-                answer(s, path);
-        m_held.clear();
-    }
-
-private:
-    void answer(QTcpSocket* s, const QByteArray& path)
-    {
-        QByteArray status = "200 OK", body;
-        if (answers.contains(path))
-            body = answers.value(path);
-        else
-            status = "404 Not Found", body = "nincs";
-        s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                 "\r\nConnection: close\r\n\r\n" + body);
-        s->disconnectFromHost();
-    }
-    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_held;
-};
 
 namespace {
 const QByteArray ProgramsPath = "/eszkozok/programok.php";

@@ -3,10 +3,12 @@
 #include "download.h"
 #include "helpers.h"
 
+#include "tinyhttpserver.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
+
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -15,32 +17,6 @@
 #include <optional>
 
 using namespace tekavo;
-
-class TinyHttpServer : public QTcpServer
-{
-public:
-    TinyHttpServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    const QByteArray req = s->readAll();
-                    const QByteArray path = req.split(' ').value(1);
-                    if (path == "/slow")
-                        return; // never answers
-                    QByteArray body, status = "200 OK";
-                    if (path.startsWith("/qz.php"))
-                        body = "[Konyv]\r\nCim=Egri csillagok\r\n";
-                    else
-                        status = "404 Not Found", body = "nincs";
-                    s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-};
 
 class TestDownload : public QObject
 {
@@ -52,6 +28,11 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         InitBasicServices(m_dir.path(), m_dir.filePath(QStringLiteral("common")));
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        m_server.silent << "/slow";
+        m_server.route = [](const QByteArray& path, QByteArray& body) {
+            body = "[Konyv]\r\nCim=Egri csillagok\r\n";
+            return path.startsWith("/qz.php");
+        };
         m_base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
         QVERIFY(IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), m_base + QStringLiteral("/")));
         SetDownloadTimeout(700);
