@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "dialect.h"
+#include "rowreader.h"
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
@@ -902,16 +903,36 @@ int Query::findRow(int col, const QVariant& value, int options) const
 
 void Query::forEachRow(const std::function<bool(const Row&)>& fn) const
 {
-    if (m_paged || m_whole) {
+    if (m_whole) {
         Dataset::forEachRow(fn);
+        return;
+    }
+    // One row buffer for the whole walk, filled straight from the store; the page cache
+    // of the grid is neither used nor disturbed.
+    int data = 0;
+    while (data < m_fields.size() && !m_fields.at(data).calculated)
+        ++data;
+    auto finish = [&](Row& r) {
+        for (qsizetype i = data; i < r.size(); ++i)
+            r[i] = QVariant();
+        finishRow(r);
+        return fn(r);
+    };
+    if (m_paged) {
+        ensureKeys(m_count + 1);
+        walkRowsByKey(*m_store, m_pageSql, m_params, m_keys.data(), std::min(size_t(m_count), m_keys.size()),
+                      finish);
         return;
     }
     Statement st(*m_store, m_stmtSql);
     st.bind(m_params);
+    std::vector<FieldType> types;
+    for (int i = 0; i < st.columnCount(); ++i)
+        types.push_back(st.columnDef(i).type);
+    Row r;
     for (int i = 0; i < m_count && st.step(); ++i) {
-        Row r = readRow(st);
-        finishRow(r);
-        if (!fn(r))
+        readColumns(st.raw(), types, r);
+        if (!finish(r))
             return;
     }
 }
