@@ -109,14 +109,12 @@ int child(const QString& kind, const QString& db, int runs, const QString& keep)
                     cols << HtmlColumn{fi, views::columnTitle(q, c),
                                        int(std::lround((gridWidth - 44) * c.share)), FieldAlignment(q, fi)};
             }
-            Cp1250Lines page;
             // A fixed time under the table, so that pages of two builds compare equal.
-            BuildHtmlPage(q, cols,
+            WriteHtmlPage(q, cols,
                           {QStringLiteral("Kereső"), gridWidth, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))},
-                          [&page](const QString& l) { page.add(l); }, {});
-            WriteFileBytes(out.filePath(QStringLiteral("k.htm")), page.bytes());
+                          out.filePath(QStringLiteral("k.htm")));
         } else if (kind == QLatin1String("csv")) {
-            WriteCp1250Lines(out.filePath(QStringLiteral("k.csv")), DelimitedLines(q, {}, {}).build());
+            DelimitedLines(q, {}, {}).write(out.filePath(QStringLiteral("k.csv")));
         } else {
             WriteWorkbook(q, {}, out.filePath(QStringLiteral("k.xlsx")));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
@@ -20,9 +21,29 @@ class Cp1250Lines
 public:
     Cp1250Lines();
     void add(const QString& line);
-    const QByteArray& bytes() const { return m_bytes; }
+    const QByteArray& bytes() const;
 
 private:
+    mutable QByteArray m_bytes;
+    mutable QString m_text; // lines not encoded yet
+    mutable QStringEncoder m_enc;
+};
+// A text file in code page 1250 with CR LF line ends, written as its lines come (a large
+// export is never held whole in memory). The lines go to a new file beside it, which
+// takes the file's place only on commit(): a run that fails or is abandoned on the way
+// leaves the file as it was. Throws StoreError with the reason, as WriteFileBytes does.
+class Cp1250File
+{
+public:
+    explicit Cp1250File(const QString& path, bool createFolder = false);
+    void add(const QString& line);
+    void commit();
+
+private:
+    void writeOut();
+    QString m_path;
+    QSaveFile m_file;
+    QString m_text; // lines not written yet
     QByteArray m_bytes;
     QStringEncoder m_enc;
 };
