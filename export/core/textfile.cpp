@@ -7,6 +7,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tekavo {
 
 QByteArray ToCp1250(const QString& text)
@@ -22,56 +28,8 @@ QString FromCp1250(const QByteArray& bytes)
 }
 
 namespace {
-// Lines are encoded some tens of thousands of characters at a time, always whole lines
-// with their line ends (so that the bytes are those of the lines encoded one by one).
-constexpr qsizetype EncodeChunk = 32 * 1024;
-
-// The code page 1250 byte of every character of the Basic Multilingual Plane (outside
-// the surrogates), as the encoder gives it; empty when the encoder does not give exactly
-// one byte a character. Made once: a table look-up is many times quicker than the
-// encoder's call for every piece of text.
-const QByteArray& cp1250Bytes()
-{
-    static const QByteArray table = [] {
-        QString all(0x10000, Qt::Uninitialized);
-        for (int i = 0; i < 0x10000; ++i)
-            all[i] = i >= 0xD800 && i < 0xE000 ? QChar(u'?') : QChar(char16_t(i));
-        QStringEncoder enc("windows-1250", QStringConverter::Flag::Stateless);
-        const QByteArray b = enc(all);
-        return enc.isValid() && b.size() == all.size() ? b : QByteArray();
-    }();
-    return table;
-}
-
-void appendEncoded(QStringEncoder& enc, QByteArray& out, const QString& text)
-{
-    const qsizetype at = out.size();
-    const QByteArray& table = cp1250Bytes();
-    if (!table.isEmpty()) {
-        out.resize(at + text.size());
-        char* o = out.data() + at;
-        const char* map = table.constData();
-        const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
-        bool plain = true;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t c = p[i];
-            if (c < 0x80) {
-                o[i] = char(c);
-            } else if (c >= 0xD800 && c < 0xE000) {
-                plain = false; // characters beyond the plane: the encoder's own way
-                break;
-            } else {
-                o[i] = map[c];
-            }
-        }
-        if (plain)
-            return;
-        out.resize(at);
-    }
-    out.resize(at + enc.requiredSpace(text.size()));
-    char* end = enc.appendToBuffer(out.data() + at, text);
-    out.resize(end - out.constData());
-}
+// The file is written some tens of kilobytes at a time.
+constexpr qsizetype WriteChunk = 64 * 1024;
 
 void checkPath(const QString& path, bool createFolder)
 {
@@ -84,28 +42,74 @@ void checkPath(const QString& path, bool createFolder)
 }
 } // namespace
 
-Cp1250Lines::Cp1250Lines() : m_enc("windows-1250") {}
+Cp1250Encoder::Cp1250Encoder()
+    : m_byte(0x10000, Unknown), m_enc("windows-1250"),
+      m_one("windows-1250", QStringConverter::Flag::Stateless)
+{
+}
+
+char* Cp1250Encoder::encodePlain(QStringView text, char* d)
+{
+    const char16_t* s = text.utf16();
+    const char16_t* const e = s + text.size();
+    while (s < e) {
+#if defined(__SSE2__)
+        // Eight plain ASCII characters at once, the most common case.
+        const __m128i high = _mm_set1_epi16(short(0xFF80));
+        while (e - s >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+            s += 8;
+            d += 8;
+        }
+        if (s == e)
+            break;
+#endif
+        const char16_t c = *s++;
+        if (c < 0x80) {
+            *d++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) // a character beyond the plane
+            return nullptr;
+        qint16& b = m_byte[c];
+        if (b == Unknown) {
+            const QChar one(c);
+            const QByteArray enc = m_one(QStringView(&one, 1));
+            b = enc.isEmpty() ? None : enc.size() == 1 ? qint16(uchar(enc.at(0))) : Several;
+        }
+        if (b == Several)
+            return nullptr;
+        if (b != None)
+            *d++ = char(b);
+    }
+    return d;
+}
+
+void Cp1250Encoder::append(QStringView text, QByteArray& out)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    if (char* end = encodePlain(text, out.data() + at)) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(at + m_enc.requiredSpace(text.size()));
+    char* end = m_enc.appendToBuffer(out.data() + at, text);
+    out.resize(end - out.constData());
+}
+
+Cp1250Lines::Cp1250Lines() = default;
 
 void Cp1250Lines::add(const QString& line)
 {
-    m_text += line;
-    m_text += QLatin1String("\r\n");
-    if (m_text.size() >= EncodeChunk) {
-        appendEncoded(m_enc, m_bytes, m_text);
-        m_text.resize(0);
-    }
+    m_enc.append(line, m_bytes);
+    m_bytes.append("\r\n", 2);
 }
 
-const QByteArray& Cp1250Lines::bytes() const
-{
-    if (!m_text.isEmpty()) {
-        appendEncoded(m_enc, m_bytes, m_text);
-        m_text.resize(0);
-    }
-    return m_bytes;
-}
-
-Cp1250File::Cp1250File(const QString& path, bool createFolder) : m_path(path), m_enc("windows-1250")
+Cp1250File::Cp1250File(const QString& path, bool createFolder) : m_path(path)
 {
     checkPath(path, createFolder);
     m_file.setFileName(path);
@@ -114,25 +118,43 @@ Cp1250File::Cp1250File(const QString& path, bool createFolder) : m_path(path), m
     if (!m_file.open(QIODevice::WriteOnly))
         throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
                              .arg(QDir::toNativeSeparators(path), m_file.errorString()));
-    m_text.reserve(EncodeChunk + 4096);
+    m_bytes.resize(WriteChunk);
 }
 
 void Cp1250File::add(const QString& line)
 {
-    m_text += line;
-    m_text += QLatin1String("\r\n");
-    if (m_text.size() >= EncodeChunk)
+    // The quick way writes at most a byte a character.
+    if (m_used + line.size() + 2 > m_bytes.size()) {
         writeOut();
+        if (line.size() + 2 > m_bytes.size())
+            m_bytes.resize(line.size() + 2);
+    }
+    char* end = m_enc.encodePlain(line, m_bytes.data() + m_used);
+    if (!end) {
+        writeOut();
+        QByteArray whole;
+        m_enc.append(line, whole);
+        whole.append("\r\n", 2);
+        write(whole.constData(), whole.size());
+        return;
+    }
+    end[0] = '\r';
+    end[1] = '\n';
+    m_used = end + 2 - m_bytes.constData();
+}
+
+void Cp1250File::write(const char* data, qsizetype size)
+{
+    if (m_file.write(data, size) != size)
+        throw StoreError(QStringLiteral("A file írása nem sikerült: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
 }
 
 void Cp1250File::writeOut()
 {
-    m_bytes.resize(0);
-    appendEncoded(m_enc, m_bytes, m_text);
-    m_text.resize(0);
-    if (m_file.write(m_bytes) != m_bytes.size())
-        throw StoreError(QStringLiteral("A file írása nem sikerült: %1 (%2)")
-                             .arg(QDir::toNativeSeparators(m_path), m_file.errorString()));
+    const qsizetype n = m_used;
+    m_used = 0;
+    write(m_bytes.constData(), n);
 }
 
 void Cp1250File::commit()
