@@ -328,9 +328,26 @@ int Dataset::findRow(int col, const QVariant& value, int options) const
 void Dataset::forEachRow(const std::function<bool(const Row&)>& fn) const
 {
     ensureKeys(m_count + 1);
-    for (int r = 0; r < m_count; ++r)
-        if (!fn(rowAt(r)))
-            return;
+    if (m_keys.empty() || m_keys.size() < size_t(m_count) || !m_store) {
+        for (int r = 0; r < m_count; ++r)
+            if (!fn(rowAt(r)))
+                return;
+        return;
+    }
+    // Rows read by key: in large reads of their own, past the grid's page cache.
+    constexpr size_t Chunk = 4096;
+    WiderPageCache cache(*m_store, 64);
+    QList<Row> rows;
+    for (size_t from = 0; from < size_t(m_count); from += Chunk) {
+        const size_t to = std::min(size_t(m_count), from + Chunk);
+        fetchRows(std::vector<qint64>(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(to)),
+                  rows);
+        for (Row& r : rows) {
+            finishRow(r);
+            if (!fn(r))
+                return;
+        }
+    }
 }
 
 QVariant Dataset::value(const QString& field) const

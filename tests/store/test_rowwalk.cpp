@@ -187,6 +187,38 @@ private Q_SLOTS:
             QVERIFY2(seen.contains(QString::fromLatin1(kind)), kind);
     }
 
+    // A table opened by name, in an index order, walks as it reads row by row.
+    void tableWalkEqualsRowByRow()
+    {
+        WalkFixture f;
+        Table t(&f.store);
+        t.setTableName(QStringLiteral("W"));
+        t.setIndexFieldNames(QStringLiteral("k"));
+        t.addCalculatedField(QStringLiteral("calc"), FieldType::Int);
+        t.setCalcHook([](const Dataset& d, Dataset::Row& r) {
+            const int id = d.rowValue(r, QStringLiteral("id")).toInt();
+            if (id % 3 == 0)
+                d.setRowValue(r, QStringLiteral("calc"), id * 2);
+        });
+        t.open();
+        QCOMPARE(t.recordCount(), Rows);
+        QList<QStringList> walk;
+        t.forEachRow([&](const Dataset::Row& row) {
+            walk << canonicalRow(row);
+            return true;
+        });
+        QList<QStringList> expected;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < t.fields().size(); ++c)
+                row << canonical(t.valueAt(r, c));
+            expected << row;
+        }
+        QCOMPARE(walk.size(), expected.size());
+        for (int r = 0; r < walk.size(); ++r)
+            QCOMPARE(walk.at(r), expected.at(r));
+    }
+
     void walkStopsWhenAsked()
     {
         WalkFixture f;
