@@ -1,7 +1,10 @@
 // The exports' speed on a generated catalogue: the search view (every item) as an
 // HTML page, as delimited text and as a workbook, and the first rows of
 // "SELECT * FROM konyv" in the SQL console. Each kind runs in a child process of
-// its own, so that its peak resident memory is its own. Medians.
+// its own, so that its peak resident memory is its own. Prints one line a figure,
+// "name value unit": medians of wall-clock and processor time (user + system; on a
+// shared machine the wall clock also counts the waits for a core) and the peak
+// resident memory. --keep DIR leaves the written files there (to compare outputs).
 #include "basicservices.h"
 #include "benchutil.h"
 #include "dataset.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -28,8 +32,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
 #include <functional>
+
+#include <sys/resource.h>
 
 using namespace tekavo;
 using bench::median;
@@ -47,6 +53,15 @@ long peakKb()
     return -1;
 }
 
+// Processor time of this process so far, user + system, in milliseconds.
+double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
 void openSearchView(Store& store, Query& q)
 {
     views::setUpSearchQuery(q);
@@ -55,11 +70,13 @@ void openSearchView(Store& store, Query& q)
     q.open();
 }
 
-int child(const QString& kind, const QString& db, int runs)
+int child(const QString& kind, const QString& db, int runs, const QString& keep)
 {
     Store store;
     store.open(db);
-    QTemporaryDir out;
+    QTemporaryDir tmp;
+    const QDir out(keep.isEmpty() ? tmp.path() : keep);
+    QDir().mkpath(out.path());
     std::vector<double> times, cpu;
     int rows = 0;
     for (int i = 0; i < runs; ++i) {
@@ -71,16 +88,16 @@ int child(const QString& kind, const QString& db, int runs)
             QApplication::processEvents();
             w.editor()->setText(QStringLiteral("SELECT * FROM konyv"));
             t.start();
-            const std::clock_t c0 = std::clock();
+            const double c0 = cpuMs();
             w.action(QStringLiteral("aFuttat"))->trigger();
             QApplication::processEvents(); // the grid paints its first rows
             times.push_back(t.nsecsElapsed() / 1e6);
-            cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+            cpu.push_back(cpuMs() - c0);
             rows = w.grid()->model()->rowCount();
             continue;
         }
         t.start();
-        const std::clock_t c0 = std::clock();
+        const double c0 = cpuMs();
         openSearchView(store, q);
         rows = q.recordCount();
         if (kind == QLatin1String("html")) {
@@ -92,17 +109,17 @@ int child(const QString& kind, const QString& db, int runs)
                     cols << HtmlColumn{fi, views::columnTitle(q, c),
                                        int(std::lround((gridWidth - 44) * c.share)), FieldAlignment(q, fi)};
             }
-            Cp1250Lines page;
-            BuildHtmlPage(q, cols, {QStringLiteral("Kereső"), gridWidth, QDateTime::currentDateTime()},
-                          [&page](const QString& l) { page.add(l); }, {});
-            WriteFileBytes(out.filePath(QStringLiteral("k.htm")), page.bytes());
+            // A fixed time under the table, so that pages of two builds compare equal.
+            WriteHtmlPage(q, cols,
+                          {QStringLiteral("Kereső"), gridWidth, QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))},
+                          out.filePath(QStringLiteral("k.htm")));
         } else if (kind == QLatin1String("csv")) {
-            WriteCp1250Lines(out.filePath(QStringLiteral("k.csv")), DelimitedLines(q, {}, {}).build());
+            DelimitedLines(q, {}, {}).write(out.filePath(QStringLiteral("k.csv")));
         } else {
             WriteWorkbook(q, {}, out.filePath(QStringLiteral("k.xlsx")));
         }
         times.push_back(t.nsecsElapsed() / 1e6);
-        cpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);
+        cpu.push_back(cpuMs() - c0);
     }
     std::printf("%.1f %.1f %d %.1f\n", median(times), peakKb() / 1024.0, rows, median(cpu));
     return 0;
@@ -116,37 +133,41 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs =
-        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
+    const int runs = std::max(3, a.contains(QStringLiteral("--runs"))
+                                     ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt()
+                                     : 5);
+    const QString keep =
+        a.contains(QStringLiteral("--keep")) ? a.value(a.indexOf(QStringLiteral("--keep")) + 1) : QString();
     QTemporaryDir home;
     InitBasicServices(home.path(), home.filePath(QStringLiteral("common")));
     MessageSeam::enableTestMode();
     if (a.contains(QStringLiteral("--child")))
-        return child(a.value(a.indexOf(QStringLiteral("--child")) + 1), db, runs);
+        return child(a.value(a.indexOf(QStringLiteral("--child")) + 1), db, runs, keep);
 
-    const struct
-    {
-        const char* kind;
-        const char* text;
-    } kinds[] = {{"html", "HTML page of the search view            "},
-                 {"csv", "delimited text of the search view       "},
-                 {"xlsx", "workbook of the search view             "},
-                 {"sql", "SQL console, first rows of SELECT * FROM konyv"}};
-    for (const auto& k : kinds) {
+    const char* kinds[] = {"html", "csv", "xlsx", "sql"};
+    double peakMb = 0;
+    for (const char* k : kinds) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), QString::fromLatin1(k.kind), QStringLiteral("--db"), db,
-                 QStringLiteral("--runs"), QString::number(runs)});
+        QStringList childArgs{QStringLiteral("--child"), QString::fromLatin1(k), QStringLiteral("--db"), db,
+                              QStringLiteral("--runs"),  QString::number(runs)};
+        if (!keep.isEmpty())
+            childArgs << QStringLiteral("--keep") << keep;
+        p.start(QCoreApplication::applicationFilePath(), childArgs);
         p.waitForFinished(600000);
         const QList<QByteArray> r = p.readAllStandardOutput().trimmed().split(' ');
+        const char* name = std::strcmp(k, "sql") == 0 ? "sql_first" : k;
         if (r.size() < 4) {
-            std::printf("%s  failed\n", k.text);
+            std::printf("%s_failed 1 -\n", name);
             continue;
         }
-        // Processor time as well: on a shared machine the wall clock also counts the waits for a core.
-        std::printf("%s  %s ms (processor time %s ms), peak resident memory %s MB (%s rows)\n", k.text,
-                    r.at(0).constData(), r.at(3).constData(), r.at(1).constData(), r.at(2).constData());
+        std::printf("%s_ms %s ms\n", name, r.at(0).constData());
+        std::printf("%s_cpu_ms %s ms\n", name, r.at(3).constData());
+        std::printf("%s_rss_mb %s MB\n", name, r.at(1).constData());
+        std::printf("%s_rows %s rows\n", name, r.at(2).constData());
+        peakMb = std::max(peakMb, r.at(1).toDouble());
+        std::fflush(stdout);
     }
+    std::printf("rss_mb %.1f MB\n", peakMb);
     return 0;
 }

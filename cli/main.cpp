@@ -289,14 +289,12 @@ int exportView(Store& store, const QStringList& args)
         info.title = type == 0 ? views::tabCaption(0) : views::htmlTitle(type);
         info.gridWidth = gridWidth;
         info.stamp = QDateTime::currentDateTime();
-        Cp1250Lines page;
-        BuildHtmlPage(q, cols, info, [&page](const QString& l) { page.add(l); }, {});
-        WriteFileBytes(html, page.bytes(), true);
+        WriteHtmlPage(q, cols, info, html);
         out() << QDir::toNativeSeparators(html) << "\n";
         return 0;
     }
     if (!csv.isEmpty()) {
-        WriteCp1250Lines(csv, DelimitedLines(q, {}, opt).build());
+        DelimitedLines(q, {}, opt).write(csv);
         out() << QDir::toNativeSeparators(csv) << " file kész.\n";
         return 0;
     }

@@ -147,15 +147,11 @@ void Tfrm_Grid2Html::writePage()
     info.gridWidth = m_grid->width();
     info.stamp = now();
     try {
-        Cp1250Lines page;
-        BuildHtmlPage(
-            m_data, GridHtmlColumns(m_grid, m_data), info, [&page](const QString& l) { page.add(l); },
-            [this](int row) {
-                m_progress->setValue(row);
-                if (row % 500 == 0)
-                    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
-        WriteFileBytes(path, page.bytes(), true);
+        WriteHtmlPage(m_data, GridHtmlColumns(m_grid, m_data), info, path, [this](int row) {
+            m_progress->setValue(row);
+            if (row % 500 == 0)
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     } catch (...) {
         m_progress->setValue(0);
         throw;

@@ -255,8 +255,7 @@ void Tfrm_Hatarolt::exportDelimited(const QString& name)
     bool ok = false;
     try {
         const DelimitedLines builder(m_data, checkedFields(), options());
-        const QStringList lines = builder.build([this](int r) { return step(r); });
-        WriteCp1250Lines(name, lines);
+        builder.write(name, [this](int r) { return step(r); });
         m_progress->setValue(0);
         ok = true;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "dialect.h"
+#include "rowreader.h"
 #include "sqltokens.h"
 #include "store.h"
 #include "storeerror.h"
@@ -327,9 +328,26 @@ int Dataset::findRow(int col, const QVariant& value, int options) const
 void Dataset::forEachRow(const std::function<bool(const Row&)>& fn) const
 {
     ensureKeys(m_count + 1);
-    for (int r = 0; r < m_count; ++r)
-        if (!fn(rowAt(r)))
-            return;
+    if (m_keys.empty() || m_keys.size() < size_t(m_count) || !m_store) {
+        for (int r = 0; r < m_count; ++r)
+            if (!fn(rowAt(r)))
+                return;
+        return;
+    }
+    // Rows read by key: in large reads of their own, past the grid's page cache.
+    constexpr size_t Chunk = 4096;
+    WiderPageCache cache(*m_store, 64);
+    QList<Row> rows;
+    for (size_t from = 0; from < size_t(m_count); from += Chunk) {
+        const size_t to = std::min(size_t(m_count), from + Chunk);
+        fetchRows(std::vector<qint64>(m_keys.begin() + qsizetype(from), m_keys.begin() + qsizetype(to)),
+                  rows);
+        for (Row& r : rows) {
+            finishRow(r);
+            if (!fn(r))
+                return;
+        }
+    }
 }
 
 QVariant Dataset::value(const QString& field) const
@@ -902,16 +920,36 @@ int Query::findRow(int col, const QVariant& value, int options) const
 
 void Query::forEachRow(const std::function<bool(const Row&)>& fn) const
 {
-    if (m_paged || m_whole) {
+    if (m_whole) {
         Dataset::forEachRow(fn);
+        return;
+    }
+    // One row buffer for the whole walk, filled straight from the store; the page cache
+    // of the grid is neither used nor disturbed.
+    int data = 0;
+    while (data < m_fields.size() && !m_fields.at(data).calculated)
+        ++data;
+    auto finish = [&](Row& r) {
+        for (qsizetype i = data; i < r.size(); ++i)
+            r[i] = QVariant();
+        finishRow(r);
+        return fn(r);
+    };
+    if (m_paged) {
+        ensureKeys(m_count + 1);
+        walkRowsByKey(*m_store, m_pageSql, m_params, m_keys.data(), std::min(size_t(m_count), m_keys.size()),
+                      finish);
         return;
     }
     Statement st(*m_store, m_stmtSql);
     st.bind(m_params);
+    std::vector<FieldType> types;
+    for (int i = 0; i < st.columnCount(); ++i)
+        types.push_back(st.columnDef(i).type);
+    Row r;
     for (int i = 0; i < m_count && st.step(); ++i) {
-        Row r = readRow(st);
-        finishRow(r);
-        if (!fn(r))
+        readColumns(st.raw(), types, r);
+        if (!finish(r))
             return;
     }
 }

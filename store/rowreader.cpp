@@ -1,13 +1,18 @@
 #include "rowreader.h"
 
 #include "store.h"
+#include "storeerror.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
 #include <vector>
 
 namespace tekavo {
@@ -54,6 +59,218 @@ std::string_view RowReader::text(int col) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt->raw(), col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt->raw(), col))) : std::string_view();
+}
+
+namespace {
+
+// The value as Statement::rawValue gives it.
+QVariant rawColumn(sqlite3_stmt* st, int col)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)),
+                                   sqlite3_column_bytes(st, col)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                          sqlite3_column_bytes(st, col)));
+    }
+}
+
+// Every value that the quick conversions below do not take: the way Statement::value goes.
+QVariant convertedColumn(sqlite3_stmt* st, int col, FieldType type)
+{
+    const QVariant raw = rawColumn(st, col);
+    if (raw.isNull())
+        return QVariant();
+    if (raw.typeId() == QMetaType::QByteArray && type == FieldType::Blob)
+        return raw;
+    if (type == FieldType::Unknown) {
+        if (raw.typeId() == QMetaType::LongLong) {
+            const qint64 v = raw.toLongLong();
+            if (v >= INT_MIN && v <= INT_MAX)
+                return QVariant(static_cast<int>(v));
+        }
+        return raw;
+    }
+    return fromStorage(type, raw);
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+QVariant columnValue(sqlite3_stmt* st, int col, FieldType type)
+{
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        switch (type) {
+        case FieldType::Int:
+        case FieldType::AutoInc:
+        case FieldType::Unknown: {
+            const qint64 v = sqlite3_column_int64(st, col);
+            return v >= INT_MIN && v <= INT_MAX ? QVariant(static_cast<int>(v)) : QVariant(v);
+        }
+        case FieldType::Boolean:
+            return QVariant(sqlite3_column_int64(st, col) != 0);
+        case FieldType::Float:
+            return QVariant(double(sqlite3_column_int64(st, col)));
+        default:
+            break;
+        }
+        break;
+    case SQLITE_FLOAT:
+        switch (type) {
+        case FieldType::Float:
+        case FieldType::Int:
+        case FieldType::AutoInc:
+        case FieldType::Unknown:
+            return QVariant(sqlite3_column_double(st, col));
+        default:
+            break;
+        }
+        break;
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        const int n = sqlite3_column_bytes(st, col);
+        switch (type) {
+        case FieldType::Char:
+        case FieldType::Memo:
+        case FieldType::Int:
+        case FieldType::AutoInc:
+        case FieldType::Unknown:
+            return QVariant(QString::fromUtf8(p, n));
+        case FieldType::Date:
+            // "yyyy-mm-dd", as dates are stored; anything else the long way.
+            if (n >= 10 && isDigit(p[0]) && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]) && p[4] == '-' &&
+                isDigit(p[5]) && isDigit(p[6]) && p[7] == '-' && isDigit(p[8]) && isDigit(p[9])) {
+                const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+                const QDate d(y, (p[5] - '0') * 10 + (p[6] - '0'), (p[8] - '0') * 10 + (p[9] - '0'));
+                if (y > 0 && d.isValid())
+                    return QVariant(d);
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return convertedColumn(st, col, type);
+}
+
+void readColumns(sqlite3_stmt* st, const std::vector<FieldType>& types, QVariantList& row)
+{
+    const int n = int(types.size());
+    if (row.size() < n)
+        row.resize(n);
+    QVariant* out = row.data();
+    for (int i = 0; i < n; ++i)
+        out[i] = columnValue(st, i, types[size_t(i)]);
+}
+
+void walkRowsByKey(Store& store, const QString& pageSql, const QVariantMap& params, const qint64* keys,
+                   size_t count, const std::function<bool(QVariantList&)>& fn)
+{
+    if (count == 0)
+        return;
+    // Enough keys a read that the statement's preparation costs little and that the
+    // look-ups, in the order of the keys, stay near each other in the table; few enough
+    // that a read holds the catalogue for some milliseconds only and its rows take a
+    // few megabytes.
+    constexpr size_t Chunk = 4096;
+    WiderPageCache cache(store, 64);
+    const int keyMark = int(pageSql.indexOf(QLatin1String("__KEYS__")));
+    if (keyMark < 0)
+        throw StoreError(QStringLiteral("A sorok kulcs szerinti olvasása nem lehetséges."));
+    const QString before = pageSql.left(keyMark), after = pageSql.mid(keyMark + 8);
+    std::vector<FieldType> types;
+    std::vector<QVariantList> rows; // reused from read to read
+    std::unordered_map<qint64, size_t> slotOf;
+    QVariantList gone;
+    QString sql;
+    for (size_t from = 0; from < count; from += Chunk) {
+        const size_t to = std::min(count, from + Chunk);
+        sql = before;
+        for (size_t i = from; i < to; ++i) {
+            if (i != from)
+                sql += QLatin1Char(',');
+            sql += QString::number(keys[i]);
+        }
+        sql += after;
+        Statement st(store, sql);
+        st.bind(params);
+        const int n = st.columnCount() - 1;
+        if (n < 0)
+            throw StoreError(QStringLiteral("A sorok kulcs szerinti olvasása nem lehetséges."));
+        if (int(types.size()) != n) {
+            types.clear();
+            for (int i = 0; i < n; ++i)
+                types.push_back(st.columnDef(i).type);
+        }
+        slotOf.clear();
+        size_t used = 0;
+        while (st.step()) {
+            if (used == rows.size())
+                rows.emplace_back();
+            readColumns(st.raw(), types, rows[used]);
+            slotOf.insert_or_assign(st.int64(n), used);
+            ++used;
+        }
+        for (size_t i = from; i < to; ++i) {
+            const auto it = slotOf.find(keys[i]);
+            QVariantList* row = &gone;
+            if (it != slotOf.end()) {
+                row = &rows[it->second];
+            } else {
+                gone.fill(QVariant(), n);
+            }
+            if (!fn(*row))
+                return;
+        }
+    }
+}
+
+WiderPageCache::WiderPageCache(Store& store, int megabytes) : m_db(store.handle())
+{
+    if (!m_db)
+        return;
+    auto pragma = [this](const char* sql) -> qint64 {
+        sqlite3_stmt* st = nullptr;
+        qint64 v = 0;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    };
+    m_before = pragma("PRAGMA cache_size");
+    // A negative setting is in KiB, a positive one in pages.
+    const qint64 bytes = m_before < 0 ? -m_before * 1024 : m_before * pragma("PRAGMA page_size");
+    const qint64 want = qint64(megabytes) * 1024 * 1024;
+    if (bytes >= want)
+        return;
+    const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(-want / 1024);
+    m_changed = sqlite3_exec(m_db, set.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+WiderPageCache::~WiderPageCache()
+{
+    if (!m_changed)
+        return;
+    const QByteArray set = "PRAGMA cache_size=" + QByteArray::number(m_before);
+    sqlite3_exec(m_db, set.constData(), nullptr, nullptr, nullptr);
 }
 
 struct HuSortKeys::Private

@@ -1,15 +1,23 @@
 #pragma once
 
 #include "hungarian_upper.h"
+#include "schema.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace tekavo {
 
@@ -44,6 +52,40 @@ public:
 
 private:
     std::unique_ptr<Statement> m_stmt;
+};
+
+// A result column of the statement's current row converted by its field type, exactly
+// as Statement::value converts it; the usual kinds (text, integers, reals, flags, ISO
+// dates) straight from SQLite, without a value in between.
+QVariant columnValue(sqlite3_stmt* stmt, int col, FieldType type);
+// The current row's first types.size() columns into the first values of `row`, which
+// keeps its other values (and is made longer when it is too short).
+void readColumns(sqlite3_stmt* stmt, const std::vector<FieldType>& types, QVariantList& row);
+
+// The rows of a list of keys, in the list's order, through `pageSql`: a statement whose
+// text holds "__KEYS__" where a list of keys goes ("... WHERE t.rowid IN (__KEYS__)") and
+// whose last column is the row's key. A few hundred keys are read at a time, each such
+// read on its own (no lock is held between two of them). `fn` gets the row's values
+// without the key, all null when the key's row has gone meanwhile; false stops the walk.
+// Throws StoreError.
+void walkRowsByKey(Store& store, const QString& pageSql, const QVariantMap& params, const qint64* keys,
+                   size_t count, const std::function<bool(QVariantList&)>& fn);
+
+// While it lives, the connection's page cache may grow to `megabytes` (a larger setting
+// is kept), so that rows read by key in an order of their own, which jump about the
+// table, are read from the file once; the setting before is restored afterwards.
+class WiderPageCache
+{
+public:
+    WiderPageCache(Store& store, int megabytes);
+    ~WiderPageCache();
+    WiderPageCache(const WiderPageCache&) = delete;
+    WiderPageCache& operator=(const WiderPageCache&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+    qint64 m_before = 0;
+    bool m_changed = false;
 };
 
 // Sort keys of the store's Hungarian collation "HU": comparing two keys byte by byte

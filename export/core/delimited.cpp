@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "helpers.h"
+#include "textfile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -75,14 +76,21 @@ DelimitedLines::DelimitedLines(const Dataset& data, const QList<bool>& checked,
     }
 }
 
-QString DelimitedLines::cell(const QString& text) const
+void DelimitedLines::appendCell(QString& line, const QString& text) const
 {
-    if (m_opt.qualifier.isEmpty())
-        return text + m_opt.separator;
+    if (m_opt.qualifier.isEmpty()) {
+        line += text;
+        line += m_opt.separator;
+        return;
+    }
     // A qualifier inside the value is doubled, so that the file reads back into the same fields.
-    QString t = text;
-    t.replace(m_opt.qualifier, m_opt.qualifier + m_opt.qualifier);
-    return m_opt.qualifier + t + m_opt.qualifier + m_opt.separator;
+    line += m_opt.qualifier;
+    if (text.contains(m_opt.qualifier))
+        line += QString(text).replace(m_opt.qualifier, m_opt.qualifier + m_opt.qualifier);
+    else
+        line += text;
+    line += m_opt.qualifier;
+    line += m_opt.separator;
 }
 
 QString DelimitedLines::headerLine() const
@@ -90,7 +98,7 @@ QString DelimitedLines::headerLine() const
     QString line;
     for (int c : m_cols) {
         const DatasetField& f = m_data.fields().at(c);
-        line += cell(m_opt.fieldNames ? f.name : f.displayLabel());
+        appendCell(line, m_opt.fieldNames ? f.name : f.displayLabel());
     }
     return line;
 }
@@ -106,14 +114,14 @@ QString crlf(QString s)
 }
 } // namespace
 
-QString DelimitedLines::valueText(int row, int col) const
+QString DelimitedLines::valueText(const QVariantList& row, int col) const
 {
     const DatasetField& f = m_data.fields().at(col);
     const bool clip = m_target == Target::Clipboard;
     if (f.type == FieldType::Memo || f.type == FieldType::Blob) {
         if (f.type == FieldType::Blob || !m_opt.multiLine)
             return QStringLiteral("BLOB");
-        const QVariant v = m_data.valueAt(row, col);
+        const QVariant v = row.value(col);
         if (clip) {
             QString s = EscapeText(crlf(ValueAsText(v)));
             s.replace(QLatin1Char('\t'), QLatin1Char(','));
@@ -122,33 +130,57 @@ QString DelimitedLines::valueText(int row, int col) const
         return ReplaceChar(JoinLines(ValueAsText(v), QStringLiteral("|")), m_opt.separator,
                            QStringLiteral(","));
     }
-    const QString s = ValueAsText(m_data.valueAt(row, col));
+    const QString s = ValueAsText(row.value(col));
     return clip ? EscapeText(crlf(s)) : s;
 }
 
-QString DelimitedLines::rowLine(int row) const
+void DelimitedLines::appendRow(QString& line, const QVariantList& row) const
 {
-    QString line;
     for (int c : m_cols)
-        line += cell(valueText(row, c));
+        appendCell(line, valueText(row, c));
     if (m_target == Target::Clipboard && !line.isEmpty())
         line.chop(1);
+}
+
+QString DelimitedLines::rowLine(const QVariantList& row) const
+{
+    QString line;
+    appendRow(line, row);
     return line;
+}
+
+void DelimitedLines::build(const std::function<void(const QString&)>& sink,
+                           const std::function<bool(int)>& step) const
+{
+    if (!m_opt.noHeader)
+        sink(headerLine());
+    // One line buffer for every row.
+    QString line;
+    int r = 0;
+    m_data.forEachRow([&](const QVariantList& row) {
+        if (step && !step(r))
+            return false;
+        line.resize(0);
+        appendRow(line, row);
+        sink(line);
+        ++r;
+        return true;
+    });
 }
 
 QStringList DelimitedLines::build(const std::function<bool(int)>& step) const
 {
     QStringList lines;
-    if (!m_opt.noHeader)
-        lines << headerLine();
-    const int n = m_data.recordCount();
-    lines.reserve(n + 1);
-    for (int r = 0; r < n; ++r) {
-        if (step && !step(r))
-            break;
-        lines << rowLine(r);
-    }
+    lines.reserve(m_data.recordCount() + 1);
+    build([&lines](const QString& l) { lines << l; }, step);
     return lines;
+}
+
+void DelimitedLines::write(const QString& path, const std::function<bool(int)>& step) const
+{
+    Cp1250File file(path);
+    build([&file](const QString& l) { file.add(l); }, step);
+    file.commit();
 }
 
 } // namespace tekavo

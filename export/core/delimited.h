@@ -44,14 +44,20 @@ public:
                    Target target = Target::File);
 
     QString headerLine() const;
-    QString rowLine(int row) const;
+    QString rowLine(const QVariantList& row) const;
     // Every line: the header (unless it is switched off) and one line a row while
     // `step(row)` agrees; a false answer stops and keeps the lines built so far.
     QStringList build(const std::function<bool(int)>& step = {}) const;
+    // The same lines, each handed to `line` as it is made (the text is valid for that call).
+    void build(const std::function<void(const QString&)>& line, const std::function<bool(int)>& step) const;
+    // The lines written to a file in code page 1250 with CR LF; an existing file is
+    // replaced once the lines are all written (also when `step` stopped them). Throws StoreError.
+    void write(const QString& path, const std::function<bool(int)>& step = {}) const;
 
 private:
-    QString cell(const QString& text) const;
-    QString valueText(int row, int col) const;
+    void appendCell(QString& line, const QString& text) const;
+    void appendRow(QString& line, const QVariantList& row) const;
+    QString valueText(const QVariantList& row, int col) const;
     const Dataset& m_data;
     QList<int> m_cols;
     DelimitedOptions m_opt;

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "helpers.h"
+#include "textfile.h"
 
 #include <QDir>
 
@@ -33,9 +34,28 @@ int WidthPercent(int width, int gridWidth)
     return int(q);
 }
 
+namespace {
+// Appends the text as the page shows it: "<", ">" and "&" escaped.
+void appendHtmlText(QString& out, QStringView text)
+{
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'<' && c != u'>' && c != u'&')
+            continue;
+        out += text.mid(done, i - done);
+        out += c == u'<' ? QLatin1String("&lt;") : c == u'>' ? QLatin1String("&gt;") : QLatin1String("&amp;");
+        done = i + 1;
+    }
+    out += text.mid(done);
+}
+} // namespace
+
 QString HtmlText(const QString& text)
 {
-    return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\""));
+    QString out;
+    appendHtmlText(out, text);
+    return out;
 }
 
 QString HtmlProposedPath(const QString& htmlFolder, const QString& settingsFolder, const QString& listTitle)
@@ -71,7 +91,6 @@ void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const 
         cellStart << QStringLiteral("    <td width=\"") + pct +
                          QStringLiteral("%\"><font face=\"Verdana\" size=\"1\">") + prefix(c.align);
     }
-    const int n = data.recordCount();
     struct Out
     {
         const std::function<void(const QString&)>& f;
@@ -97,18 +116,29 @@ void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const 
       << QStringLiteral("<div align=\"center\"><center>") << QString()
       << QStringLiteral("<table border=\"1\" cellpadding=\"3\" cellspacing=\"0\" width=\"90%\">");
     const QString trOpen = QStringLiteral("  <tr>"), trClose = QStringLiteral("  </tr>");
-    const QString cellEnd = QStringLiteral("</font></td>");
+    const QLatin1String cellEnd("</font></td>");
     l << trOpen;
     l += head;
     l << trClose;
-    for (int r = 0; r < n; ++r) {
+    // One line buffer for every cell of every row.
+    QString cell;
+    int n = 0;
+    data.forEachRow([&](const Dataset::Row& row) {
         l << trOpen;
-        for (int c = 0; c < columns.size(); ++c)
-            l << cellStart.at(c) + HtmlText(data.displayTextAt(r, columns.at(c).field)) + cellEnd;
+        for (int c = 0; c < columns.size(); ++c) {
+            const int f = columns.at(c).field;
+            cell.resize(0);
+            cell += cellStart.at(c);
+            appendHtmlText(cell, data.formatValue(f, f >= 0 && f < row.size() ? row.at(f) : QVariant()));
+            cell += cellEnd;
+            l << cell;
+        }
         l << trClose;
-        if (every10 && (r + 1) % 10 == 0)
-            every10(r + 1);
-    }
+        ++n;
+        if (every10 && n % 10 == 0)
+            every10(n);
+        return true;
+    });
     l << QStringLiteral("</table>") << QStringLiteral("</center></div>") << QString()
       << QStringLiteral("<p><font face=\"Verdana\" size=\"1\">Összesen ") + QString::number(n) +
              QStringLiteral(" sor.</font></p>")
@@ -128,6 +158,15 @@ QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns,
     BuildHtmlPage(
         data, columns, info, [&lines](const QString& s) { lines << s; }, every10);
     return lines;
+}
+
+void WriteHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                   const QString& path, const std::function<void(int)>& every10)
+{
+    Cp1250File file(path, true);
+    BuildHtmlPage(
+        data, columns, info, [&file](const QString& s) { file.add(s); }, every10);
+    file.commit();
 }
 
 QStringList MailArguments(const QString& subject, const QString& body, const QString& attachment,

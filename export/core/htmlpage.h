@@ -48,9 +48,13 @@ QString HtmlProposedPath(const QString& htmlFolder, const QString& settingsFolde
 // every 10th row (1-based) so that a window can show progress.
 QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
                           const std::function<void(int)>& every10 = {});
-// The same, each line handed to `line` as it is made.
+// The same, each line handed to `line` as it is made (the text it gets is valid for that call).
 void BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
                    const std::function<void(const QString&)>& line, const std::function<void(int)>& every10);
+// The page written to a file in code page 1250 with CR LF, the folder made when missing;
+// an existing file is replaced only once the whole page is written. Throws StoreError.
+void WriteHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
+                   const QString& path, const std::function<void(int)>& every10 = {});
 
 // Arguments of "xdg-email" that hand a file to the user's mail program.
 QStringList MailArguments(const QString& subject, const QString& body, const QString& attachment,

@@ -21,10 +21,10 @@ namespace {
                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(e))));
 }
 
-// A spreadsheet cell holds at most 32,767 characters.
-QByteArray cellText(const QString& s)
+// A spreadsheet cell holds at most 32,767 characters: the text as UTF-8 into `out`.
+void cellText(const QString& s, QByteArray& out)
 {
-    return (s.size() > 32767 ? s.left(32767) : s).toUtf8();
+    out = (s.size() > 32767 ? QStringView(s).left(32767) : QStringView(s)).toUtf8();
 }
 } // namespace
 
@@ -74,14 +74,20 @@ void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QStrin
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "yyyy.mm.dd");
 
+    QByteArray title;
     for (int c = 0; c < cols.size(); ++c) {
-        const QByteArray t = cellText(data.fields().at(cols.at(c)).displayLabel());
-        worksheet_write_string(ws, 0, lxw_col_t(c), t.constData(), head);
+        cellText(data.fields().at(cols.at(c)).displayLabel(), title);
+        worksheet_write_string(ws, 0, lxw_col_t(c), title.constData(), head);
     }
     worksheet_freeze_panes(ws, 1, 0);
 
-    const int n = std::min(data.recordCount(), 1048575);
-    for (int r = 0; r < n; ++r) {
+    // A sheet holds 1,048,576 rows, the header one of them.
+    constexpr int MaxRows = 1048575;
+    int r = 0;
+    QByteArray text;
+    data.forEachRow([&](const Dataset::Row& values) {
+        if (r >= MaxRows)
+            return false;
         const lxw_row_t row = lxw_row_t(r + 1);
         for (int c = 0; c < cols.size(); ++c) {
             const int col = cols.at(c);
@@ -91,7 +97,7 @@ void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QStrin
                 worksheet_write_string(ws, row, x, "BLOB", nullptr);
                 continue;
             }
-            const QVariant v = data.valueAt(r, col);
+            const QVariant& v = col < values.size() ? values.at(col) : QVariant();
             if (!v.isValid() || v.isNull())
                 continue;
             switch (v.typeId()) {
@@ -111,15 +117,19 @@ void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QStrin
                 worksheet_write_datetime(ws, row, x, &dt, date);
                 break;
             }
-            default: {
-                const QByteArray t = cellText(ValueAsText(v));
-                worksheet_write_string(ws, row, x, t.constData(), nullptr);
-            }
+            case QMetaType::QString:
+                cellText(v.toString(), text);
+                worksheet_write_string(ws, row, x, text.constData(), nullptr);
+                break;
+            default:
+                cellText(ValueAsText(v), text);
+                worksheet_write_string(ws, row, x, text.constData(), nullptr);
             }
         }
-        if (step && !step(r))
-            break;
-    }
+        const bool go = !step || step(r);
+        ++r;
+        return go;
+    });
     closed = true;
     guard.release();
     const lxw_error e = workbook_close(wb);

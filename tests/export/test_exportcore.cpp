@@ -184,6 +184,62 @@ private Q_SLOTS:
         QVERIFY(bytes.endsWith("</html>\r\n"));
     }
 
+    // Every character is written as the code page 1250 encoder gives it line by line:
+    // each of the Basic Multilingual Plane, pairs beyond it and lone halves of a pair.
+    void cp1250EveryCharacter()
+    {
+        QStringList lines;
+        QString line;
+        for (int c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c < 0xE000)
+                continue;
+            if (c != '\r' && c != '\n')
+                line += QChar(char16_t(c));
+            if (line.size() == 997) {
+                lines << line;
+                line.clear();
+            }
+        }
+        lines << line << QStringLiteral("a\U0001F600b") << QString(QChar(0xD800)) + QStringLiteral("x")
+              << QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("Őrült ész");
+        QByteArray expected;
+        for (const QString& l : lines)
+            expected += QStringEncoder("windows-1250")(l) + "\r\n";
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("k.txt"));
+        WriteCp1250Lines(file, lines);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), expected);
+        Cp1250Lines mem;
+        for (const QString& l : lines)
+            mem.add(l);
+        QCOMPARE(mem.bytes(), expected);
+    }
+
+    // A file being written replaces the old one only when it is complete.
+    void fileReplacedOnlyWhenComplete()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("k.csv"));
+        WriteCp1250Lines(file, {QStringLiteral("régi")});
+        {
+            Cp1250File f(file);
+            for (int i = 0; i < 20000; ++i)
+                f.add(QStringLiteral("új sor %1").arg(i));
+            // abandoned: an error on the way
+        }
+        QCOMPARE(ReadCp1250Lines(file), QStringList{QStringLiteral("régi")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("k.csv")});
+        {
+            Cp1250File f(file);
+            f.add(QStringLiteral("új"));
+            f.commit();
+        }
+        QCOMPARE(ReadCp1250Lines(file), QStringList{QStringLiteral("új")});
+        QVERIFY_THROWS_EXCEPTION(StoreError, Cp1250File(dir.filePath(QStringLiteral("nincs/k.csv"))));
+    }
+
     void htmlEmptyView()
     {
         ExportFixture fx;
