@@ -1,6 +1,7 @@
 // Tov_Tekavo: the home media library catalogue.
 #include "apperror.h"
 #include "basicservices.h"
+#include "memorytuning.h"
 #include "messages.h"
 #include "tfrm_main.h"
 #include "wheelkeys.h"
@@ -27,6 +28,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    tekavo::ReturnLargeBlocksToSystem();
     TekavoApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     tekavo::SetApplicationTitle(QStringLiteral("Tov Tekavo - otthoni célra"));

@@ -7,6 +7,7 @@
 #include "basicservices.h"
 #include "beall.h"
 #include "benchutil.h"
+#include "memorytuning.h"
 #include "messages.h"
 #include "searchindex.h"
 #include "store.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -120,6 +122,7 @@ double sorts(Tfrm_Main& w, int runs, const char* view)
 
 int main(int argc, char** argv)
 {
+    ReturnLargeBlocksToSystem(); // as the program does at its start
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
@@ -132,9 +135,10 @@ int main(int argc, char** argv)
     {
         QFile ini(SettingsFile);
         ini.open(QIODevice::WriteOnly);
-        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() + "\r\n[Defaults]\r\nFullScreen=0\r\n"
-                  // The news check a little after the start asks this machine, not the web.
-                  "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")
+        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() +
+                   "\r\n[Defaults]\r\nFullScreen=0\r\n"
+                   // The news check a little after the start asks this machine, not the web.
+                   "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")
                       .toLocal8Bit());
     }
     MessageSeam::enableTestMode();
@@ -174,6 +178,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "texts read in %.0f ms (%.0f ms processor), orders in %.0f ms (%.0f ms processor)\n",
                          lt.textsMs, lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs);
+            // Where the resident memory lies: the program's own, the libraries' pages.
+            if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, f))
+                    if (std::strncmp(line, "Rss", 3) == 0 || std::strncmp(line, "VmHWM", 5) == 0)
+                        std::fprintf(stderr, "%s", line);
+                std::fclose(f);
+            }
         }
         settle();
         std::printf("rss %.1f %d\n", rssKb() / 1024.0, loaded ? 1 : 0);

@@ -574,8 +574,12 @@ bool SearchIndex::isCurrent()
                 m_stamp = stamp;
                 m_cached = Cached();
             }
-            if (m_loader->data == m_data && m_loader->orders && !m_orders)
+            if (m_loader->data == m_data && m_loader->orders && !m_orders) {
                 m_orders = m_loader->orders;
+#ifdef __GLIBC__
+                malloc_trim(0); // what was read for them, here too, goes back once they are in
+#endif
+            }
             m_loadTimes = m_loader->times;
         }
         if (m_loader && m_loader->finished)
