@@ -39,7 +39,10 @@ for i in $(seq "$RUNS"); do
   "$APP" >/dev/null 2>&1 & PID=$!
   WID=$(xdotool search --sync --name "Tov Zerodida" | head -1)
   xdotool windowfocus "$WID"; xdotool mousemove --window "$WID" $GRID
-  echo "firstkey $($X "$WID" key k 600)" >> "$WORK/res"
+  # The start logo (600x200 in the middle of the screen) fades out a second after the
+  # window shows; what it uncovers is drawn again then, which is not the key's answer.
+  eval "$(xdotool getwindowgeometry --shell "$WID" | sed 's/^/G_/')"
+  echo "firstkey $(XIDLE_IGNORE="$XIDLE_IGNORE;$((340 - G_X)),$((412 - G_Y)),600,200" $X "$WID" key k 600)" >> "$WORK/res"
   sleep 6 # the search texts are read meanwhile
   echo "rss $(awk '/VmRSS/ {printf "%.1f", $2/1024}' /proc/$PID/status)" >> "$WORK/res"
   # Keystrokes in the books view, then each column title.

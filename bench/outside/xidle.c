@@ -3,7 +3,7 @@
  * long the window kept drawing afterwards (the last XDAMAGE report before a quiet
  * spell that begins once it has drawn; at most 5 s). "wait" sends nothing and prints the wall-clock time (ms) of the last drawing.
  *   cc -O2 -o xidle xidle.c -lX11 -lXdamage -lXtst
- * XIDLE_IGNORE="x,y,w,h": drawing inside that rectangle of the window is not counted.
+ * XIDLE_IGNORE="x,y,w,h[;x,y,w,h...]": drawing inside those rectangles of the window is not counted.
  *   xidle <window> key <keysym> [quiet-ms] | xidle <window> click <x> <y> [quiet-ms] | xidle <window> wait [quiet-ms]
  */
 #include <X11/Xlib.h>
@@ -40,9 +40,15 @@ int main(int argc, char** argv)
         XNextEvent(d, &e);
     }
     int quiet = 300, argq = 3;
-    int ix = 0, iy = 0, iw = 0, ih = 0; /* XIDLE_IGNORE="x,y,w,h" */
-    if (getenv("XIDLE_IGNORE"))
-        sscanf(getenv("XIDLE_IGNORE"), "%d,%d,%d,%d", &ix, &iy, &iw, &ih);
+    /* XIDLE_IGNORE="x,y,w,h[;x,y,w,h...]" */
+    int ign[8][4] = {{0}}, nign = 0;
+    for (const char* p = getenv("XIDLE_IGNORE"); p && *p && nign < 8;) {
+        if (sscanf(p, "%d,%d,%d,%d", &ign[nign][0], &ign[nign][1], &ign[nign][2], &ign[nign][3]) == 4)
+            ++nign;
+        p = strchr(p, ';');
+        if (p)
+            ++p;
+    }
     double t0 = now_ms();
     if (strcmp(argv[2], "key") == 0 && argc > 3) {
         KeyCode k = XKeysymToKeycode(d, XStringToKeysym(argv[3]));
@@ -75,7 +81,11 @@ int main(int argc, char** argv)
              * cursor's blink, the clear button's fade) is not the window's answer. */
             if (e.type == ev + XDamageNotify) {
                 const XRectangle* a = &((XDamageNotifyEvent*)&e)->area;
-                if (!(a->x >= ix && a->y >= iy && a->x + a->width <= ix + iw && a->y + a->height <= iy + ih))
+                int inside = 0;
+                for (int i = 0; i < nign && !inside; ++i)
+                    inside = a->x >= ign[i][0] && a->y >= ign[i][1] && a->x + a->width <= ign[i][0] + ign[i][2] &&
+                             a->y + a->height <= ign[i][1] + ign[i][3];
+                if (!inside)
                     last = now_ms();
             }
         }
