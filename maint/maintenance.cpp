@@ -257,7 +257,10 @@ void upgradeSteps(Store& store, MaintenanceReporter& reporter)
         fields << f.toUpper();
     if (store.field(QStringLiteral("konyv"), QStringLiteral("az")).type == FieldType::AutoInc)
         ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("az"), QStringLiteral("INT"));
-    if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
+    // A catalogue older than the contents field gets it as the catalogue program reads it.
+    if (!fields.contains(QLatin1String("TARTALOM")))
+        runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD tartalom CHAR(255);"));
+    else if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
         ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("tartalom"),
                         QStringLiteral("CHAR(255)"));
 
@@ -325,6 +328,15 @@ void upgradeSteps(Store& store, MaintenanceReporter& reporter)
         if (row[2][0] != '\0')
             runGuarded(store, QString::fromLatin1(row[2]));
     }
+
+    // Fields of the oldest catalogues that no step above adds (the item views read
+    // every one of them): added empty, with the current type.
+    QStringList now;
+    for (const QString& f : store.fieldNames(QStringLiteral("konyv.DB")))
+        now << f.toUpper();
+    for (const FieldDef& f : schemaTable(QStringLiteral("konyv"))->fields)
+        if (!now.contains(f.name.toUpper()))
+            runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD %1 %2;").arg(f.name, fieldTypeText(f)));
 }
 
 } // namespace

@@ -169,6 +169,86 @@ private slots:
         }
     }
 
+    // The oldest shape of konyv: no contents, no content list, no inventory
+    // identifier, no name copies. The upgrade adds every field of today's
+    // catalogue, keeps each row and fills what the old data allows.
+    void upgradeBringsOldestShapeToCurrent()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.DB"), tipusFields, 1,
+                             {{1, QString::fromUtf8("Könyv"), 1}}));
+        QVERIFY(writeParadox(QDir(from).filePath("Kiado.DB"),
+                             {{"kiado", pxfAutoInc, 4}, {"kiado_nev", pxfAlpha, 50}, {"tip", pxfShort, 2}}, 1,
+                             {{3, QString::fromUtf8("Szépirodalmi"), 1}, {8, QString::fromUtf8("Móra"), 1}}));
+        QVERIFY(writeParadox(
+            QDir(from).filePath("KONYV.DB"),
+            {{"az", pxfAutoInc, 4},
+             {"tipus", pxfShort, 2},
+             {"szerzo", pxfAlpha, 255},
+             {"cim", pxfAlpha, 75},
+             {"kiado", pxfLong, 4},
+             {"kiadas", pxfLong, 4}},
+            1,
+            {{7, 1, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), 8, 1955},
+             {2, 1, QString::fromUtf8("Jókai Mór"), QString::fromUtf8("Az arany ember"), 3, 1872},
+             {40, 1, QVariant(), QString::fromUtf8("Névtelen ű"), 99, QVariant()}}));
+        importParadoxCatalogue(from, to);
+        struct Quiet : MaintenanceReporter
+        {
+            QStringList errors;
+            QString info;
+            void setStatus(const QString&) override {}
+            void setProgressMax(int) override {}
+            void stepProgress() override {}
+            void showError(const QString& t) override { errors << t; }
+            void showInfo(const QString& t) override { info = t; }
+        } reporter;
+        Store store;
+        store.open(to);
+        QVERIFY(UpgradeDatabase(store, reporter));
+        QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+        QCOMPARE(reporter.info, QStringLiteral("Verzióváltás kész"));
+        const QStringList have = store.fieldNames("konyv");
+        for (const FieldDef& f : schemaTable("konyv")->fields)
+            QVERIFY2(have.contains(f.name), qPrintable(f.name));
+        QCOMPARE(store.field("konyv", "az").type, FieldType::Int);
+        QCOMPARE(store.field("konyv", "tartalom").type, FieldType::Char);
+        QCOMPARE(store.field("konyv", "lista").type, FieldType::Char);
+
+        QSqlQuery q(store.database());
+        QVERIFY(
+            q.exec("SELECT az, szerzo, cim, kiado, kiadas, sorszam, kiado_nev, torolve, ar, tartalom, lista "
+                   "FROM konyv ORDER BY az"));
+        const QList<QVariantList> expected = {
+            {2, QString::fromUtf8("Jókai Mór"), QString::fromUtf8("Az arany ember"), 3, 1872, 1,
+             QString::fromUtf8("Szépirodalmi"), "N", 0, QVariant(), QVariant()},
+            {7, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), 8, 1955, 2,
+             QString::fromUtf8("Móra"), "N", 0, QVariant(), QVariant()},
+            {40, QVariant(), QString::fromUtf8("Névtelen ű"), 99, QVariant(), 3, QVariant(), "N", 0,
+             QVariant(), QVariant()}};
+        for (const QVariantList& row : expected) {
+            QVERIFY(q.next());
+            for (int i = 0; i < row.size(); ++i) {
+                if (row[i].isNull())
+                    QVERIFY2(q.value(i).isNull(),
+                             qPrintable(QString("field %1: %2").arg(i).arg(q.value(i).toString())));
+                else
+                    QCOMPARE(q.value(i).toString(), row[i].toString());
+            }
+        }
+        QVERIFY(!q.next());
+
+        // A second run finds nothing to do.
+        const QStringList shape = store.fieldNames("konyv");
+        QVERIFY(UpgradeDatabase(store, reporter));
+        QCOMPARE(store.fieldNames("konyv"), shape);
+        QVERIFY(q.exec("SELECT count(*) FROM konyv"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+
     void unreadableTableStopsAndLeavesNothing_data()
     {
         QTest::addColumn<QString>("damage");
