@@ -149,6 +149,32 @@ FieldType mappedType(int paradoxType)
     }
 }
 
+// A BCD field's 17 bytes: sign and number of decimals in the first byte, then 32
+// decimal digits, one per half byte, inverted for a negative number. Read here
+// rather than through pxlib, whose text form follows the process's locale.
+bool bcdValue(const uchar* data, int decimals, double* value)
+{
+    const bool negative = !(data[0] & 0x80);
+    if ((data[0] & 0x3F) != decimals || decimals > 32)
+        return false;
+    const uchar flip = negative ? 0x0F : 0x00;
+    QByteArray text;
+    text.reserve(36);
+    if (negative)
+        text.append('-');
+    for (int k = 2; k < 34; ++k) {
+        const uchar nibble = ((k % 2 ? data[k / 2] : data[k / 2] >> 4) & 0x0F) ^ flip;
+        if (nibble > 9)
+            return false;
+        if (k == 34 - decimals)
+            text.append('.');
+        text.append(char('0' + nibble));
+    }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
 struct Sqlite
 {
     sqlite3* db = nullptr;
@@ -215,6 +241,17 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         types.append(pf[i].px_ftype);
         hasMemo = hasMemo || type == FieldType::Memo || type == FieldType::Blob;
     }
+    // Without these fields the new file would not be recognised as a catalogue,
+    // and would stand in the way of another attempt.
+    static const QStringList konyvNeeds = {QStringLiteral("az"), QStringLiteral("tipus"),
+                                           QStringLiteral("cim")};
+    static const QStringList tipusNeeds = {QStringLiteral("tipus"), QStringLiteral("tipus_nev")};
+    const QStringList& needs = t.name == QLatin1String("konyv")   ? konyvNeeds
+                               : t.name == QLatin1String("tipus") ? tipusNeeds
+                                                                  : QStringList();
+    for (const QString& n : needs)
+        if (!t.field(n))
+            throw StoreError(QStringLiteral("hiányzik a(z) %1 mező").arg(n));
     // The leading fields form the key, as in Paradox.
     for (int i = 0; i < qMin(head->px_primarykeyfields, nFields); ++i)
         t.primaryKey.append(t.fields[i].name);
@@ -391,18 +428,10 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
                 break;
             }
             case pxfBCD: {
-                char* v = nullptr;
-                const int rc = PX_get_data_bcd(doc, reinterpret_cast<unsigned char*>(p), pf[i].px_fdc, &v);
-                if (rc < 0)
+                double d = 0;
+                if (len != 17 || !bcdValue(reinterpret_cast<const uchar*>(p), pf[i].px_fdc, &d))
                     bad(QStringLiteral("hibás BCD szám"));
-                if (rc > 0 && v) {
-                    bool ok = false;
-                    const double d = QString::fromLatin1(v).trimmed().toDouble(&ok);
-                    freeValue(v);
-                    if (!ok)
-                        bad(QStringLiteral("hibás BCD szám"));
-                    sqlite3_bind_double(st, col, d);
-                }
+                sqlite3_bind_double(st, col, d);
                 break;
             }
             case pxfLogical: {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
+
 #include "paradoxfixture.h"
 
 using namespace tekavo;
@@ -133,6 +135,116 @@ private slots:
         QCOMPARE(q.value(0).toString(), QString::fromUtf8("Könyv"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QString::fromUtf8("Őszi zene ű"));
+    }
+
+    // One field of each Paradox type, written in the table's code page and read back.
+    void fieldTypesRoundTrip_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("len");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        const QString accents = QString::fromUtf8("Árvíztűrő tükörfúrógép ŐŰ őű");
+        const QString big = QString::fromUtf8("Hosszú tartalom ő ű. ").repeated(250); // over 2k: own block
+        QTest::newRow("alpha cp1250")
+            << int(pxfAlpha) << 40 << 0 << 1250 << QVariant(accents) << QVariant(accents);
+        QTest::newRow("alpha cp852") << int(pxfAlpha) << 40 << 0 << 852 << QVariant(accents)
+                                     << QVariant(accents);
+        QTest::newRow("date") << int(pxfDate) << 4 << 0 << 1250 << QVariant(QDate(2024, 2, 29))
+                              << QVariant("2024-02-29");
+        QTest::newRow("date, earliest")
+            << int(pxfDate) << 4 << 0 << 1250 << QVariant(QDate(100, 1, 1)) << QVariant("0100-01-01");
+        QTest::newRow("short") << int(pxfShort) << 2 << 0 << 1250 << QVariant(-32000) << QVariant(-32000);
+        QTest::newRow("long") << int(pxfLong) << 4 << 0 << 1250 << QVariant(-123456) << QVariant(-123456);
+        QTest::newRow("number") << int(pxfNumber) << 8 << 0 << 1250 << QVariant(-0.125) << QVariant(-0.125);
+        QTest::newRow("number, zero") << int(pxfNumber) << 8 << 0 << 1250 << QVariant(0.0) << QVariant(0.0);
+        QTest::newRow("currency") << int(pxfCurrency) << 8 << 0 << 1250 << QVariant(1234.56)
+                                  << QVariant(1234.56);
+        QTest::newRow("BCD") << int(pxfBCD) << 17 << 2 << 1250 << QVariant("1234.56") << QVariant(1234.56);
+        QTest::newRow("BCD, negative")
+            << int(pxfBCD) << 17 << 4 << 1250 << QVariant("-98765.4321") << QVariant(-98765.4321);
+        QTest::newRow("BCD, no decimals")
+            << int(pxfBCD) << 17 << 0 << 1250 << QVariant("42") << QVariant(42.0);
+        QTest::newRow("BCD, zero") << int(pxfBCD) << 17 << 2 << 1250 << QVariant("0") << QVariant(0.0);
+        QTest::newRow("logical, true") << int(pxfLogical) << 1 << 0 << 1250 << QVariant(true) << QVariant(1);
+        QTest::newRow("logical, false")
+            << int(pxfLogical) << 1 << 0 << 1250 << QVariant(false) << QVariant(0);
+        QTest::newRow("memo in the record")
+            << int(pxfMemoBLOb) << 30 << 0 << 1250 << QVariant(QString::fromUtf8("rövid ő"))
+            << QVariant(QString::fromUtf8("rövid ő"));
+        QTest::newRow("memo in the .MB file")
+            << int(pxfMemoBLOb) << 11 << 0 << 852 << QVariant(accents.repeated(10))
+            << QVariant(accents.repeated(10));
+        QTest::newRow("memo in a block of its own")
+            << int(pxfMemoBLOb) << 11 << 0 << 1250 << QVariant(big) << QVariant(big);
+        QTest::newRow("formatted memo") << int(pxfFmtMemoBLOb) << 20 << 0 << 1250
+                                        << QVariant(accents.repeated(3)) << QVariant(accents.repeated(3));
+    }
+    void fieldTypesRoundTrip()
+    {
+        QFETCH(int, type);
+        QFETCH(int, len);
+        QFETCH(int, decimals);
+        QFETCH(int, codePage);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}, codePage));
+        // The value between two rows, one of them empty, so that a neighbour's bytes would show.
+        QVERIFY(writeParadox(QDir(from).filePath("konyv.db"),
+                             {{"az", pxfAutoInc, 4},
+                              {"tipus", pxfShort, 2},
+                              {"ertek", type, len, decimals},
+                              {"cim", pxfAlpha, 10}},
+                             1, {{1, 1, QVariant(), "a"}, {2, 1, value, "b"}, {3, 1, QVariant(), "c"}},
+                             codePage));
+        importParadoxCatalogue(from, to);
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT az, ertek, cim FROM konyv ORDER BY az"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("b"));
+        const QVariant got = q.value(1);
+        if (expected.typeId() == QMetaType::Double) {
+            QCOMPARE(got.typeId(), QMetaType::Double);
+            QCOMPARE(got.toDouble(), expected.toDouble());
+        } else {
+            QCOMPARE(got.toString(), expected.toString());
+        }
+        QVERIFY(q.next());
+        QVERIFY(q.value(1).isNull());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("c"));
+    }
+
+    // A BCD value does not depend on the locale the program runs under (a decimal comma).
+    void bcdIgnoresTheLocale()
+    {
+        const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+        if (!setlocale(LC_NUMERIC, "hu_HU.UTF-8") && !setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("no locale with a decimal comma installed");
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}));
+        QVERIFY(writeParadox(
+            QDir(from).filePath("konyv.db"),
+            {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}, {"cim", pxfAlpha, 10}, {"ar", pxfBCD, 17, 2}}, 1,
+            {{1, 1, "x", "12.5"}}));
+        importParadoxCatalogue(from, to);
+        setlocale(LC_NUMERIC, before.constData());
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT ar FROM konyv"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 12.5);
     }
 
     void upgradeBringsImportToCurrentShape()
@@ -259,6 +371,8 @@ private slots:
                                       << "ismeretlen";
         QTest::newRow("missing memo file") << "nomemo"
                                            << "jegyzetfájl";
+        QTest::newRow("missing title field") << "notitle"
+                                             << "cim";
     }
     void unreadableTableStopsAndLeavesNothing()
     {
@@ -280,6 +394,10 @@ private slots:
             QVERIFY(writeParadox(konyv,
                                  {{"az", pxfAutoInc, 4}, {"cim", pxfAlpha, 75}, {"mikor", pxfTimestamp, 8}},
                                  1, {{1, "a", QVariant()}}));
+        } else if (damage == "notitle") {
+            QFile::remove(konyv);
+            QFile::remove(QDir(from).filePath("konyv.MB"));
+            QVERIFY(writeParadox(konyv, {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}}, 1, {{1, 1}}));
         } else {
             QVERIFY(QFile::remove(QDir(from).filePath("konyv.MB")));
         }
