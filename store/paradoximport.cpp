@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -339,9 +340,56 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         if (p)
             doc->free(doc, p);
     };
-    for (int r = 0; r < total; ++r) {
-        if (!PX_get_record(doc, r, record.data()))
-            px.fail(QStringLiteral("a(z) %1. sor nem olvasható").arg(r + 1));
+    // The records are read from the data blocks directly, along the chain of
+    // blocks in use (pxlib's reader seeks and reads the file for every record).
+    if (head->px_encryption != 0)
+        throw StoreError(QStringLiteral("a tábla jelszóval védett; a jelszót előbb le kell venni róla"));
+    QFile dbFile(source.dataFile);
+    const qint64 dbSize = dbFile.open(QIODevice::ReadOnly) ? dbFile.size() : 0;
+    const uchar* dbData = dbSize > 0 ? dbFile.map(0, dbSize) : nullptr;
+    if (!dbData)
+        throw StoreError(QStringLiteral("a tábla fájlja nem olvasható"));
+    const int recordSize = PX_get_recordsize(doc);
+    const qint64 blockSize = qint64(head->px_maxtablesize) * 0x400;
+    qint64 blockAt = 0;
+    int inBlock = 0, blockRecords = 0, blocksSeen = 0;
+    int nextBlock = int(head->px_firstblock);
+    auto le16 = [](const uchar* b) { return quint16(b[0] | b[1] << 8); };
+    auto damaged = [&px](int block) {
+        px.fail(QStringLiteral("a tábla fájlja sérült (%1. adatblokk)").arg(block));
+    };
+    auto nextRecord = [&]() -> const uchar* {
+        while (inBlock == blockRecords) {
+            if (nextBlock <= 0 || blocksSeen >= int(head->px_fileblocks))
+                return nullptr;
+            const int block = nextBlock;
+            blockAt = head->px_headersize + qint64(block - 1) * blockSize;
+            if (blockSize <= 6 || blockAt + 6 > dbSize)
+                damaged(block);
+            nextBlock = int(le16(dbData + blockAt));
+            const int used = qint16(le16(dbData + blockAt + 4)); // offset of the last record
+            // A block whose offset points outside it holds no records (deleted ones).
+            blockRecords = used < 0 || used > blockSize - 6 - recordSize ? 0 : used / recordSize + 1;
+            if ((blockRecords > 0 && used % recordSize != 0) ||
+                blockAt + 6 + qint64(blockRecords) * recordSize > dbSize)
+                damaged(block);
+            ++blocksSeen;
+            inBlock = 0;
+        }
+        return dbData + blockAt + 6 + qint64(inBlock++) * recordSize;
+    };
+    for (int r = 0;; ++r) {
+        const uchar* stored = nextRecord();
+        if (!stored) {
+            if (r != total)
+                px.fail(
+                    QStringLiteral("a tábla fájlja sérült: %1 sor helyett %2 olvasható").arg(total).arg(r));
+            break;
+        }
+        if (r >= total)
+            px.fail(
+                QStringLiteral("a tábla fájlja sérült: több sor van benne, mint amennyit a fejléce mond"));
+        memcpy(record.data(), stored, size_t(recordSize));
         ++result.rowsRead;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -578,13 +626,21 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
                 throw StoreError(QStringLiteral("Az új katalógus nem hozható létre: %1").arg(native(tmp)));
             registerHungarianSql(out.db);
             // The file is put in place only when complete: no journal needed while it is built.
-            out.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN"));
+            out.exec(
+                QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-131072; "
+                               "PRAGMA temp_store=MEMORY; BEGIN"));
             for (const ParadoxTableFile& f : tables) {
                 current = f.table;
                 results.append(importTable(out, f, progress));
             }
             current.clear();
             out.exec(QStringLiteral("COMMIT"));
+        }
+        // On disk before it takes the catalogue's name.
+        {
+            QFile built(tmp);
+            if (!built.open(QIODevice::ReadWrite) || ::fsync(built.handle()) != 0)
+                throw StoreError(QStringLiteral("Az új katalógus nem írható lemezre: %1").arg(native(tmp)));
         }
         if (QFileInfo::exists(target) || !QFile::rename(tmp, target))
             throw StoreError(QStringLiteral("Az új katalógus nem tehető a helyére: %1").arg(native(target)));

@@ -223,6 +223,58 @@ private slots:
         QCOMPARE(q.value(2).toString(), QStringLiteral("c"));
     }
 
+    // A table written record by record by pxlib itself, over several data blocks,
+    // reads the same as one laid out here.
+    void tableWrittenByPxlibReadsBack()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}));
+        pxdoc_t* doc = PX_new();
+        const QList<PxField> fields = {{"az", pxfAutoInc, 4},       {"tipus", pxfShort, 2},
+                                       {"cim", pxfAlpha, 75},       {"szerzo", pxfAlpha, 255},
+                                       {"tartalom", pxfAlpha, 255}, {"szoveg", pxfAlpha, 255},
+                                       {"lista", pxfAlpha, 255},    {"alcim", pxfAlpha, 128}};
+        auto* pf = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "test"));
+        for (int i = 0; i < fields.size(); ++i) {
+            pf[i].px_fname = PX_strdup(doc, fields[i].name);
+            pf[i].px_ftype = char(fields[i].type);
+            pf[i].px_flen = fields[i].len;
+            pf[i].px_fdc = 0;
+        }
+        QVERIFY(PX_create_file(doc, pf, int(fields.size()),
+                               QFile::encodeName(QDir(from).filePath("konyv.db")), pxfFileTypIndexDB) == 0);
+        PX_set_value(doc, "codepage", 1250);
+        PX_set_value(doc, "numprimkeys", 1);
+        QByteArray data(PX_get_recordsize(doc), '\0');
+        const int rows = 40; // more than one data block holds
+        for (int r = 0; r < rows; ++r) {
+            data.fill('\0');
+            char* p = data.data();
+            PX_put_data_long(doc, p, 4, r * 3 + 1);
+            PX_put_data_short(doc, p + 4, 2, 1);
+            QByteArray title = inCodePage(QString::fromUtf8("Cím ő %1").arg(r), 1250);
+            PX_put_data_alpha(doc, p + 6, 75, title.data());
+            QVERIFY(PX_put_record(doc, data.data()) >= 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+
+        const QList<ParadoxTableResult> r = importParadoxCatalogue(from, to);
+        QCOMPARE(r.first().rowsWritten, qint64(rows));
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT az, cim FROM konyv ORDER BY az"));
+        for (int i = 0; i < rows; ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), i * 3 + 1);
+            QCOMPARE(q.value(1).toString(), QString::fromUtf8("Cím ő %1").arg(i));
+        }
+        QVERIFY(!q.next());
+    }
+
     // A BCD value does not depend on the locale the program runs under (a decimal comma).
     void bcdIgnoresTheLocale()
     {
