@@ -62,7 +62,8 @@ const QStringList AddedByUpgrade = {"sorszam",      "kiado_nev", "polc_nev",    
                                     "kolcsonzes",   "polc",      "dat_kiadva",    "dat_visszakell",
                                     "dat_vissza",   "ugyfel",    "isbn",          "alcim",
                                     "szerkeszto",   "ar",        "sorozat",       "szoveg"};
-const QStringList TablesAddedByUpgrade = {"beallit", "polc", "sorozat", "szakjel"};
+// and what the catalogue program of today adds for itself (tipus.altipus with its table).
+const QStringList TablesAddedByUpgrade = {"beallit", "polc", "sorozat", "szakjel", "altipus", "programok"};
 
 PxField paradoxField(const FieldDef& f, bool old, QByteArray* name)
 {
@@ -94,7 +95,8 @@ void writeTable(Store& store, const QString& table, const QString& folder, bool 
     const TableDef* def = schemaTable(table);
     QList<FieldDef> fields;
     for (const FieldDef& f : store.fields(table))
-        if (!(old && table == QLatin1String("konyv") && AddedByUpgrade.contains(f.name)))
+        if (!(old && table == QLatin1String("konyv") && AddedByUpgrade.contains(f.name)) &&
+            !(old && table == QLatin1String("tipus") && f.name == QLatin1String("altipus")))
             fields << f;
     QList<QByteArray> names(fields.size());
     QList<PxField> px;
@@ -115,6 +117,8 @@ void writeTable(Store& store, const QString& table, const QString& folder, bool 
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1Char(',')), table);
+    if (old && table == QLatin1String("tipus"))
+        sql += QStringLiteral(" WHERE tipus < 9"); // sheet music came with the upgrade
     if (keys > 0)
         sql += QStringLiteral(" ORDER BY ") + def->primaryKey.mid(0, keys).join(QLatin1Char(','));
     if (!q.exec(sql))
@@ -198,6 +202,8 @@ int main(int argc, char** argv)
         }
         const qint64 items = paradoxItemCount(pxFolder);
         std::printf("paradox_items %lld items\n", items);
+        if (runs <= 0)
+            return 0; // only the folder was wanted
 
         std::vector<double> import, upgrade, total, cpu, rss;
         for (int i = 0; i < runs; ++i) {

@@ -93,8 +93,14 @@ namespace {
 // (the folder is then as it was).
 bool importParadoxFolder(const QString& folder, QWidget* owner)
 {
-    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner))
+    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner)) {
+        ShowInfo(
+            QStringLiteral("A régi katalógus nincs átvéve, ezért a program most nem nyit meg katalógust. "
+                           "Az átvételt a program a következő indításkor újra felajánlja, és a "
+                           "karbantartó program (Tov_Tekavo_Upd) is elvégzi."),
+            owner);
         return false;
+    }
     QProgressDialog progress(QStringLiteral("Átvétel…"), QString(), 0, 1, owner);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
@@ -109,7 +115,9 @@ bool importParadoxFolder(const QString& folder, QWidget* owner)
         QStringList lines;
         for (const ParadoxTableResult& r : results)
             lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
-        ShowInfo(QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')), owner);
+        ShowInfo(QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában."),
+                 owner);
         return true;
     } catch (const StoreError& e) {
         progress.reset();
@@ -124,17 +132,25 @@ bool importParadoxFolder(const QString& folder, QWidget* owner)
 // brings them to the current one.
 void upgradeImported(Store& store, QWidget* owner)
 {
+    // A large catalogue takes seconds: the steps show in a progress window.
+    QProgressDialog progress(QStringLiteral("Verzióváltás…"), QString(), 0, 1, owner);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
     struct Reporter : MaintenanceReporter
     {
         QWidget* owner;
-        void setStatus(const QString&) override {}
-        void setProgressMax(int) override {}
-        void stepProgress() override {}
+        QProgressDialog* progress;
+        void setStatus(const QString& text) override { progress->setLabelText(text); }
+        void setProgressMax(int max) override { progress->setMaximum(max); }
+        void stepProgress() override { progress->setValue(progress->value() + 1); }
         void showError(const QString& text) override { ShowError(text, owner); }
         void showInfo(const QString&) override {}
     } reporter;
     reporter.owner = owner;
+    reporter.progress = &progress;
+    progress.setValue(0);
     UpgradeDatabase(store, reporter);
+    progress.reset();
 }
 
 } // namespace

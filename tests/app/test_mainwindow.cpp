@@ -173,7 +173,8 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.contains(QStringLiteral("változatlanul megmaradnak")));
         QCOMPARE(shown.first().icon, QMessageBox::Question);
         if (!yes) {
-            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(shown.last().text.contains(QStringLiteral("nincs átvéve")));
             QVERIFY(w->startFailed());
             QCOMPARE(w->tabs()->count(), 0);
             QCOMPARE(QDir(m_db).entryList(QDir::Files, QDir::Name), files);
