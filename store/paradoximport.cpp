@@ -345,13 +345,14 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
     if (head->px_encryption != 0)
         throw StoreError(QStringLiteral("a tábla jelszóval védett; a jelszót előbb le kell venni róla"));
     QFile dbFile(source.dataFile);
-    const qint64 dbSize = dbFile.open(QIODevice::ReadOnly) ? dbFile.size() : 0;
-    const uchar* dbData = dbSize > 0 ? dbFile.map(0, dbSize) : nullptr;
-    if (!dbData)
+    if (!dbFile.open(QIODevice::ReadOnly))
         throw StoreError(QStringLiteral("a tábla fájlja nem olvasható"));
     const int recordSize = PX_get_recordsize(doc);
     const qint64 blockSize = qint64(head->px_maxtablesize) * 0x400;
-    qint64 blockAt = 0;
+    if (blockSize <= 6 + recordSize)
+        px.fail(QStringLiteral("a tábla fejléce sérült"));
+    QByteArray blockData(int(blockSize), '\0'); // one block at a time: memory stays small
+    const uchar* blockBytes = reinterpret_cast<const uchar*>(blockData.constData());
     int inBlock = 0, blockRecords = 0, blocksSeen = 0;
     int nextBlock = int(head->px_firstblock);
     auto le16 = [](const uchar* b) { return quint16(b[0] | b[1] << 8); };
@@ -363,20 +364,22 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
             if (nextBlock <= 0 || blocksSeen >= int(head->px_fileblocks))
                 return nullptr;
             const int block = nextBlock;
-            blockAt = head->px_headersize + qint64(block - 1) * blockSize;
-            if (blockSize <= 6 || blockAt + 6 > dbSize)
+            const qint64 at = head->px_headersize + qint64(block - 1) * blockSize;
+            qint64 got = -1;
+            if (dbFile.seek(at))
+                got = dbFile.read(blockData.data(), blockSize);
+            if (got < 6)
                 damaged(block);
-            nextBlock = int(le16(dbData + blockAt));
-            const int used = qint16(le16(dbData + blockAt + 4)); // offset of the last record
+            nextBlock = int(le16(blockBytes));
+            const int used = qint16(le16(blockBytes + 4)); // offset of the last record
             // A block whose offset points outside it holds no records (deleted ones).
             blockRecords = used < 0 || used > blockSize - 6 - recordSize ? 0 : used / recordSize + 1;
-            if ((blockRecords > 0 && used % recordSize != 0) ||
-                blockAt + 6 + qint64(blockRecords) * recordSize > dbSize)
+            if ((blockRecords > 0 && used % recordSize != 0) || 6 + qint64(blockRecords) * recordSize > got)
                 damaged(block);
             ++blocksSeen;
             inBlock = 0;
         }
-        return dbData + blockAt + 6 + qint64(inBlock++) * recordSize;
+        return blockBytes + 6 + qint64(inBlock++) * recordSize;
     };
     for (int r = 0;; ++r) {
         const uchar* stored = nextRecord();
@@ -626,9 +629,8 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
                 throw StoreError(QStringLiteral("Az új katalógus nem hozható létre: %1").arg(native(tmp)));
             registerHungarianSql(out.db);
             // The file is put in place only when complete: no journal needed while it is built.
-            out.exec(
-                QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-131072; "
-                               "PRAGMA temp_store=MEMORY; BEGIN"));
+            out.exec(QStringLiteral(
+                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; BEGIN"));
             for (const ParadoxTableFile& f : tables) {
                 current = f.table;
                 results.append(importTable(out, f, progress));
