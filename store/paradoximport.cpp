@@ -152,7 +152,8 @@ FieldType mappedType(int paradoxType)
 
 // A BCD field's 17 bytes: sign and number of decimals in the first byte, then 32
 // decimal digits, one per half byte, inverted for a negative number. Read here
-// rather than through pxlib, whose text form follows the process's locale.
+// rather than through pxlib, whose text form takes the locale's decimal point
+// when pxlib is built with locale support.
 bool bcdValue(const uchar* data, int decimals, double* value)
 {
     const bool negative = !(data[0] & 0x80);

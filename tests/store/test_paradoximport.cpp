@@ -275,7 +275,8 @@ private slots:
         QVERIFY(!q.next());
     }
 
-    // A BCD value does not depend on the locale the program runs under (a decimal comma).
+    // A BCD value does not depend on the locale the program runs under (a decimal comma),
+    // however pxlib was built.
     void bcdIgnoresTheLocale()
     {
         const QByteArray before = setlocale(LC_NUMERIC, nullptr);
