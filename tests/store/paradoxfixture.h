@@ -5,7 +5,8 @@
 // the data blocks and the .MB memo file are laid out here by the published
 // Paradox file format, because pxlib's own record writer seeks and re-reads the
 // file for every byte of a new block (hours for a large table) and its BCD
-// writer reads outside the value it is given.
+// writer drops the whole part of a number given without a decimal point (42
+// reads back as 0).
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
