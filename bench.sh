@@ -8,7 +8,7 @@ mkdir -p build/benchdata
 for n in 10000 100000; do
   # Made again when the generator has changed since (the marker beside it names its version).
   if [ ! -f "build/benchdata/c$n/tekavo.db" ] || [ ! -f "build/benchdata/c$n.generator-2" ]; then
-    rm -rf "build/benchdata/c$n"
+    rm -rf "build/benchdata/c$n" "build/benchdata/px$n"
     build/bin/tekavo_gen --db "build/benchdata/c$n" --items "$n" --seed 42
     touch "build/benchdata/c$n.generator-2"
   fi
@@ -20,7 +20,8 @@ done
 echo "== maintenance, 100000 items (on copies) =="
 build/bin/bench_maint --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
 echo "== Paradox catalogue import and upgrade, 100000 items =="
-build/bin/bench_paradox --db build/benchdata/c100000 --runs "${MAINT_RUNS:-3}"
+# The Paradox folder (old shape) is written once from the generated catalogue and kept.
+build/bin/bench_paradox --db build/benchdata/c100000 --px build/benchdata/px100000 --runs "${PARADOX_RUNS:-5}"
 echo "== main window, 100000 items =="
 build/bin/bench_gui --db build/benchdata/c100000 --runs "${RUNS:-7}"
 echo "== item editors, 100000 items (on a copy) =="

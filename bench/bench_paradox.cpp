@@ -1,9 +1,19 @@
-// Import of a catalogue kept as Paradox tables, followed by the version upgrade:
-// the generated catalogue is written once as Paradox tables (code page 1250, memo
-// fields in .MB files), then imported and upgraded on fresh folders.
+// Import of a catalogue kept as Paradox tables, followed by the version upgrade.
+// The generated catalogue is written once as Paradox tables (code page 1250, memo
+// fields in .MB files) in the shape of an old version by default: `az` an
+// autoincrement key, contents and content list as memos, none of the fields and
+// tables the upgrade adds; so the upgrade does all of its work. Each run imports
+// and upgrades in a process of its own, so that its peak memory is its own.
+//
+//   bench_paradox --db GENERATED [--px DIR] [--shape old|current] [--runs N]
+//
+// --px keeps the Paradox folder (written when it holds no konyv.DB yet).
+// Prints "name value unit" lines.
 #include "benchutil.h"
 #include "maintenance.h"
+#include "paradoxfixture.h"
 #include "paradoximport.h"
+#include "schema.h"
 #include "store.h"
 #include "storeerror.h"
 
@@ -11,139 +21,153 @@
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <vector>
-
-extern "C" {
-#include <paradox.h>
-}
 
 using namespace tekavo;
 using bench::median;
 
 namespace {
+
+// Silent, or with BENCH_STEPS set, prints the time each upgrade step took.
 struct Quiet : MaintenanceReporter
 {
+    QElapsedTimer clock;
+    int step = 0;
+    bool steps = qEnvironmentVariableIsSet("BENCH_STEPS");
     void setStatus(const QString&) override {}
-    void setProgressMax(int) override {}
-    void stepProgress() override {}
+    void setProgressMax(int) override { clock.start(); }
+    void stepProgress() override
+    {
+        if (steps && step > 0)
+            std::fprintf(stderr, "step %d: %lld ms\n", step, clock.restart());
+        ++step;
+    }
     void showError(const QString& t) override { std::fprintf(stderr, "%s\n", qPrintable(t)); }
-    void showInfo(const QString&) override {}
+    void showInfo(const QString&) override { stepProgress(); }
 };
 
-int paradoxType(const FieldDef& f, int* len)
+// The fields of konyv that the version upgrade adds, and the tables it creates:
+// an old catalogue has none of them.
+const QStringList AddedByUpgrade = {"sorszam",      "kiado_nev", "polc_nev",      "targykor_nev",
+                                    "prgtipus_nev", "mufaj_nev", "minoseg_nev",   "sorozat_nev",
+                                    "dat_selejt",   "torolve",   "dat_beszerzes", "szakjel",
+                                    "kolcsonzes",   "polc",      "dat_kiadva",    "dat_visszakell",
+                                    "dat_vissza",   "ugyfel",    "isbn",          "alcim",
+                                    "szerkeszto",   "ar",        "sorozat",       "szoveg"};
+// and what the catalogue program of today adds for itself (tipus.altipus with its table).
+const QStringList TablesAddedByUpgrade = {"beallit", "polc", "sorozat", "szakjel", "altipus", "programok"};
+
+PxField paradoxField(const FieldDef& f, bool old, QByteArray* name)
 {
+    *name = f.name.toLatin1();
+    const char* n = name->constData();
+    if (old && (f.name == QLatin1String("tartalom") || f.name == QLatin1String("lista")))
+        return {n, pxfMemoBLOb, 20};
     switch (f.type) {
     case FieldType::AutoInc:
-        *len = 4;
-        return pxfAutoInc;
+        return {n, pxfAutoInc, 4};
     case FieldType::Int:
-        *len = 4;
-        return pxfLong;
+        return {n, old && f.name == QLatin1String("az") ? pxfAutoInc : pxfLong, 4};
     case FieldType::Char:
-        *len = qBound(1, f.size, 255);
-        return pxfAlpha;
+        return {n, pxfAlpha, qBound(1, f.size, 255)};
     case FieldType::Float:
-        *len = 8;
-        return pxfNumber;
+        return {n, pxfNumber, 8};
     case FieldType::Date:
-        *len = 4;
-        return pxfDate;
+        return {n, pxfDate, 4};
     case FieldType::Boolean:
-        *len = 1;
-        return pxfLogical;
+        return {n, pxfLogical, 1};
     default:
-        *len = 11;
-        return pxfMemoBLOb;
+        return {n, pxfMemoBLOb, 20};
     }
 }
 
 // Writes one table of the catalogue as a Paradox table in `folder`.
-void writeTable(Store& store, const QString& table, const QString& folder)
+void writeTable(Store& store, const QString& table, const QString& folder, bool old)
 {
-    const QList<FieldDef> fields = store.fields(table);
     const TableDef* def = schemaTable(table);
-    pxdoc_t* doc = PX_new();
-    auto* pf = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "bench"));
-    QList<int> types, lens;
+    QList<FieldDef> fields;
+    for (const FieldDef& f : store.fields(table))
+        if (!(old && table == QLatin1String("konyv") && AddedByUpgrade.contains(f.name)) &&
+            !(old && table == QLatin1String("tipus") && f.name == QLatin1String("altipus")))
+            fields << f;
+    QList<QByteArray> names(fields.size());
+    QList<PxField> px;
+    QStringList select;
     for (int i = 0; i < fields.size(); ++i) {
-        int len = 0;
-        const int type = paradoxType(fields[i], &len);
-        pf[i].px_fname = PX_strdup(doc, fields[i].name.toLatin1().constData());
-        pf[i].px_ftype = char(type);
-        pf[i].px_flen = len;
-        pf[i].px_fdc = 0;
-        types << type;
-        lens << len;
+        px << paradoxField(fields[i], old, &names[i]);
+        select << fields[i].name;
     }
+    // The key fields lead, as Paradox keeps them.
     int keys = 0;
     if (def)
         while (keys < def->primaryKey.size() && keys < fields.size() &&
                fields[keys].name.compare(def->primaryKey[keys], Qt::CaseInsensitive) == 0)
             ++keys;
-    const QString path = QDir(folder).filePath(table + QStringLiteral(".DB"));
-    if (PX_create_file(doc, pf, int(fields.size()), QFile::encodeName(path).constData(),
-                       keys > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB) < 0)
-        throw StoreError(QStringLiteral("cannot create %1").arg(path));
-    PX_set_value(doc, "codepage", 1250);
-    if (keys > 0)
-        PX_set_value(doc, "numprimkeys", float(keys));
-    PX_set_parameter(doc, "targetencoding", "CP1250");
-    PX_set_parameter(doc, "inputencoding", "UTF-8");
-    if (types.contains(pxfMemoBLOb))
-        PX_set_blob_file(doc,
-                         QFile::encodeName(QDir(folder).filePath(table + QStringLiteral(".MB"))).constData());
-    QByteArray data(PX_get_recordsize(doc), '\0');
+    ParadoxWriter w(QDir(folder).filePath(table + QStringLiteral(".DB")), px, keys, 1250);
+    if (!w.ok())
+        throw StoreError(QStringLiteral("cannot create %1.DB").arg(table));
     QSqlQuery q(store.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1Char(',')), table);
+    if (old && table == QLatin1String("tipus"))
+        sql += QStringLiteral(" WHERE tipus < 9"); // sheet music came with the upgrade
+    if (keys > 0)
+        sql += QStringLiteral(" ORDER BY ") + def->primaryKey.mid(0, keys).join(QLatin1Char(','));
+    if (!q.exec(sql))
         throw StoreError(q.lastError().text());
+    QVariantList row;
     while (q.next()) {
-        data.fill('\0');
-        char* p = data.data();
+        row.clear();
         for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = q.value(i);
-            if (!v.isNull()) {
-                switch (types[i]) {
-                case pxfAlpha:
-                case pxfMemoBLOb: {
-                    QByteArray u = v.toString().toUtf8();
-                    if (types[i] == pxfAlpha)
-                        PX_put_data_alpha(doc, p, lens[i], u.data());
-                    else if (!u.isEmpty())
-                        PX_put_data_blob(doc, p, lens[i], u.data(), int(u.size()));
-                    break;
-                }
-                case pxfDate: {
-                    const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-                    if (d.isValid())
-                        PX_put_data_long(doc, p, 4,
-                                         int(PX_GregorianToSdn(d.year(), d.month(), d.day()) - 1721425));
-                    break;
-                }
-                case pxfLong:
-                case pxfAutoInc:
-                    PX_put_data_long(doc, p, 4, v.toInt());
-                    break;
-                case pxfNumber:
-                    PX_put_data_double(doc, p, 8, v.toDouble());
-                    break;
-                case pxfLogical:
-                    PX_put_data_byte(doc, p, 1, v.toBool() ? 1 : 0);
-                    break;
-                }
-            }
-            p += lens[i];
+            QVariant v = q.value(i);
+            if (fields[i].type == FieldType::Date && !v.isNull())
+                v = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            row << v;
         }
-        PX_put_record(doc, data.data());
+        w.add(row);
     }
-    PX_close(doc);
-    PX_delete(doc);
+    if (!w.finish())
+        throw StoreError(QStringLiteral("cannot write %1.DB").arg(table));
+}
+
+double cpuMs(const rusage& r)
+{
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
+           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
+}
+
+// One import and upgrade into a new folder; prints its own figures on one line.
+int runOnce(const QString& pxFolder)
+{
+    QTemporaryDir out;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer t;
+    t.start();
+    importParadoxCatalogue(pxFolder, out.path());
+    const double importMs = double(t.elapsed());
+    Store s;
+    s.open(out.path());
+    Quiet q;
+    if (!UpgradeDatabase(s, q))
+        throw StoreError(QStringLiteral("upgrade refused"));
+    const double totalMs = double(t.elapsed());
+    getrusage(RUSAGE_SELF, &after);
+    QSqlQuery c(s.database());
+    c.exec(QStringLiteral("SELECT count(*), count(sorszam), count(kiado_nev) FROM konyv"));
+    c.next();
+    std::printf("%.0f %.0f %.0f %.0f %ld %lld %lld %lld\n", importMs, totalMs - importMs, totalMs,
+                cpuMs(after) - cpuMs(before), after.ru_maxrss, c.value(0).toLongLong(),
+                c.value(1).toLongLong(), c.value(2).toLongLong());
+    return 0;
 }
 
 } // namespace
@@ -152,45 +176,61 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString source = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs =
-        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 3;
-    std::vector<double> import, upgrade, total;
+    auto arg = [&](const char* name) {
+        const int i = a.indexOf(QLatin1String(name));
+        return i >= 0 ? a.value(i + 1) : QString();
+    };
     try {
-        QTemporaryDir pxDir;
-        QElapsedTimer t;
-        t.start();
-        {
+        if (!arg("--once").isEmpty())
+            return runOnce(arg("--once"));
+
+        const QString source = arg("--db");
+        const int runs = arg("--runs").isEmpty() ? 5 : arg("--runs").toInt();
+        const bool old = arg("--shape") != QLatin1String("current");
+        QTemporaryDir tmp;
+        const QString pxFolder = arg("--px").isEmpty() ? tmp.path() : arg("--px");
+        if (!QFileInfo::exists(QDir(pxFolder).filePath(QStringLiteral("konyv.DB")))) {
+            QDir().mkpath(pxFolder);
+            QElapsedTimer t;
+            t.start();
             Store s;
             s.open(source);
             for (const TableDef& def : catalogueSchema())
-                if (!s.resolveTable(def.name).isEmpty())
-                    writeTable(s, def.name, pxDir.path());
+                if (!s.resolveTable(def.name).isEmpty() && !(old && TablesAddedByUpgrade.contains(def.name)))
+                    writeTable(s, def.name, pxFolder, old);
+            std::printf("paradox_write_%s %.2f s\n", old ? "old" : "current", t.elapsed() / 1000.0);
         }
-        std::printf("Paradox tables written in %.1f s (%lld items)\n", t.elapsed() / 1000.0,
-                    paradoxItemCount(pxDir.path()));
+        const qint64 items = paradoxItemCount(pxFolder);
+        std::printf("paradox_items %lld items\n", items);
+        if (runs <= 0)
+            return 0; // only the folder was wanted
+
+        std::vector<double> import, upgrade, total, cpu, rss;
         for (int i = 0; i < runs; ++i) {
-            QTemporaryDir out;
-            t.restart();
-            importParadoxCatalogue(pxDir.path(), out.path());
-            import.push_back(t.elapsed());
-            Store s;
-            s.open(out.path());
-            Quiet q;
-            QElapsedTimer u;
-            u.start();
-            if (!UpgradeDatabase(s, q))
-                throw StoreError(QStringLiteral("upgrade refused"));
-            upgrade.push_back(u.elapsed());
-            total.push_back(t.elapsed());
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--once"), pxFolder});
+            if (!p.waitForFinished(-1) || p.exitCode() != 0)
+                throw StoreError(QStringLiteral("run %1 failed").arg(i + 1));
+            const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+            if (v.size() < 8 || v[5].toLongLong() != items || v[6].toLongLong() != items)
+                throw StoreError(QStringLiteral("run %1: rows lost").arg(i + 1));
+            import.push_back(v[0].toDouble());
+            upgrade.push_back(v[1].toDouble());
+            total.push_back(v[2].toDouble());
+            cpu.push_back(v[3].toDouble());
+            rss.push_back(v[4].toDouble());
         }
+        std::printf("paradox_import_median %.0f ms\n", median(import));
+        std::printf("paradox_upgrade_median %.0f ms\n", median(upgrade));
+        std::printf("paradox_import_upgrade_median %.0f ms\n", median(total));
+        std::printf("paradox_import_upgrade_max %.0f ms\n", *std::max_element(total.begin(), total.end()));
+        std::printf("paradox_import_upgrade_cpu_median %.0f ms\n", median(cpu));
+        std::printf("paradox_import_upgrade_peak_rss_median %.0f MB\n", median(rss) / 1024.0);
+        std::printf("paradox_runs %d runs\n", runs);
     } catch (const StoreError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
-    std::printf(
-        "Paradox import: median %.0f ms, upgrade afterwards: median %.0f ms, both: median %.0f ms (%d "
-        "runs)\n",
-        median(import), median(upgrade), median(total), runs);
     return 0;
 }

@@ -145,10 +145,22 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
 
 void ChangeFieldType(Store& store, const QString& tableName, const QString& field, const QString& newType)
 {
+    ChangeFieldTypes(store, tableName, {{field, newType}});
+}
+
+void ChangeFieldTypes(Store& store, const QString& tableName, const QList<QPair<QString, QString>>& changes)
+{
     const QString table = store.resolveTable(tableName);
     if (table.isEmpty())
         throw StoreError(QStringLiteral("no such table: %1").arg(tableName), StoreError::NotFound);
-    store.field(table, field); // throws when missing
+    for (const auto& c : changes)
+        store.field(table, c.first); // throws when missing
+    auto changedType = [&](const QString& name) {
+        for (const auto& c : changes)
+            if (c.first.compare(name, Qt::CaseInsensitive) == 0)
+                return c.second;
+        return QString();
+    };
     QStringList defs, pk;
     {
         Statement q(store, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
@@ -156,7 +168,8 @@ void ChangeFieldType(Store& store, const QString& tableName, const QString& fiel
         QList<QPair<int, QString>> keys;
         while (q.step()) {
             const QString name = q.value(0).toString();
-            const QString type = name.compare(field, Qt::CaseInsensitive) == 0 ? newType
+            const QString changed = changedType(name);
+            const QString type = !changed.isEmpty() ? changed
                                  : store.field(table, name).type == FieldType::AutoInc
                                      ? QStringLiteral("AUTOINC")
                                      : q.value(1).toString();
@@ -255,19 +268,25 @@ void upgradeSteps(Store& store, MaintenanceReporter& reporter)
     QStringList fields;
     for (const QString& f : store.fieldNames(QStringLiteral("konyv.DB")))
         fields << f.toUpper();
+    // The type changes of az, tartalom and lista are made in one rebuild of the
+    // table: each rebuild copies every row and re-creates every index.
+    QList<QPair<QString, QString>> changes;
     if (store.field(QStringLiteral("konyv"), QStringLiteral("az")).type == FieldType::AutoInc)
-        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("az"), QStringLiteral("INT"));
-    if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
-        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("tartalom"),
-                        QStringLiteral("CHAR(255)"));
+        changes.append({QStringLiteral("az"), QStringLiteral("INT")});
+    // A catalogue older than the contents field gets it as the catalogue program reads it.
+    if (!fields.contains(QLatin1String("TARTALOM")))
+        runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD tartalom CHAR(255);"));
+    else if (store.field(QStringLiteral("konyv"), QStringLiteral("tartalom")).type == FieldType::Memo)
+        changes.append({QStringLiteral("tartalom"), QStringLiteral("CHAR(255)")});
 
     reporter.stepProgress();
     // A catalogue without lista gets the character field the catalogue program reads.
     if (!fields.contains(QLatin1String("LISTA")))
         runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD lista CHAR(255);"));
     else if (store.field(QStringLiteral("konyv"), QStringLiteral("lista")).type == FieldType::Memo)
-        ChangeFieldType(store, QStringLiteral("konyv.DB"), QStringLiteral("lista"),
-                        QStringLiteral("CHAR(255)"));
+        changes.append({QStringLiteral("lista"), QStringLiteral("CHAR(255)")});
+    if (!changes.isEmpty())
+        ChangeFieldTypes(store, QStringLiteral("konyv.DB"), changes);
 
     reporter.stepProgress();
     if (!fields.contains(QLatin1String("SORSZAM"))) {
@@ -325,6 +344,15 @@ void upgradeSteps(Store& store, MaintenanceReporter& reporter)
         if (row[2][0] != '\0')
             runGuarded(store, QString::fromLatin1(row[2]));
     }
+
+    // Fields of the oldest catalogues that no step above adds (the item views read
+    // every one of them): added empty, with the current type.
+    QStringList now;
+    for (const QString& f : store.fieldNames(QStringLiteral("konyv.DB")))
+        now << f.toUpper();
+    for (const FieldDef& f : schemaTable(QStringLiteral("konyv"))->fields)
+        if (!now.contains(f.name.toUpper()))
+            runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD %1 %2;").arg(f.name, fieldTypeText(f)));
 }
 
 } // namespace
@@ -339,13 +367,27 @@ bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
         reporter.showError(HeldElsewhereText);
         return false;
     }
+    // The upgrade rewrites the item table several times: with its pages kept in
+    // memory (up to 128 MB) they are written once, at the commit.
+    store.exec(QStringLiteral("PRAGMA cache_size=-131072"));
+    auto usualCache = [&store] {
+        try {
+            store.exec(QStringLiteral("PRAGMA cache_size=-2000"));
+        } catch (const StoreError&) {
+        }
+    };
     try {
         upgradeSteps(store, reporter);
         store.commit();
     } catch (...) {
         rollbackQuietly(store);
+        usualCache();
         throw;
     }
+    usualCache();
+    // The store's own indexes for the item views, now that sorszam is there: made
+    // here, before any window reads the views, not by the first reader.
+    store.ensureViewIndexes();
     reporter.showInfo(QStringLiteral("Verzióváltás kész"));
     return true;
 }

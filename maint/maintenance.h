@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace tekavo {
@@ -40,5 +42,7 @@ bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter);
 // Changes one field's declared type by rebuilding the table in one transaction,
 // keeping every row, the key, the other fields, their order and the indexes.
 void ChangeFieldType(Store& store, const QString& table, const QString& field, const QString& newType);
+// The same for several fields at once, in one rebuild.
+void ChangeFieldTypes(Store& store, const QString& table, const QList<QPair<QString, QString>>& changes);
 
 } // namespace tekavo

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -149,6 +150,33 @@ FieldType mappedType(int paradoxType)
     }
 }
 
+// A BCD field's 17 bytes: sign and number of decimals in the first byte, then 32
+// decimal digits, one per half byte, inverted for a negative number. Read here
+// rather than through pxlib, whose text form takes the locale's decimal point
+// when pxlib is built with locale support.
+bool bcdValue(const uchar* data, int decimals, double* value)
+{
+    const bool negative = !(data[0] & 0x80);
+    if ((data[0] & 0x3F) != decimals || decimals > 32)
+        return false;
+    const uchar flip = negative ? 0x0F : 0x00;
+    QByteArray text;
+    text.reserve(36);
+    if (negative)
+        text.append('-');
+    for (int k = 2; k < 34; ++k) {
+        const uchar nibble = ((k % 2 ? data[k / 2] : data[k / 2] >> 4) & 0x0F) ^ flip;
+        if (nibble > 9)
+            return false;
+        if (k == 34 - decimals)
+            text.append('.');
+        text.append(char('0' + nibble));
+    }
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
 struct Sqlite
 {
     sqlite3* db = nullptr;
@@ -215,6 +243,17 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         types.append(pf[i].px_ftype);
         hasMemo = hasMemo || type == FieldType::Memo || type == FieldType::Blob;
     }
+    // Without these fields the new file would not be recognised as a catalogue,
+    // and would stand in the way of another attempt.
+    static const QStringList konyvNeeds = {QStringLiteral("az"), QStringLiteral("tipus"),
+                                           QStringLiteral("cim")};
+    static const QStringList tipusNeeds = {QStringLiteral("tipus"), QStringLiteral("tipus_nev")};
+    const QStringList& needs = t.name == QLatin1String("konyv")   ? konyvNeeds
+                               : t.name == QLatin1String("tipus") ? tipusNeeds
+                                                                  : QStringList();
+    for (const QString& n : needs)
+        if (!t.field(n))
+            throw StoreError(QStringLiteral("hiányzik a(z) %1 mező").arg(n));
     // The leading fields form the key, as in Paradox.
     for (int i = 0; i < qMin(head->px_primarykeyfields, nFields); ++i)
         t.primaryKey.append(t.fields[i].name);
@@ -302,9 +341,59 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         if (p)
             doc->free(doc, p);
     };
-    for (int r = 0; r < total; ++r) {
-        if (!PX_get_record(doc, r, record.data()))
-            px.fail(QStringLiteral("a(z) %1. sor nem olvasható").arg(r + 1));
+    // The records are read from the data blocks directly, along the chain of
+    // blocks in use (pxlib's reader seeks and reads the file for every record).
+    if (head->px_encryption != 0)
+        throw StoreError(QStringLiteral("a tábla jelszóval védett; a jelszót előbb le kell venni róla"));
+    QFile dbFile(source.dataFile);
+    if (!dbFile.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("a tábla fájlja nem olvasható"));
+    const int recordSize = PX_get_recordsize(doc);
+    const qint64 blockSize = qint64(head->px_maxtablesize) * 0x400;
+    if (blockSize <= 6 + recordSize)
+        px.fail(QStringLiteral("a tábla fejléce sérült"));
+    QByteArray blockData(int(blockSize), '\0'); // one block at a time: memory stays small
+    const uchar* blockBytes = reinterpret_cast<const uchar*>(blockData.constData());
+    int inBlock = 0, blockRecords = 0, blocksSeen = 0;
+    int nextBlock = int(head->px_firstblock);
+    auto le16 = [](const uchar* b) { return quint16(b[0] | b[1] << 8); };
+    auto damaged = [&px](int block) {
+        px.fail(QStringLiteral("a tábla fájlja sérült (%1. adatblokk)").arg(block));
+    };
+    auto nextRecord = [&]() -> const uchar* {
+        while (inBlock == blockRecords) {
+            if (nextBlock <= 0 || blocksSeen >= int(head->px_fileblocks))
+                return nullptr;
+            const int block = nextBlock;
+            const qint64 at = head->px_headersize + qint64(block - 1) * blockSize;
+            qint64 got = -1;
+            if (dbFile.seek(at))
+                got = dbFile.read(blockData.data(), blockSize);
+            if (got < 6)
+                damaged(block);
+            nextBlock = int(le16(blockBytes));
+            const int used = qint16(le16(blockBytes + 4)); // offset of the last record
+            // A block whose offset points outside it holds no records (deleted ones).
+            blockRecords = used < 0 || used > blockSize - 6 - recordSize ? 0 : used / recordSize + 1;
+            if ((blockRecords > 0 && used % recordSize != 0) || 6 + qint64(blockRecords) * recordSize > got)
+                damaged(block);
+            ++blocksSeen;
+            inBlock = 0;
+        }
+        return blockBytes + 6 + qint64(inBlock++) * recordSize;
+    };
+    for (int r = 0;; ++r) {
+        const uchar* stored = nextRecord();
+        if (!stored) {
+            if (r != total)
+                px.fail(
+                    QStringLiteral("a tábla fájlja sérült: %1 sor helyett %2 olvasható").arg(total).arg(r));
+            break;
+        }
+        if (r >= total)
+            px.fail(
+                QStringLiteral("a tábla fájlja sérült: több sor van benne, mint amennyit a fejléce mond"));
+        memcpy(record.data(), stored, size_t(recordSize));
         ++result.rowsRead;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -391,18 +480,10 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
                 break;
             }
             case pxfBCD: {
-                char* v = nullptr;
-                const int rc = PX_get_data_bcd(doc, reinterpret_cast<unsigned char*>(p), pf[i].px_fdc, &v);
-                if (rc < 0)
+                double d = 0;
+                if (len != 17 || !bcdValue(reinterpret_cast<const uchar*>(p), pf[i].px_fdc, &d))
                     bad(QStringLiteral("hibás BCD szám"));
-                if (rc > 0 && v) {
-                    bool ok = false;
-                    const double d = QString::fromLatin1(v).trimmed().toDouble(&ok);
-                    freeValue(v);
-                    if (!ok)
-                        bad(QStringLiteral("hibás BCD szám"));
-                    sqlite3_bind_double(st, col, d);
-                }
+                sqlite3_bind_double(st, col, d);
                 break;
             }
             case pxfLogical: {
@@ -549,13 +630,20 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
                 throw StoreError(QStringLiteral("Az új katalógus nem hozható létre: %1").arg(native(tmp)));
             registerHungarianSql(out.db);
             // The file is put in place only when complete: no journal needed while it is built.
-            out.exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN"));
+            out.exec(QStringLiteral(
+                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; BEGIN"));
             for (const ParadoxTableFile& f : tables) {
                 current = f.table;
                 results.append(importTable(out, f, progress));
             }
             current.clear();
             out.exec(QStringLiteral("COMMIT"));
+        }
+        // On disk before it takes the catalogue's name.
+        {
+            QFile built(tmp);
+            if (!built.open(QIODevice::ReadWrite) || ::fsync(built.handle()) != 0)
+                throw StoreError(QStringLiteral("Az új katalógus nem írható lemezre: %1").arg(native(tmp)));
         }
         if (QFileInfo::exists(target) || !QFile::rename(tmp, target))
             throw StoreError(QStringLiteral("Az új katalógus nem tehető a helyére: %1").arg(native(target)));

@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 namespace tekavo {
 
@@ -89,15 +91,26 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
 namespace {
 
 // Asks whether the folder's Paradox tables are to be brought into a new catalogue
-// and does so, with progress. False when the user said No or the import failed
-// (the folder is then as it was).
-bool importParadoxFolder(const QString& folder, QWidget* owner)
+// and does so, with progress; `summary` gets the rows per table for the message at
+// the end. False when the user said No or the import failed (the folder is then as it was).
+bool importParadoxFolder(const QString& folder, QWidget* owner, QString* summary)
 {
-    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner))
+    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner)) {
+        ShowInfo(
+            QStringLiteral("A régi katalógus nincs átvéve, ezért a program most nem nyit meg katalógust. "
+                           "Az átvételt a program a következő indításkor újra felajánlja, és a "
+                           "karbantartó program (Tov_Tekavo_Upd) is elvégzi."),
+            owner);
         return false;
-    QProgressDialog progress(QStringLiteral("Átvétel…"), QString(), 0, 1, owner);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
+    }
+    // Shown at once and on its own: the main window is not on the screen yet, nothing
+    // else tells the user that the program works.
+    QProgressDialog progress(QStringLiteral("Átvétel…"), QString(), 0, 1, nullptr);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false); // the indexes and the commit follow the last row
+    progress.setAutoClose(false);
+    progress.setValue(0);
     try {
         const QList<ParadoxTableResult> results =
             importParadoxCatalogue(folder, folder, [&](const QString& table, qint64 done, qint64 total) {
@@ -109,7 +122,8 @@ bool importParadoxFolder(const QString& folder, QWidget* owner)
         QStringList lines;
         for (const ParadoxTableResult& r : results)
             lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
-        ShowInfo(QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')), owner);
+        *summary = QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
+                   QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában.");
         return true;
     } catch (const StoreError& e) {
         progress.reset();
@@ -122,19 +136,39 @@ bool importParadoxFolder(const QString& folder, QWidget* owner)
 
 // The imported tables have the shape of their old version: the version upgrade
 // brings them to the current one.
-void upgradeImported(Store& store, QWidget* owner)
+bool upgradeImported(Store& store, QWidget* owner)
 {
+    // A large catalogue takes seconds: the steps show in a progress window.
+    QProgressDialog progress(QStringLiteral("Verzióváltás…"), QString(), 0, 1, nullptr);
+    progress.setWindowModality(Qt::ApplicationModal); // on its own: the main window is not shown yet
+    progress.setMinimumDuration(0);
     struct Reporter : MaintenanceReporter
     {
         QWidget* owner;
-        void setStatus(const QString&) override {}
-        void setProgressMax(int) override {}
-        void stepProgress() override {}
+        QProgressDialog* progress;
+        void setStatus(const QString& text) override { progress->setLabelText(text); }
+        void setProgressMax(int max) override { progress->setMaximum(max); }
+        void stepProgress() override
+        {
+            progress->setValue(progress->value() + 1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
         void showError(const QString& text) override { ShowError(text, owner); }
         void showInfo(const QString&) override {}
     } reporter;
     reporter.owner = owner;
-    UpgradeDatabase(store, reporter);
+    reporter.progress = &progress;
+    progress.setValue(0);
+    progress.show();
+    // On the screen before the first long step begins (the window system answers the show a little later).
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 200 && !(progress.windowHandle() && progress.windowHandle()->isExposed()))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool done = UpgradeDatabase(store, reporter);
+    progress.reset();
+    return done;
 }
 
 } // namespace
@@ -154,13 +188,14 @@ void Tfrm_Main::FormCreate()
         // A catalogue kept as Paradox tables: brought across on the user's word, then upgraded.
         const bool paradox =
             state == Store::FolderState::Foreign && holdsParadoxCatalogue(Beall.DatabasePath);
-        if (paradox && !importParadoxFolder(Beall.DatabasePath, this)) {
+        QString imported;
+        if (paradox && !importParadoxFolder(Beall.DatabasePath, this, &imported)) {
             StartFailed = true;
             return;
         }
         Database1.open(Beall.DatabasePath);
-        if (paradox)
-            upgradeImported(Database1, this);
+        if (paradox && upgradeImported(Database1, this))
+            ShowInfo(imported, this);
         m_useMark.take(Beall.DatabasePath);
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);

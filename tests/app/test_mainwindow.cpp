@@ -13,6 +13,8 @@
 #include "wheelkeys.h"
 #include "windowplacement.h"
 
+#include "paradoxfixture.h"
+
 #include <QWheelEvent>
 
 #include <QAbstractItemModelTester>
@@ -129,6 +131,83 @@ private Q_SLOTS:
         QCOMPARE(w->tabs()->count(), 0);
         w->close();
         QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("idegen/tekavo.db"))));
+    }
+
+    // A folder of Paradox tables and no catalogue: the question names the number of
+    // items and says the old files stay; No leaves the folder as it was, Yes brings
+    // the tables across with their rows, upgrades them and shows the items.
+    void paradoxFolderIsOfferedForImport_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void paradoxFolderIsOfferedForImport()
+    {
+        QFETCH(bool, yes);
+        m_db = m_dir->filePath(QStringLiteral("regi"));
+        QDir().mkpath(m_db);
+        QVERIFY(writeParadox(QDir(m_db).filePath("TIPUS.DB"),
+                             {{"tipus", pxfAutoInc, 4}, {"tipus_nev", pxfAlpha, 30}}, 1,
+                             {{1, QString::fromUtf8("Könyv")}, {5, QString::fromUtf8("Bakelit")}}));
+        QVERIFY(
+            writeParadox(QDir(m_db).filePath("Konyv.db"),
+                         {{"az", pxfAutoInc, 4},
+                          {"tipus", pxfShort, 2},
+                          {"szerzo", pxfAlpha, 255},
+                          {"cim", pxfAlpha, 75},
+                          {"polcon", pxfLogical, 1},
+                          {"tartalom", pxfMemoBLOb, 11}},
+                         1,
+                         {{3, 1, QString::fromUtf8("Gárdonyi Géza"), QString::fromUtf8("Egri csillagok"),
+                           true, QString::fromUtf8("Eger ostroma, 1552.")},
+                          {8, 1, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), true},
+                          {9, 5, QString::fromUtf8("Omega"), QString::fromUtf8("Tízezer lépés"), false}}));
+        const QStringList files = QDir(m_db).entryList(QDir::Files, QDir::Name);
+        QByteArray before;
+        for (const QString& f : files) {
+            QFile file(QDir(m_db).filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            before += file.readAll();
+        }
+        writeSettings();
+        MessageSeam::setNextAnswer(yes);
+        std::unique_ptr<Tfrm_Main> w(make());
+        const auto shown = MessageSeam::takeShown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().text.contains(QStringLiteral("3 tétel")), qPrintable(shown.first().text));
+        QVERIFY(shown.first().text.contains(QStringLiteral("változatlanul megmaradnak")));
+        QCOMPARE(shown.first().icon, QMessageBox::Question);
+        if (!yes) {
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(shown.last().text.contains(QStringLiteral("nincs átvéve")));
+            QVERIFY(w->startFailed());
+            QCOMPARE(w->tabs()->count(), 0);
+            QCOMPARE(QDir(m_db).entryList(QDir::Files, QDir::Name), files);
+            return;
+        }
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.last().text.startsWith(QStringLiteral("A katalógus átvétele kész.")),
+                 qPrintable(shown.last().text));
+        QVERIFY(!w->startFailed());
+        QCOMPARE(w->tabs()->count(), 10);
+        // The old files are as they were; the new catalogue lies beside them.
+        QByteArray after;
+        for (const QString& f : files) {
+            QFile file(QDir(m_db).filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            after += file.readAll();
+        }
+        QCOMPARE(after, before);
+        QVERIFY(QFileInfo::exists(QDir(m_db).filePath(QStringLiteral("tekavo.db"))));
+        // The books, numbered by the upgrade in key order.
+        QCOMPARE(w->itemQuery().recordCount(), 2);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QStringLiteral("Egri csillagok"));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("sorszam")).toInt(), 1);
+        w->action(QStringLiteral("aBakelit"))->trigger();
+        QCOMPARE(w->itemQuery().recordCount(), 1);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QString::fromUtf8("Tízezer lépés"));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("sorszam")).toInt(), 3);
     }
 
     void tabsAndHiddenTypes()

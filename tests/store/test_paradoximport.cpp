@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
+
 #include "paradoxfixture.h"
 
 using namespace tekavo;
@@ -135,6 +137,169 @@ private slots:
         QCOMPARE(q.value(0).toString(), QString::fromUtf8("Őszi zene ű"));
     }
 
+    // One field of each Paradox type, written in the table's code page and read back.
+    void fieldTypesRoundTrip_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("len");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        const QString accents = QString::fromUtf8("Árvíztűrő tükörfúrógép ŐŰ őű");
+        const QString big = QString::fromUtf8("Hosszú tartalom ő ű. ").repeated(250); // over 2k: own block
+        QTest::newRow("alpha cp1250")
+            << int(pxfAlpha) << 40 << 0 << 1250 << QVariant(accents) << QVariant(accents);
+        QTest::newRow("alpha cp852") << int(pxfAlpha) << 40 << 0 << 852 << QVariant(accents)
+                                     << QVariant(accents);
+        QTest::newRow("date") << int(pxfDate) << 4 << 0 << 1250 << QVariant(QDate(2024, 2, 29))
+                              << QVariant("2024-02-29");
+        QTest::newRow("date, earliest")
+            << int(pxfDate) << 4 << 0 << 1250 << QVariant(QDate(100, 1, 1)) << QVariant("0100-01-01");
+        QTest::newRow("short") << int(pxfShort) << 2 << 0 << 1250 << QVariant(-32000) << QVariant(-32000);
+        QTest::newRow("long") << int(pxfLong) << 4 << 0 << 1250 << QVariant(-123456) << QVariant(-123456);
+        QTest::newRow("number") << int(pxfNumber) << 8 << 0 << 1250 << QVariant(-0.125) << QVariant(-0.125);
+        QTest::newRow("number, zero") << int(pxfNumber) << 8 << 0 << 1250 << QVariant(0.0) << QVariant(0.0);
+        QTest::newRow("currency") << int(pxfCurrency) << 8 << 0 << 1250 << QVariant(1234.56)
+                                  << QVariant(1234.56);
+        QTest::newRow("BCD") << int(pxfBCD) << 17 << 2 << 1250 << QVariant("1234.56") << QVariant(1234.56);
+        QTest::newRow("BCD, negative")
+            << int(pxfBCD) << 17 << 4 << 1250 << QVariant("-98765.4321") << QVariant(-98765.4321);
+        QTest::newRow("BCD, no decimals")
+            << int(pxfBCD) << 17 << 0 << 1250 << QVariant("42") << QVariant(42.0);
+        QTest::newRow("BCD, zero") << int(pxfBCD) << 17 << 2 << 1250 << QVariant("0") << QVariant(0.0);
+        QTest::newRow("logical, true") << int(pxfLogical) << 1 << 0 << 1250 << QVariant(true) << QVariant(1);
+        QTest::newRow("logical, false")
+            << int(pxfLogical) << 1 << 0 << 1250 << QVariant(false) << QVariant(0);
+        QTest::newRow("memo in the record")
+            << int(pxfMemoBLOb) << 30 << 0 << 1250 << QVariant(QString::fromUtf8("rövid ő"))
+            << QVariant(QString::fromUtf8("rövid ő"));
+        QTest::newRow("memo in the .MB file")
+            << int(pxfMemoBLOb) << 11 << 0 << 852 << QVariant(accents.repeated(10))
+            << QVariant(accents.repeated(10));
+        QTest::newRow("memo in a block of its own")
+            << int(pxfMemoBLOb) << 11 << 0 << 1250 << QVariant(big) << QVariant(big);
+        QTest::newRow("formatted memo") << int(pxfFmtMemoBLOb) << 20 << 0 << 1250
+                                        << QVariant(accents.repeated(3)) << QVariant(accents.repeated(3));
+    }
+    void fieldTypesRoundTrip()
+    {
+        QFETCH(int, type);
+        QFETCH(int, len);
+        QFETCH(int, decimals);
+        QFETCH(int, codePage);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}, codePage));
+        // The value between two rows, one of them empty, so that a neighbour's bytes would show.
+        QVERIFY(writeParadox(QDir(from).filePath("konyv.db"),
+                             {{"az", pxfAutoInc, 4},
+                              {"tipus", pxfShort, 2},
+                              {"ertek", type, len, decimals},
+                              {"cim", pxfAlpha, 10}},
+                             1, {{1, 1, QVariant(), "a"}, {2, 1, value, "b"}, {3, 1, QVariant(), "c"}},
+                             codePage));
+        importParadoxCatalogue(from, to);
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT az, ertek, cim FROM konyv ORDER BY az"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("b"));
+        const QVariant got = q.value(1);
+        if (expected.typeId() == QMetaType::Double) {
+            QCOMPARE(got.typeId(), QMetaType::Double);
+            QCOMPARE(got.toDouble(), expected.toDouble());
+        } else {
+            QCOMPARE(got.toString(), expected.toString());
+        }
+        QVERIFY(q.next());
+        QVERIFY(q.value(1).isNull());
+        QCOMPARE(q.value(2).toString(), QStringLiteral("c"));
+    }
+
+    // A table written record by record by pxlib itself, over several data blocks,
+    // reads the same as one laid out here.
+    void tableWrittenByPxlibReadsBack()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}));
+        pxdoc_t* doc = PX_new();
+        const QList<PxField> fields = {{"az", pxfAutoInc, 4},       {"tipus", pxfShort, 2},
+                                       {"cim", pxfAlpha, 75},       {"szerzo", pxfAlpha, 255},
+                                       {"tartalom", pxfAlpha, 255}, {"szoveg", pxfAlpha, 255},
+                                       {"lista", pxfAlpha, 255},    {"alcim", pxfAlpha, 128}};
+        auto* pf = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * fields.size(), "test"));
+        for (int i = 0; i < fields.size(); ++i) {
+            pf[i].px_fname = PX_strdup(doc, fields[i].name);
+            pf[i].px_ftype = char(fields[i].type);
+            pf[i].px_flen = fields[i].len;
+            pf[i].px_fdc = 0;
+        }
+        QVERIFY(PX_create_file(doc, pf, int(fields.size()),
+                               QFile::encodeName(QDir(from).filePath("konyv.db")), pxfFileTypIndexDB) == 0);
+        PX_set_value(doc, "codepage", 1250);
+        PX_set_value(doc, "numprimkeys", 1);
+        QByteArray data(PX_get_recordsize(doc), '\0');
+        const int rows = 40; // more than one data block holds
+        for (int r = 0; r < rows; ++r) {
+            data.fill('\0');
+            char* p = data.data();
+            PX_put_data_long(doc, p, 4, r * 3 + 1);
+            PX_put_data_short(doc, p + 4, 2, 1);
+            QByteArray title = inCodePage(QString::fromUtf8("Cím ő %1").arg(r), 1250);
+            PX_put_data_alpha(doc, p + 6, 75, title.data());
+            QVERIFY(PX_put_record(doc, data.data()) >= 0);
+        }
+        PX_close(doc);
+        PX_delete(doc);
+
+        const QList<ParadoxTableResult> r = importParadoxCatalogue(from, to);
+        QCOMPARE(r.first().rowsWritten, qint64(rows));
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT az, cim FROM konyv ORDER BY az"));
+        for (int i = 0; i < rows; ++i) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), i * 3 + 1);
+            QCOMPARE(q.value(1).toString(), QString::fromUtf8("Cím ő %1").arg(i));
+        }
+        QVERIFY(!q.next());
+    }
+
+    // A BCD value does not depend on the locale the program runs under (a decimal comma),
+    // however pxlib was built.
+    void bcdIgnoresTheLocale()
+    {
+        const QByteArray before = setlocale(LC_NUMERIC, nullptr);
+        if (!setlocale(LC_NUMERIC, "hu_HU.UTF-8") && !setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+            QSKIP("no locale with a decimal comma installed");
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}));
+        QVERIFY(writeParadox(
+            QDir(from).filePath("konyv.db"),
+            {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}, {"cim", pxfAlpha, 10}, {"ar", pxfBCD, 17, 2}}, 1,
+            {{1, 1, "x", "12.5"}}));
+        importParadoxCatalogue(from, to);
+        setlocale(LC_NUMERIC, before.constData());
+        Store store;
+        store.open(to);
+        QSqlQuery q(store.database());
+        QVERIFY(q.exec("SELECT ar FROM konyv"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 12.5);
+    }
+
     void upgradeBringsImportToCurrentShape()
     {
         QTemporaryDir dir;
@@ -169,6 +334,86 @@ private slots:
         }
     }
 
+    // The oldest shape of konyv: no contents, no content list, no inventory
+    // identifier, no name copies. The upgrade adds every field of today's
+    // catalogue, keeps each row and fills what the old data allows.
+    void upgradeBringsOldestShapeToCurrent()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.DB"), tipusFields, 1,
+                             {{1, QString::fromUtf8("Könyv"), 1}}));
+        QVERIFY(writeParadox(QDir(from).filePath("Kiado.DB"),
+                             {{"kiado", pxfAutoInc, 4}, {"kiado_nev", pxfAlpha, 50}, {"tip", pxfShort, 2}}, 1,
+                             {{3, QString::fromUtf8("Szépirodalmi"), 1}, {8, QString::fromUtf8("Móra"), 1}}));
+        QVERIFY(writeParadox(
+            QDir(from).filePath("KONYV.DB"),
+            {{"az", pxfAutoInc, 4},
+             {"tipus", pxfShort, 2},
+             {"szerzo", pxfAlpha, 255},
+             {"cim", pxfAlpha, 75},
+             {"kiado", pxfLong, 4},
+             {"kiadas", pxfLong, 4}},
+            1,
+            {{7, 1, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), 8, 1955},
+             {2, 1, QString::fromUtf8("Jókai Mór"), QString::fromUtf8("Az arany ember"), 3, 1872},
+             {40, 1, QVariant(), QString::fromUtf8("Névtelen ű"), 99, QVariant()}}));
+        importParadoxCatalogue(from, to);
+        struct Quiet : MaintenanceReporter
+        {
+            QStringList errors;
+            QString info;
+            void setStatus(const QString&) override {}
+            void setProgressMax(int) override {}
+            void stepProgress() override {}
+            void showError(const QString& t) override { errors << t; }
+            void showInfo(const QString& t) override { info = t; }
+        } reporter;
+        Store store;
+        store.open(to);
+        QVERIFY(UpgradeDatabase(store, reporter));
+        QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+        QCOMPARE(reporter.info, QStringLiteral("Verzióváltás kész"));
+        const QStringList have = store.fieldNames("konyv");
+        for (const FieldDef& f : schemaTable("konyv")->fields)
+            QVERIFY2(have.contains(f.name), qPrintable(f.name));
+        QCOMPARE(store.field("konyv", "az").type, FieldType::Int);
+        QCOMPARE(store.field("konyv", "tartalom").type, FieldType::Char);
+        QCOMPARE(store.field("konyv", "lista").type, FieldType::Char);
+
+        QSqlQuery q(store.database());
+        QVERIFY(
+            q.exec("SELECT az, szerzo, cim, kiado, kiadas, sorszam, kiado_nev, torolve, ar, tartalom, lista "
+                   "FROM konyv ORDER BY az"));
+        const QList<QVariantList> expected = {
+            {2, QString::fromUtf8("Jókai Mór"), QString::fromUtf8("Az arany ember"), 3, 1872, 1,
+             QString::fromUtf8("Szépirodalmi"), "N", 0, QVariant(), QVariant()},
+            {7, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), 8, 1955, 2,
+             QString::fromUtf8("Móra"), "N", 0, QVariant(), QVariant()},
+            {40, QVariant(), QString::fromUtf8("Névtelen ű"), 99, QVariant(), 3, QVariant(), "N", 0,
+             QVariant(), QVariant()}};
+        for (const QVariantList& row : expected) {
+            QVERIFY(q.next());
+            for (int i = 0; i < row.size(); ++i) {
+                if (row[i].isNull())
+                    QVERIFY2(q.value(i).isNull(),
+                             qPrintable(QString("field %1: %2").arg(i).arg(q.value(i).toString())));
+                else
+                    QCOMPARE(q.value(i).toString(), row[i].toString());
+            }
+        }
+        QVERIFY(!q.next());
+
+        // A second run finds nothing to do.
+        const QStringList shape = store.fieldNames("konyv");
+        QVERIFY(UpgradeDatabase(store, reporter));
+        QCOMPARE(store.fieldNames("konyv"), shape);
+        QVERIFY(q.exec("SELECT count(*) FROM konyv"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+
     void unreadableTableStopsAndLeavesNothing_data()
     {
         QTest::addColumn<QString>("damage");
@@ -179,6 +424,8 @@ private slots:
                                       << "ismeretlen";
         QTest::newRow("missing memo file") << "nomemo"
                                            << "jegyzetfájl";
+        QTest::newRow("missing title field") << "notitle"
+                                             << "cim";
     }
     void unreadableTableStopsAndLeavesNothing()
     {
@@ -200,6 +447,10 @@ private slots:
             QVERIFY(writeParadox(konyv,
                                  {{"az", pxfAutoInc, 4}, {"cim", pxfAlpha, 75}, {"mikor", pxfTimestamp, 8}},
                                  1, {{1, "a", QVariant()}}));
+        } else if (damage == "notitle") {
+            QFile::remove(konyv);
+            QFile::remove(QDir(from).filePath("konyv.MB"));
+            QVERIFY(writeParadox(konyv, {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}}, 1, {{1, 1}}));
         } else {
             QVERIFY(QFile::remove(QDir(from).filePath("konyv.MB")));
         }
