@@ -4,6 +4,8 @@
 // One "name value unit" line per figure, medians of --runs runs (3 unless told); wall
 // time and processor time (user + system) apart, as the machine is shared with other work.
 // --only TEXT runs only the reports whose name contains TEXT (for profiling).
+// --keep DIR (with --all) writes each report once more into DIR as NAME.pdf, printed at a
+// fixed time, with its page model as NAME.txt, so that output can be compared across changes.
 #include "benchutil.h"
 
 #include "appfont.h"
@@ -39,6 +41,8 @@ using namespace tekavo::reports;
 namespace {
 
 long peakKb = 0;
+ReportContext context;           // the printing time is fixed for --keep
+QTextStream* modelOut = nullptr; // --keep: the page model of the report being written
 
 void notePeak()
 {
@@ -66,13 +70,32 @@ QList<GridPrintColumn> defaultGrid(const Query& q, int type)
     return out;
 }
 
+void dumpPage(QTextStream& out, const Page& page)
+{
+    out << "page " << page.number << '\n';
+    for (const BandPlacement& b : page.bands)
+        out << "  band " << int(b.kind) << ' ' << b.top << ' ' << b.height << ' ' << b.row << ' '
+            << b.continued << '\n';
+    for (const PageItem& i : page.items) {
+        out << "  item " << int(i.kind) << ' ' << int(i.band) << ' ' << i.rect.x() << ' ' << i.rect.y() << ' '
+            << i.rect.width() << ' ' << i.rect.height() << ' ' << i.lineHeight << ' ' << i.font.family << ' '
+            << i.font.size << ' ' << i.font.bold << i.font.italic << i.font.underline << ' ' << int(i.align)
+            << ' ' << Qt::hex << i.color.rgba() << Qt::dec << ' ' << i.lineWidth;
+        for (const QString& l : i.lines)
+            out << " |" << l;
+        out << '\n';
+    }
+}
+
 // Writes a report into a PDF, noting the resident memory every few pages.
 bool pdf(const ReportLayout& layout, const RowSource& rows, const QString& file)
 {
     PdfSink sink(file, layout.title);
-    Paginator p(layout, rows);
+    Paginator p(layout, rows, context);
     int n = 0;
     p.sink = [&](Page&& page) {
+        if (modelOut)
+            dumpPage(*modelOut, page);
         sink.add(page);
         if (++n % 50 == 0)
             notePeak();
@@ -268,6 +291,24 @@ int main(int argc, char** argv)
             DatasetSource rows(q);
             pdf(statisticsLayout(), rows, file);
         });
+        if (a.contains(QStringLiteral("--keep"))) {
+            const QString to = a.value(a.indexOf(QStringLiteral("--keep")) + 1);
+            context.printed = QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30));
+            for (const auto& [name, f] : reports) {
+                if (!wanted(name))
+                    continue;
+                QFile m(QStringLiteral("%1/%2.txt").arg(to, name));
+                if (!m.open(QIODevice::WriteOnly))
+                    return 1;
+                QTextStream ms(&m);
+                modelOut = &ms;
+                f();
+                modelOut = nullptr;
+                QFile::remove(QStringLiteral("%1/%2.pdf").arg(to, name));
+                QFile::copy(file, QStringLiteral("%1/%2.pdf").arg(to, name));
+            }
+            return 0;
+        }
         QString slowest;
         Timing worst;
         for (const auto& [name, f] : reports) {
