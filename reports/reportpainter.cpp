@@ -3,13 +3,21 @@
 #include "textmetrics.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 
+#include <cmath>
 #include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tekavo::reports {
 
@@ -23,6 +31,114 @@ const QFont& fontFor(const FontSpec& spec)
             return f.second;
     fonts.emplace_back(spec, reportFont(spec));
     return fonts.back().second;
+}
+// Qt's PDF engine takes two scratch buffers of 10 MB and a fresh compressor for every page
+// it writes. With the C library's default limits the freed heap is given back to the
+// system after each page and taken again for the next, so that a long report spends a
+// good part of its time in page faults. Keeping freed memory (only pages that were
+// actually touched stay resident) makes each page reuse the last one's.
+void keepFreedMemoryForPages()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+// A report font as a PDF or printer device sees it, with the texts shaped in it so far.
+// Reports print the same captions and names on every row and page; shaping them once and
+// drawing the glyphs gives the same output as drawing the text, for a fraction of the work.
+struct ShapedFont
+{
+    FontSpec spec;
+    int dpiX = 0;
+    int dpiY = 0;
+    QFont font; // the report font resolved for the device
+    // Glyphs placed from the pen position on the baseline; empty when the text must be
+    // drawn as text (it does not sit on one baseline, or runs right to left).
+    QHash<QString, QList<QGlyphRun>> runs;
+};
+
+ShapedFont& shapedFont(const FontSpec& spec, QPaintDevice* device)
+{
+    static std::vector<std::unique_ptr<ShapedFont>> fonts;
+    const int dx = device->logicalDpiX(), dy = device->logicalDpiY();
+    for (const auto& f : fonts)
+        if (f->dpiX == dx && f->dpiY == dy && f->spec == spec)
+            return *f;
+    if (fonts.size() >= 64)
+        fonts.clear();
+    auto f = std::make_unique<ShapedFont>();
+    f->spec = spec;
+    f->dpiX = dx;
+    f->dpiY = dy;
+    f->font = QFont(fontFor(spec), device);
+    fonts.push_back(std::move(f));
+    return *fonts.back();
+}
+
+const QList<QGlyphRun>& shapedText(ShapedFont& f, const QString& text, QPaintDevice* device)
+{
+    const auto it = f.runs.constFind(text);
+    if (it != f.runs.constEnd())
+        return it.value();
+    if (f.runs.size() >= 20000)
+        f.runs.clear();
+    QList<QGlyphRun> runs;
+    if (!text.isRightToLeft()) {
+        QTextLayout layout(text, f.font, device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(100000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        runs = line.glyphRuns();
+        bool oneBaseline = true;
+        double base = 0;
+        bool first = true;
+        for (QGlyphRun& r : runs) {
+            QList<QPointF> at = r.positions();
+            for (QPointF& pos : at) {
+                if (first) {
+                    base = pos.y();
+                    first = false;
+                }
+                oneBaseline = oneBaseline && pos.y() == base;
+                pos.setY(0);
+            }
+            r.setPositions(at);
+        }
+        if (!oneBaseline || runs.isEmpty())
+            runs.clear();
+    }
+    return f.runs.insert(text, runs).value();
+}
+
+// Draws one line of text with its baseline starting at `pos`: as shaped glyphs on PDF and
+// printer devices, otherwise as text.
+void drawLine(QPainter& p, const FontSpec& spec, const QPointF& pos, const QString& text)
+{
+    QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Pdf || spec.underline) {
+        p.drawText(pos, text);
+        return;
+    }
+    const QList<QGlyphRun>& runs = shapedText(shapedFont(spec, p.device()), text, p.device());
+    if (runs.isEmpty()) {
+        p.drawText(pos, text);
+        return;
+    }
+    // The pen position in the engine's fixed-point units, as drawing the text takes it.
+    const QPointF at(std::trunc(pos.x() * 64) / 64, pos.y());
+    for (const QGlyphRun& r : runs)
+        p.drawGlyphRun(at, r);
 }
 } // namespace
 
@@ -73,7 +189,7 @@ void paintPage(QPainter& p, const Page& page, double k)
                 const double w = singleWidth >= 0 ? singleWidth : textWidthMm(line, i.font) * k;
                 x = i.align == Align::Right ? box.right() - w : box.left() + (box.width() - w) / 2;
             }
-            p.drawText(QPointF(x, y), line);
+            drawLine(p, i.font, QPointF(x, y), line);
             y += i.lineHeight * k;
         }
         if (clip)
@@ -92,6 +208,7 @@ struct PdfSink::Impl
 
 PdfSink::PdfSink(const QString& fileName, const QString& title, double w, double h) : d(new Impl)
 {
+    keepFreedMemoryForPages();
     d->writer = std::make_unique<QPdfWriter>(fileName);
     d->writer->setTitle(title);
     d->writer->setCreator(QStringLiteral("Tov Tekavo"));
@@ -150,6 +267,7 @@ bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pa
                 int toPage)
 {
     printer.setFullPage(true);
+    keepFreedMemoryForPages();
     QPainter p;
     if (!p.begin(&printer))
         return false;

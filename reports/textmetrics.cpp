@@ -26,14 +26,30 @@ QPaintDevice* referenceDevice()
     return &img;
 }
 
-// The few fonts of the reports; a linear look-up is faster than hashing a key.
-const QFontMetricsF& metrics(const FontSpec& f)
+// What is known of one font of the reports: its metrics, and the widths of the texts
+// measured in it so far. Reports print the same captions, names and numbers over and
+// over, and shaping a text costs far more than looking it up.
+struct FontData
 {
-    static std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> cache;
+    explicit FontData(const FontSpec& f) : metrics(reportFont(f), referenceDevice())
+    {
+        height = metrics.height() * MmPerDot;
+        ascent = metrics.ascent() * MmPerDot;
+    }
+    QFontMetricsF metrics;
+    double height;
+    double ascent;
+    QHash<QString, double> widths; // mm
+};
+
+// The few fonts of the reports; a linear look-up is faster than hashing a key.
+FontData& fontData(const FontSpec& f)
+{
+    static std::vector<std::pair<FontSpec, std::unique_ptr<FontData>>> cache;
     for (const auto& c : cache)
         if (c.first == f)
             return *c.second;
-    cache.emplace_back(f, std::make_unique<QFontMetricsF>(reportFont(f), referenceDevice()));
+    cache.emplace_back(f, std::make_unique<FontData>(f));
     return *cache.back().second;
 }
 } // namespace
@@ -66,17 +82,26 @@ QFont reportFont(const FontSpec& spec)
 
 double textWidthMm(const QString& text, const FontSpec& font)
 {
-    return metrics(font).horizontalAdvance(text) * MmPerDot;
+    FontData& d = fontData(font);
+    const auto it = d.widths.constFind(text);
+    if (it != d.widths.constEnd())
+        return it.value();
+    // Kept bounded: a report of unique texts must not grow it without end.
+    if (d.widths.size() >= 20000)
+        d.widths.clear();
+    const double w = d.metrics.horizontalAdvance(text) * MmPerDot;
+    d.widths.insert(text, w);
+    return w;
 }
 
 double lineHeightMm(const FontSpec& font)
 {
-    return metrics(font).height() * MmPerDot;
+    return fontData(font).height;
 }
 
 double ascentMm(const FontSpec& font)
 {
-    return metrics(font).ascent() * MmPerDot;
+    return fontData(font).ascent;
 }
 
 QStringList wrapText(const QString& text, const FontSpec& font, double widthMm)
