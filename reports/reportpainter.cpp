@@ -49,6 +49,15 @@ void keepFreedMemoryForPages()
 #endif
 }
 
+// A text as the PDF engine draws it: its width on the reference (mm), and its glyphs
+// placed from the pen position on the baseline. No glyphs: the text is drawn as text (it
+// does not sit on one baseline, or runs right to left).
+struct ShapedText
+{
+    double widthMm = 0;
+    QList<QGlyphRun> runs;
+};
+
 // A report font as a PDF or printer device sees it, with the texts shaped in it so far.
 // Reports print the same captions and names on every row and page; shaping them once and
 // drawing the glyphs gives the same output as drawing the text, for a fraction of the work.
@@ -58,9 +67,7 @@ struct ShapedFont
     int dpiX = 0;
     int dpiY = 0;
     QFont font; // the report font resolved for the device
-    // Glyphs placed from the pen position on the baseline; empty when the text must be
-    // drawn as text (it does not sit on one baseline, or runs right to left).
-    QHash<QString, QList<QGlyphRun>> runs;
+    QHash<QString, ShapedText> texts;
 };
 
 ShapedFont& shapedFont(const FontSpec& spec, QPaintDevice* device)
@@ -81,65 +88,91 @@ ShapedFont& shapedFont(const FontSpec& spec, QPaintDevice* device)
     return *fonts.back();
 }
 
-const QList<QGlyphRun>& shapedText(ShapedFont& f, const QString& text, QPaintDevice* device)
+QList<QGlyphRun> shape(const QFont& font, const QString& text, QPaintDevice* device)
 {
-    const auto it = f.runs.constFind(text);
-    if (it != f.runs.constEnd())
-        return it.value();
-    if (f.runs.size() >= 20000)
-        f.runs.clear();
-    QList<QGlyphRun> runs;
-    if (!text.isRightToLeft()) {
-        QTextLayout layout(text, f.font, device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(100000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        runs = line.glyphRuns();
-        bool oneBaseline = true;
-        double base = 0;
-        bool first = true;
-        for (QGlyphRun& r : runs) {
-            QList<QPointF> at = r.positions();
-            for (QPointF& pos : at) {
-                if (first) {
-                    base = pos.y();
-                    first = false;
-                }
-                oneBaseline = oneBaseline && pos.y() == base;
-                pos.setY(0);
+    if (text.isRightToLeft())
+        return {};
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QList<QGlyphRun> runs = line.glyphRuns();
+    bool oneBaseline = true;
+    double base = 0;
+    bool first = true;
+    for (QGlyphRun& r : runs) {
+        QList<QPointF> at = r.positions();
+        for (QPointF& pos : at) {
+            if (first) {
+                base = pos.y();
+                first = false;
             }
-            r.setPositions(at);
+            oneBaseline = oneBaseline && pos.y() == base;
+            pos.setY(0);
         }
-        if (!oneBaseline || runs.isEmpty())
-            runs.clear();
+        r.setPositions(at);
     }
-    return f.runs.insert(text, runs).value();
+    return oneBaseline ? runs : QList<QGlyphRun>();
 }
 
-// Draws one line of text with its baseline starting at `pos`: as shaped glyphs on PDF and
-// printer devices, otherwise as text.
-void drawLine(QPainter& p, const FontSpec& spec, const QPointF& pos, const QString& text)
+// Draws the lines of the text items: as shaped glyphs on PDF and printer devices, as text
+// elsewhere (the screen), and tells their widths.
+class TextPen
 {
-    QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Pdf || spec.underline) {
-        p.drawText(pos, text);
-        return;
+public:
+    explicit TextPen(QPainter& p)
+        : m_p(p), m_glyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf)
+    {
     }
-    const QList<QGlyphRun>& runs = shapedText(shapedFont(spec, p.device()), text, p.device());
-    if (runs.isEmpty()) {
-        p.drawText(pos, text);
-        return;
+    void setFont(const FontSpec& spec)
+    {
+        m_spec = &spec;
+        m_p.setFont(fontFor(spec));
+        m_shaped = m_glyphs && !spec.underline ? &shapedFont(spec, m_p.device()) : nullptr;
     }
-    // The pen position in the engine's fixed-point units, as drawing the text takes it.
-    const QPointF at(std::trunc(pos.x() * 64) / 64, pos.y());
-    for (const QGlyphRun& r : runs)
-        p.drawGlyphRun(at, r);
-}
+    // What is known of a text in the current font; null where it is drawn as text.
+    const ShapedText* look(const QString& text)
+    {
+        if (!m_shaped)
+            return nullptr;
+        auto it = m_shaped->texts.find(text);
+        if (it == m_shaped->texts.end()) {
+            // Kept bounded: a report of unique texts must not grow it without end.
+            if (m_shaped->texts.size() >= 20000)
+                m_shaped->texts.clear();
+            it = m_shaped->texts.insert(
+                text, ShapedText{textWidthMm(text, *m_spec), shape(m_shaped->font, text, m_p.device())});
+        }
+        return &it.value();
+    }
+    double widthMm(const QString& text, const ShapedText* s) const
+    {
+        return s ? s->widthMm : textWidthMm(text, *m_spec);
+    }
+    // One line with its baseline starting at `pos`.
+    void draw(const QPointF& pos, const QString& text, const ShapedText* s)
+    {
+        if (!s || s->runs.isEmpty()) {
+            m_p.drawText(pos, text);
+            return;
+        }
+        // The pen position in the engine's fixed-point units, as drawing the text takes it.
+        const QPointF at(std::trunc(pos.x() * 64) / 64, pos.y());
+        for (const QGlyphRun& r : s->runs)
+            m_p.drawGlyphRun(at, r);
+    }
+
+private:
+    QPainter& m_p;
+    const bool m_glyphs;
+    const FontSpec* m_spec = nullptr;
+    ShapedFont* m_shaped = nullptr;
+};
 } // namespace
 
 void paintPage(QPainter& p, const Page& page, double k)
@@ -147,6 +180,7 @@ void paintPage(QPainter& p, const Page& page, double k)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    TextPen text(p);
     const FontSpec* current = nullptr;
     QColor pen;
     for (const PageItem& i : page.items) {
@@ -162,7 +196,7 @@ void paintPage(QPainter& p, const Page& page, double k)
         }
         if (!current || !(*current == i.font)) {
             current = &i.font;
-            p.setFont(fontFor(i.font));
+            text.setFont(i.font);
         }
         if (pen != i.color) {
             p.setPen(i.color);
@@ -173,9 +207,11 @@ void paintPage(QPainter& p, const Page& page, double k)
         // Wrapped text is already broken to its box; a single line is cut at the box's
         // edge only when it is wider (clipping costs in PDF).
         bool clip = false;
+        const ShapedText* single = nullptr;
         double singleWidth = -1;
         if (i.lines.size() == 1) {
-            singleWidth = textWidthMm(i.lines.first(), i.font) * k;
+            single = text.look(i.lines.first());
+            singleWidth = text.widthMm(i.lines.first(), single) * k;
             clip = singleWidth > box.width() + 0.5;
         }
         if (clip) {
@@ -184,12 +220,13 @@ void paintPage(QPainter& p, const Page& page, double k)
         }
         double y = box.top() + ascent;
         for (const QString& line : i.lines) {
+            const ShapedText* s = singleWidth >= 0 ? single : text.look(line);
             double x = box.left();
             if (i.align != Align::Left) {
-                const double w = singleWidth >= 0 ? singleWidth : textWidthMm(line, i.font) * k;
+                const double w = singleWidth >= 0 ? singleWidth : text.widthMm(line, s) * k;
                 x = i.align == Align::Right ? box.right() - w : box.left() + (box.width() - w) / 2;
             }
-            drawLine(p, i.font, QPointF(x, y), line);
+            text.draw(QPointF(x, y), line, s);
             y += i.lineHeight * k;
         }
         if (clip)
