@@ -51,10 +51,11 @@ void keepFreedMemoryForPages()
 
 // A text as the PDF engine draws it: its width on the reference (mm), and its glyphs
 // placed from the pen position on the baseline. No glyphs: the text is drawn as text (it
-// does not sit on one baseline, or runs right to left).
+// has been seen only once, does not sit on one baseline, or runs right to left).
 struct ShapedText
 {
     double widthMm = 0;
+    bool shaped = false;
     QList<QGlyphRun> runs;
 };
 
@@ -145,8 +146,15 @@ public:
             // Kept bounded: a report of unique texts must not grow it without end.
             if (m_shaped->texts.size() >= 20000)
                 m_shaped->texts.clear();
-            it = m_shaped->texts.insert(
-                text, ShapedText{textWidthMm(text, *m_spec), shape(m_shaped->font, text, m_p.device())});
+            // A text seen once (a title, say) is drawn as text: shaping it for later pays
+            // only when it comes again.
+            ShapedText first;
+            first.widthMm = textWidthMm(text, *m_spec);
+            return &m_shaped->texts.insert(text, first).value();
+        }
+        if (!it->shaped) {
+            it->runs = shape(m_shaped->font, text, m_p.device());
+            it->shaped = true;
         }
         return &it.value();
     }
