@@ -306,7 +306,11 @@ QByteArray packPage(const Page& page)
             << i.font.size << i.font.bold << i.font.italic << i.font.underline << qint8(i.align)
             << i.color.rgba() << i.lineWidth;
     }
-    return qCompress(raw, 1);
+    // The compressor's buffer is sized for the worst case; a preview keeps thousands of
+    // these, so only what is used is kept.
+    QByteArray packed = qCompress(raw, 1);
+    packed.squeeze();
+    return packed;
 }
 
 Page unpackPage(const QByteArray& packed)
