@@ -143,9 +143,13 @@ public:
             return nullptr;
         auto it = m_shaped->texts.find(text);
         if (it == m_shaped->texts.end()) {
-            // Kept bounded: a report of unique texts must not grow it without end.
-            if (m_shaped->texts.size() >= 20000)
-                m_shaped->texts.clear();
+            // Kept bounded: a report of unique texts must not grow it without end. Texts
+            // seen once are let go first; those that come again stay.
+            if (m_shaped->texts.size() >= 20000) {
+                m_shaped->texts.removeIf([](const auto& t) { return !t.value().shaped; });
+                if (m_shaped->texts.size() >= 10000)
+                    m_shaped->texts.clear();
+            }
             // A text seen once (a title, say) is drawn as text: shaping it for later pays
             // only when it comes again.
             ShapedText first;
