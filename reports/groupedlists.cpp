@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <span>
+#include <vector>
 
 namespace tekavo::reports {
 
@@ -37,143 +39,100 @@ struct Column
     const char* mask = "";
 };
 
-struct TypeDef
+const Column BookColumns[] = {{"Azon.", "sorszam", 0, 17.2, false, "00000"},
+                              {"Szerző", "szerzo", 18.5, 57.1},
+                              {"Cím", "cim", 76.7, 94.2},
+                              {"Ár", "ar", 172.0, 17.2, true}};
+const Column ProgramColumns[] = {{"Azon.", "azonosito", 0, 17.2},
+                                 {"Program neve", "cim", 18.5, 98.2},
+                                 {"Kiadó/szerző", "kiado_nev", 117.7, 57.2}};
+const Column MusicColumns[] = {{"Azon.", "azonosito", 0, 17.2},
+                               {"Előadó/szerző", "szerzo", 18.5, 57.2},
+                               {"Album/cím", "cim", 76.7, 98.2}};
+const Column FilmColumns[] = {{"Azon.", "azonosito", 0, 17.2},
+                              {"Cím", "cim", 18.5, 77.1},
+                              {"Rendezte", "kiado_nev", 96.6, 36.0},
+                              {"Főszereplők", "szerzo", 133.6, 55.9}};
+const Column DvdColumns[] = {{"Azon.", "sorszam", 0, 17.2},
+                             {"Cím", "cim", 18.5, 77.1},
+                             {"Rendezte", "kiado_nev", 96.6, 36.0},
+                             {"Főszereplők", "szerzo", 133.6, 55.9}};
+const Column SheetMusicColumns[] = {
+    {"Azon.", "azonosito", 0, 17.2}, {"Szerző", "szerzo", 18.5, 57.2}, {"Cím", "cim", 76.7, 98.2}};
+
+// A grouping: its caption in the options window, the item's key field (which is also the
+// lookup table the picker lists), the picker's `tip` scope (-1: every row) and, where it
+// differs from the caption, the picker's title.
+struct Option
 {
-    const char* windowCaption;
-    const char* windowName;
-    const char* heading;
-    const char* identifier;
-    const char* brand;
-    const char* layoutName;
-    double footerSize;
-    QList<GroupOption> options;
-    QList<Column> columns;
+    const char* caption;
+    const char* key;
+    int scope;
+    const char* pickCaption = nullptr;
 };
 
-GroupOption O(const char* caption, const char* key, const char* table, int scope, const char* title)
+// One grouped list per item type. The names follow the type's unit name ("Konyv":
+// frm_NyomKonyv3, TqrKonyv3, QrKonyv3) and its list name ("Könyvek": "Könyvek nyomtatás",
+// "Könyvek listája"); `identifier` names the few lists that print another identifier.
+struct TypeDef
 {
-    return GroupOption{u(caption), u(key), u(table), scope, u(title)};
-}
+    const char* unit;
+    const char* name;
+    const char* brand;
+    double footerSize;
+    std::vector<Option> options;
+    std::span<const Column> columns;
+    const char* identifier = nullptr;
+};
 
-const QList<Column> MusicColumns = {{"Azon.", "azonosito", 0, 17.2},
-                                    {"Előadó/szerző", "szerzo", 18.5, 57.2},
-                                    {"Album/cím", "cim", 76.7, 98.2}};
-const QList<Column> FilmColumns = {{"Azon.", "azonosito", 0, 17.2},
-                                   {"Cím", "cim", 18.5, 77.1},
-                                   {"Rendezte", "kiado_nev", 96.6, 36.0},
-                                   {"Főszereplők", "szerzo", 133.6, 55.9}};
+// clang-format off
+const TypeDef Types[] = {
+    {"Konyv", "Könyvek", "Tov Zerodida", 6,
+     {{"Műfaj", "mufaj", 1}, {"Kiadó", "kiado", 1}, {"Tárgykör", "targykor", 1}, {"Sorozat", "sorozat", -1},
+      {"Nyelv", "prgtipus", 121}},
+     BookColumns},
+    {"CDProgi", "Program CD-k", "Tov Zerodida", 8,
+     {{"Kiadó", "kiado", 2}, {"Típus", "prgtipus", 1, "Program típus"}},
+     ProgramColumns},
+    {"CDZene", "Zenei CD-k", "Tov Zerodida", 8,
+     {{"Műfaj", "mufaj", 3}, {"Kiadó", "kiado", 3}},
+     MusicColumns, "QrVHS3"},
+    {"CDVideo", "Video CD-k", "Tov Zerodida", 8,
+     {{"Műfaj", "mufaj", 4}, {"Formátum", "minoseg", 4}, {"Rendező", "kiado", 4}, {"Nyelvi típus", "prgtipus", 21}},
+     FilmColumns},
+    {"Bakelit", "Hanglemezek", "Zerodida", 8,
+     {{"Műfaj", "mufaj", 3}, {"Kiadó", "kiado", 3}},
+     MusicColumns, ""},
+    {"VHS", "Videokazetták", "Tov Tekavo", 6,
+     {{"Műfaj", "mufaj", 4}, {"Minőség", "minoseg", 6}, {"Rendező", "kiado", 4},
+      {"Nyelv", "prgtipus", 21, "Nyelvi típus"}},
+     FilmColumns},
+    // The cassettes' "Minőség" option groups by genre.
+    {"Hang", "Hangkazetták", "Tov Zerodida", 8,
+     {{"Kiadó", "kiado", 3}, {"Minőség", "mufaj", 3, "Műfaj"}},
+     MusicColumns},
+    {"DVD", "DVD-k", "Tov Zerodida", 8,
+     {{"Műfaj", "mufaj", 4}, {"Rendező", "kiado", 4}, {"Nyelvi típus", "prgtipus", 21}},
+     DvdColumns},
+    {"Kotta", "Kották", "Tov Zerodida", 8,
+     {{"Műfaj", "mufaj", 99}, {"Kiadó", "kiado", 1}, {"Típus", "targykor", 99}, {"Sorozat", "sorozat", -1},
+      {"Nyelv", "prgtipus", 121}},
+     SheetMusicColumns, "QrVHS3"},
+};
+// clang-format on
 
 const TypeDef& def(int type)
 {
-    static const QList<TypeDef> defs = [] {
-        QList<TypeDef> d;
-        d << TypeDef{"Könyvek nyomtatás",
-                     "frm_NyomKonyv3",
-                     "Könyvek listája",
-                     "QrKonyv3",
-                     "Tov Zerodida",
-                     "TqrKonyv3",
-                     6,
-                     {O("Műfaj", "mufaj", "mufaj", 1, "Műfaj"), O("Kiadó", "kiado", "kiado", 1, "Kiadó"),
-                      O("Tárgykör", "targykor", "targykor", 1, "Tárgykör"),
-                      O("Sorozat", "sorozat", "sorozat", -1, "Sorozat"),
-                      O("Nyelv", "prgtipus", "prgtipus", 121, "Nyelv")},
-                     {{"Azon.", "sorszam", 0, 17.2, false, "00000"},
-                      {"Szerző", "szerzo", 18.5, 57.1},
-                      {"Cím", "cim", 76.7, 94.2},
-                      {"Ár", "ar", 172.0, 17.2, true}}};
-        d << TypeDef{"Program CD-k nyomtatás",
-                     "frm_NyomCDProgi3",
-                     "Program CD-k listája",
-                     "QrCDProgi3",
-                     "Tov Zerodida",
-                     "TqrCDProgi3",
-                     8,
-                     {O("Kiadó", "kiado", "kiado", 2, "Kiadó"),
-                      O("Típus", "prgtipus", "prgtipus", 1, "Program típus")},
-                     {{"Azon.", "azonosito", 0, 17.2},
-                      {"Program neve", "cim", 18.5, 98.2},
-                      {"Kiadó/szerző", "kiado_nev", 117.7, 57.2}}};
-        d << TypeDef{"Zenei CD-k nyomtatás",
-                     "frm_NyomCDZene3",
-                     "Zenei CD-k listája",
-                     "QrVHS3",
-                     "Tov Zerodida",
-                     "TqrCDZene3",
-                     8,
-                     {O("Műfaj", "mufaj", "mufaj", 3, "Műfaj"), O("Kiadó", "kiado", "kiado", 3, "Kiadó")},
-                     MusicColumns};
-        d << TypeDef{"Video CD-k nyomtatás",
-                     "frm_NyomCDVideo3",
-                     "Video CD-k listája",
-                     "QrCDVideo3",
-                     "Tov Zerodida",
-                     "TqrCDVideo3",
-                     8,
-                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"),
-                      O("Formátum", "minoseg", "minoseg", 4, "Formátum"),
-                      O("Rendező", "kiado", "kiado", 4, "Rendező"),
-                      O("Nyelvi típus", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
-                     FilmColumns};
-        d << TypeDef{"Hanglemezek nyomtatás",
-                     "frm_NyomBakelit3",
-                     "Hanglemezek listája",
-                     "",
-                     "Zerodida",
-                     "TqrBakelit3",
-                     8,
-                     {O("Műfaj", "mufaj", "mufaj", 3, "Műfaj"), O("Kiadó", "kiado", "kiado", 3, "Kiadó")},
-                     MusicColumns};
-        d << TypeDef{"Videokazetták nyomtatás",
-                     "frm_NyomVHS3",
-                     "Videokazetták listája",
-                     "QrVHS3",
-                     "Tov Tekavo",
-                     "TqrVHS3",
-                     6,
-                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"),
-                      O("Minőség", "minoseg", "minoseg", 6, "Minőség"),
-                      O("Rendező", "kiado", "kiado", 4, "Rendező"),
-                      O("Nyelv", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
-                     FilmColumns};
-        // The cassettes' "Minőség" option groups by genre.
-        d << TypeDef{"Hangkazetták nyomtatás",
-                     "frm_NyomHang3",
-                     "Hangkazetták listája",
-                     "QrHang3",
-                     "Tov Zerodida",
-                     "TqrHang3",
-                     8,
-                     {O("Kiadó", "kiado", "kiado", 3, "Kiadó"), O("Minőség", "mufaj", "mufaj", 3, "Műfaj")},
-                     MusicColumns};
-        QList<Column> dvd = FilmColumns;
-        dvd[0].field = "sorszam";
-        d << TypeDef{"DVD-k nyomtatás",
-                     "frm_NyomDVD3",
-                     "DVD-k listája",
-                     "QrDVD3",
-                     "Tov Zerodida",
-                     "TqrDVD3",
-                     8,
-                     {O("Műfaj", "mufaj", "mufaj", 4, "Műfaj"), O("Rendező", "kiado", "kiado", 4, "Rendező"),
-                      O("Nyelvi típus", "prgtipus", "prgtipus", 21, "Nyelvi típus")},
-                     dvd};
-        d << TypeDef{
-            "Kották nyomtatás",
-            "frm_NyomKotta3",
-            "Kották listája",
-            "QrVHS3",
-            "Tov Zerodida",
-            "TqrKotta3",
-            8,
-            {O("Műfaj", "mufaj", "mufaj", 99, "Műfaj"), O("Kiadó", "kiado", "kiado", 1, "Kiadó"),
-             O("Típus", "targykor", "targykor", 99, "Típus"),
-             O("Sorozat", "sorozat", "sorozat", -1, "Sorozat"),
-             O("Nyelv", "prgtipus", "prgtipus", 121, "Nyelv")},
-            {{"Azon.", "azonosito", 0, 17.2}, {"Szerző", "szerzo", 18.5, 57.2}, {"Cím", "cim", 76.7, 98.2}}};
-        return d;
-    }();
-    return defs.at(std::clamp(type, 1, 9) - 1);
+    return Types[std::clamp(type, 1, 9) - 1];
+}
+
+QList<GroupOption> optionsOf(const TypeDef& d)
+{
+    QList<GroupOption> out;
+    for (const Option& o : d.options)
+        out << GroupOption{u(o.caption), u(o.key), u(o.key), o.scope,
+                           u(o.pickCaption ? o.pickCaption : o.caption)};
+    return out;
 }
 
 struct SeamAnswer
@@ -198,8 +157,15 @@ SeamState& seam()
 GroupedInfo groupedInfo(int type)
 {
     const TypeDef& d = def(type);
-    return {u(d.windowCaption), u(d.windowName), u(d.heading), u(d.identifier),
-            u(d.brand),         u(d.layoutName), d.options};
+    const QString unit = u(d.unit);
+    const QString name = u(d.name);
+    return {name + QStringLiteral(" nyomtatás"),
+            QStringLiteral("frm_Nyom") + unit + QLatin1Char('3'),
+            name + QStringLiteral(" listája"),
+            d.identifier ? u(d.identifier) : QStringLiteral("Qr") + unit + QLatin1Char('3'),
+            u(d.brand),
+            QStringLiteral("Tqr") + unit + QLatin1Char('3'),
+            optionsOf(d)};
 }
 
 QStringList groupedQueryLines(int type)
@@ -271,12 +237,13 @@ QStringList groupedSql(int type, const GroupOption& option, int groupKey)
 ReportLayout groupedLayout(int type, const GroupOption& option)
 {
     const TypeDef& d = def(type);
+    const GroupedInfo info = groupedInfo(type);
     ReportLayout r;
     r.title = QStringLiteral("Egyszerű lista nyomtatás");
-    r.name = u(d.layoutName);
+    r.name = info.layoutName;
     const bool books = type == 1;
     const double titlesY = books ? 10.3 : 14.6;
-    Band h = pageHeader(u(d.heading), titlesY + 4.6, 1.5);
+    Band h = pageHeader(info.heading, titlesY + 4.6, 1.5);
     Band detail;
     detail.kind = BandKind::Detail;
     detail.height = books ? 5.3 : 6.6;
@@ -296,25 +263,25 @@ ReportLayout groupedLayout(int type, const GroupOption& option)
     g.elements << field(0, 1.8, 0, option.nameField(), segoe(10).asBold());
     r.bands << g << detail;
     r.bands << pageFooter(d.footerSize, standardFooterLeft(),
-                          {{ElementKind::Label, u(d.identifier)},
+                          {{ElementKind::Label, info.identifier},
                            {ElementKind::Label, QString()},
-                           {ElementKind::Label, u(d.brand)}});
+                           {ElementKind::Label, info.brand}});
     return r;
 }
 
 Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
 {
-    const TypeDef& d = def(type);
-    m_section = u(d.windowName);
+    const GroupedInfo info = groupedInfo(type);
+    m_section = info.windowName;
     setObjectName(m_section);
-    setWindowTitle(u(d.windowCaption));
+    setWindowTitle(info.windowCaption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto* group = new QGroupBox(QStringLiteral("Sorrend (csoport)"), this);
     group->setObjectName(QStringLiteral("RadioGroup1"));
     auto* gl = new QGridLayout(group);
-    const int rows = int((d.options.size() + 1) / 2);
-    for (int i = 0; i < d.options.size(); ++i) {
-        auto* b = new QRadioButton(d.options.at(i).caption, group);
+    const int rows = int((info.options.size() + 1) / 2);
+    for (int i = 0; i < info.options.size(); ++i) {
+        auto* b = new QRadioButton(info.options.at(i).caption, group);
         b->setChecked(i == 0);
         gl->addWidget(b, i % rows, i / rows);
         options << b;
@@ -365,7 +332,7 @@ void GroupedOptionsSeam::setNextAnswer(bool print, int option, bool oneGroup)
 bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey,
                        QWidget* owner)
 {
-    const TypeDef& d = def(type);
+    const QList<GroupOption> choices = groupedInfo(type).options;
     int chosen = 0;
     bool oneGroup = false;
     if (seam().testMode) {
@@ -375,7 +342,7 @@ bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKe
         seam().answers.pop_front();
         if (!a.print)
             return false;
-        chosen = std::clamp(a.option, 0, int(d.options.size()) - 1);
+        chosen = std::clamp(a.option, 0, int(choices.size()) - 1);
         oneGroup = a.oneGroup;
     } else {
         Tfrm_NyomCsop w(type, owner);
@@ -384,7 +351,7 @@ bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKe
         chosen = w.selectedOption();
         oneGroup = w.CheckBox1->isChecked();
     }
-    option = d.options.at(chosen);
+    option = choices.at(chosen);
     groupKey = -1;
     if (oneGroup) {
         // The VHS director picker opens on the director of the item last opened in an editor.

@@ -20,6 +20,18 @@ bool sameGroup(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// A horizontal line from x1 to x2 at y.
+PageItem lineItem(double x1, double x2, double y, double width, const QColor& color, BandKind band)
+{
+    PageItem l;
+    l.kind = PageItem::Line;
+    l.rect = QRectF(QPointF(x1, y), QPointF(x2, y));
+    l.lineWidth = width;
+    l.color = color;
+    l.band = band;
+    return l;
+}
+
 QString oneLine(QString s)
 {
     s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -195,15 +207,8 @@ void Paginator::emitBand(const Band& b, int row, const Placed& p, double top, in
         const double x = left + e.x;
         const double y = top + (continued ? 0.0 : e.y);
         if (e.kind == ElementKind::TopBottomBox) {
-            for (double ly : {y, y + e.h}) {
-                PageItem l;
-                l.kind = PageItem::Line;
-                l.rect = QRectF(QPointF(x, ly), QPointF(x + e.w, ly));
-                l.lineWidth = 0.2;
-                l.color = e.color;
-                l.band = b.kind;
-                m_page.items.push_back(std::move(l));
-            }
+            for (double ly : {y, y + e.h})
+                m_page.items.push_back(lineItem(x, x + e.w, ly, 0.2, e.color, b.kind));
             continue;
         }
         PageItem t;
@@ -242,19 +247,10 @@ void Paginator::emitBand(const Band& b, int row, const Placed& p, double top, in
         }
         m_page.items.push_back(std::move(t));
     }
-    auto rule = [&](double y) {
-        PageItem l;
-        l.kind = PageItem::Line;
-        l.rect = QRectF(QPointF(left, y), QPointF(right, y));
-        l.lineWidth = b.ruleWidth;
-        l.color = b.ruleColor;
-        l.band = b.kind;
-        m_page.items.push_back(std::move(l));
-    };
     if (b.ruleTop && !continued)
-        rule(top);
+        m_page.items.push_back(lineItem(left, right, top, b.ruleWidth, b.ruleColor, b.kind));
     if (b.ruleBottom)
-        rule(top + height);
+        m_page.items.push_back(lineItem(left, right, top + height, b.ruleWidth, b.ruleColor, b.kind));
 }
 
 QString Paginator::elementText(const Element& e, int row) const
@@ -310,7 +306,11 @@ QByteArray packPage(const Page& page)
             << i.font.size << i.font.bold << i.font.italic << i.font.underline << qint8(i.align)
             << i.color.rgba() << i.lineWidth;
     }
-    return qCompress(raw, 1);
+    // The compressor's buffer is sized for the worst case; a preview keeps thousands of
+    // these, so only what is used is kept.
+    QByteArray packed = qCompress(raw, 1);
+    packed.squeeze();
+    return packed;
 }
 
 Page unpackPage(const QByteArray& packed)
@@ -360,46 +360,42 @@ std::vector<Page> paginate(const ReportLayout& layout, const RowSource& source, 
 
 // ------------------------------------------------------------------ layout helpers
 
-Element label(double x, double y, const QString& text, const FontSpec& font, double w, Align align)
-{
-    Element e;
-    e.kind = ElementKind::Label;
-    e.x = x;
-    e.y = y;
-    e.w = w;
-    e.text = text;
-    e.font = font;
-    e.align = align;
-    e.autoSize = w <= 0;
-    return e;
-}
-
-Element field(double x, double y, double w, const QString& name, const FontSpec& font, Align align)
-{
-    Element e;
-    e.kind = ElementKind::Field;
-    e.x = x;
-    e.y = y;
-    e.w = w;
-    e.field = name;
-    e.font = font;
-    e.align = align;
-    e.autoSize = w <= 0;
-    return e;
-}
-
-Element systemValue(ElementKind kind, double x, double y, double w, const QString& prefix,
-                    const FontSpec& font, Align align)
+namespace {
+// The common part of the layout helpers below: a control at a place, in a font; without a
+// width it takes the width of its text.
+Element element(ElementKind kind, double x, double y, double w, const FontSpec& font, Align align)
 {
     Element e;
     e.kind = kind;
     e.x = x;
     e.y = y;
     e.w = w;
-    e.text = prefix;
     e.font = font;
     e.align = align;
     e.autoSize = w <= 0;
+    return e;
+}
+} // namespace
+
+Element label(double x, double y, const QString& text, const FontSpec& font, double w, Align align)
+{
+    Element e = element(ElementKind::Label, x, y, w, font, align);
+    e.text = text;
+    return e;
+}
+
+Element field(double x, double y, double w, const QString& name, const FontSpec& font, Align align)
+{
+    Element e = element(ElementKind::Field, x, y, w, font, align);
+    e.field = name;
+    return e;
+}
+
+Element systemValue(ElementKind kind, double x, double y, double w, const QString& prefix,
+                    const FontSpec& font, Align align)
+{
+    Element e = element(kind, x, y, w, font, align);
+    e.text = prefix;
     return e;
 }
 

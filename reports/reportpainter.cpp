@@ -3,13 +3,21 @@
 #include "textmetrics.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 
+#include <cmath>
 #include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tekavo::reports {
 
@@ -24,6 +32,159 @@ const QFont& fontFor(const FontSpec& spec)
     fonts.emplace_back(spec, reportFont(spec));
     return fonts.back().second;
 }
+// Qt's PDF engine takes two scratch buffers of 10 MB and a fresh compressor for every page
+// it writes. With the C library's default limits the freed heap is given back to the
+// system after each page and taken again for the next, so that a long report spends a
+// good part of its time in page faults. Keeping freed memory (only pages that were
+// actually touched stay resident) makes each page reuse the last one's.
+void keepFreedMemoryForPages()
+{
+#ifdef __GLIBC__
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
+// A text as the PDF engine draws it: its width on the reference (mm), and its glyphs
+// placed from the pen position on the baseline. No glyphs: the text is drawn as text (it
+// has been seen only once, does not sit on one baseline, or runs right to left).
+struct ShapedText
+{
+    double widthMm = 0;
+    bool shaped = false;
+    QList<QGlyphRun> runs;
+};
+
+// A report font as a PDF or printer device sees it, with the texts shaped in it so far.
+// Reports print the same captions and names on every row and page; shaping them once and
+// drawing the glyphs gives the same output as drawing the text, for a fraction of the work.
+struct ShapedFont
+{
+    FontSpec spec;
+    int dpiX = 0;
+    int dpiY = 0;
+    QFont font; // the report font resolved for the device
+    QHash<QString, ShapedText> texts;
+};
+
+ShapedFont& shapedFont(const FontSpec& spec, QPaintDevice* device)
+{
+    static std::vector<std::unique_ptr<ShapedFont>> fonts;
+    const int dx = device->logicalDpiX(), dy = device->logicalDpiY();
+    for (const auto& f : fonts)
+        if (f->dpiX == dx && f->dpiY == dy && f->spec == spec)
+            return *f;
+    if (fonts.size() >= 64)
+        fonts.clear();
+    auto f = std::make_unique<ShapedFont>();
+    f->spec = spec;
+    f->dpiX = dx;
+    f->dpiY = dy;
+    f->font = QFont(fontFor(spec), device);
+    fonts.push_back(std::move(f));
+    return *fonts.back();
+}
+
+QList<QGlyphRun> shape(const QFont& font, const QString& text, QPaintDevice* device)
+{
+    if (text.isRightToLeft())
+        return {};
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    QList<QGlyphRun> runs = line.glyphRuns();
+    bool oneBaseline = true;
+    double base = 0;
+    bool first = true;
+    for (QGlyphRun& r : runs) {
+        QList<QPointF> at = r.positions();
+        for (QPointF& pos : at) {
+            if (first) {
+                base = pos.y();
+                first = false;
+            }
+            oneBaseline = oneBaseline && pos.y() == base;
+            pos.setY(0);
+        }
+        r.setPositions(at);
+    }
+    return oneBaseline ? runs : QList<QGlyphRun>();
+}
+
+// Draws the lines of the text items: as shaped glyphs on PDF and printer devices, as text
+// elsewhere (the screen), and tells their widths.
+class TextPen
+{
+public:
+    explicit TextPen(QPainter& p)
+        : m_p(p), m_glyphs(p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf)
+    {
+    }
+    void setFont(const FontSpec& spec)
+    {
+        m_spec = &spec;
+        m_p.setFont(fontFor(spec));
+        m_shaped = m_glyphs && !spec.underline ? &shapedFont(spec, m_p.device()) : nullptr;
+    }
+    // What is known of a text in the current font; null where it is drawn as text.
+    const ShapedText* look(const QString& text)
+    {
+        if (!m_shaped)
+            return nullptr;
+        auto it = m_shaped->texts.find(text);
+        if (it == m_shaped->texts.end()) {
+            // Kept bounded: a report of unique texts must not grow it without end. Texts
+            // seen once are let go first; those that come again stay.
+            if (m_shaped->texts.size() >= 20000) {
+                m_shaped->texts.removeIf([](const auto& t) { return !t.value().shaped; });
+                if (m_shaped->texts.size() >= 10000)
+                    m_shaped->texts.clear();
+            }
+            // A text seen once (a title, say) is drawn as text: shaping it for later pays
+            // only when it comes again.
+            ShapedText first;
+            first.widthMm = textWidthMm(text, *m_spec);
+            return &m_shaped->texts.insert(text, first).value();
+        }
+        if (!it->shaped) {
+            it->runs = shape(m_shaped->font, text, m_p.device());
+            it->shaped = true;
+        }
+        return &it.value();
+    }
+    double widthMm(const QString& text, const ShapedText* s) const
+    {
+        return s ? s->widthMm : textWidthMm(text, *m_spec);
+    }
+    // One line with its baseline starting at `pos`.
+    void draw(const QPointF& pos, const QString& text, const ShapedText* s)
+    {
+        if (!s || s->runs.isEmpty()) {
+            m_p.drawText(pos, text);
+            return;
+        }
+        // The pen position in the engine's fixed-point units, as drawing the text takes it.
+        const QPointF at(std::trunc(pos.x() * 64) / 64, pos.y());
+        for (const QGlyphRun& r : s->runs)
+            m_p.drawGlyphRun(at, r);
+    }
+
+private:
+    QPainter& m_p;
+    const bool m_glyphs;
+    const FontSpec* m_spec = nullptr;
+    ShapedFont* m_shaped = nullptr;
+};
 } // namespace
 
 void paintPage(QPainter& p, const Page& page, double k)
@@ -31,6 +192,7 @@ void paintPage(QPainter& p, const Page& page, double k)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    TextPen text(p);
     const FontSpec* current = nullptr;
     QColor pen;
     for (const PageItem& i : page.items) {
@@ -46,7 +208,7 @@ void paintPage(QPainter& p, const Page& page, double k)
         }
         if (!current || !(*current == i.font)) {
             current = &i.font;
-            p.setFont(fontFor(i.font));
+            text.setFont(i.font);
         }
         if (pen != i.color) {
             p.setPen(i.color);
@@ -57,9 +219,11 @@ void paintPage(QPainter& p, const Page& page, double k)
         // Wrapped text is already broken to its box; a single line is cut at the box's
         // edge only when it is wider (clipping costs in PDF).
         bool clip = false;
+        const ShapedText* single = nullptr;
         double singleWidth = -1;
         if (i.lines.size() == 1) {
-            singleWidth = textWidthMm(i.lines.first(), i.font) * k;
+            single = text.look(i.lines.first());
+            singleWidth = text.widthMm(i.lines.first(), single) * k;
             clip = singleWidth > box.width() + 0.5;
         }
         if (clip) {
@@ -68,12 +232,13 @@ void paintPage(QPainter& p, const Page& page, double k)
         }
         double y = box.top() + ascent;
         for (const QString& line : i.lines) {
+            const ShapedText* s = singleWidth >= 0 ? single : text.look(line);
             double x = box.left();
             if (i.align != Align::Left) {
-                const double w = singleWidth >= 0 ? singleWidth : textWidthMm(line, i.font) * k;
+                const double w = singleWidth >= 0 ? singleWidth : text.widthMm(line, s) * k;
                 x = i.align == Align::Right ? box.right() - w : box.left() + (box.width() - w) / 2;
             }
-            p.drawText(QPointF(x, y), line);
+            text.draw(QPointF(x, y), line, s);
             y += i.lineHeight * k;
         }
         if (clip)
@@ -92,6 +257,7 @@ struct PdfSink::Impl
 
 PdfSink::PdfSink(const QString& fileName, const QString& title, double w, double h) : d(new Impl)
 {
+    keepFreedMemoryForPages();
     d->writer = std::make_unique<QPdfWriter>(fileName);
     d->writer->setTitle(title);
     d->writer->setCreator(QStringLiteral("Tov Tekavo"));
@@ -150,6 +316,7 @@ bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pa
                 int toPage)
 {
     printer.setFullPage(true);
+    keepFreedMemoryForPages();
     QPainter p;
     if (!p.begin(&printer))
         return false;

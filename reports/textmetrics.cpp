@@ -1,10 +1,14 @@
 #include "textmetrics.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QTextLayout>
 
+#include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,14 +30,44 @@ QPaintDevice* referenceDevice()
     return &img;
 }
 
-// The few fonts of the reports; a linear look-up is faster than hashing a key.
-const QFontMetricsF& metrics(const FontSpec& f)
+// Letters whose advances add up to the width of any text made of them in the fonts the
+// reports use: Latin letters, digits and signs. The fonts have no ligatures on by default,
+// and kerning is off; the tests hold this against measured widths.
+constexpr char16_t LetterLimit = 0x250;
+bool plainLetter(char16_t u)
 {
-    static std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> cache;
+    return u >= 0x20 && u < LetterLimit && !(u >= 0x7f && u < 0xa0) && u != 0xad;
+}
+
+// What is known of one font of the reports: its metrics, the advances of its letters and
+// the widths of other texts measured in it so far. Reports print the same captions, names
+// and numbers over and over, and shaping a text costs far more than adding up a few
+// advances or looking a width up.
+struct FontData
+{
+    explicit FontData(const FontSpec& f) : metrics(reportFont(f), referenceDevice())
+    {
+        height = metrics.height() * MmPerDot;
+        ascent = metrics.ascent() * MmPerDot;
+        byLetters = QFontInfo(reportFont(f)).family().startsWith(QLatin1String("Liberation"));
+        advances.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+    QFontMetricsF metrics;
+    double height;
+    double ascent;
+    bool byLetters;                           // widths are sums of letter advances
+    std::array<double, LetterLimit> advances; // dots; NaN until measured
+    QHash<QString, double> widths;            // mm, of texts with other characters
+};
+
+// The few fonts of the reports; a linear look-up is faster than hashing a key.
+FontData& fontData(const FontSpec& f)
+{
+    static std::vector<std::pair<FontSpec, std::unique_ptr<FontData>>> cache;
     for (const auto& c : cache)
         if (c.first == f)
             return *c.second;
-    cache.emplace_back(f, std::make_unique<QFontMetricsF>(reportFont(f), referenceDevice()));
+    cache.emplace_back(f, std::make_unique<FontData>(f));
     return *cache.back().second;
 }
 } // namespace
@@ -66,17 +100,44 @@ QFont reportFont(const FontSpec& spec)
 
 double textWidthMm(const QString& text, const FontSpec& font)
 {
-    return metrics(font).horizontalAdvance(text) * MmPerDot;
+    FontData& d = fontData(font);
+    if (d.byLetters) {
+        // Advances are whole 64ths of a dot, so the sum is exact and equals the measured width.
+        double sum = 0;
+        bool plain = true;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (!plainLetter(u)) {
+                plain = false;
+                break;
+            }
+            double& a = d.advances[u];
+            if (std::isnan(a))
+                a = d.metrics.horizontalAdvance(QString(c));
+            sum += a;
+        }
+        if (plain)
+            return sum * MmPerDot;
+    }
+    const auto it = d.widths.constFind(text);
+    if (it != d.widths.constEnd())
+        return it.value();
+    // Kept bounded: a report of unique texts must not grow it without end.
+    if (d.widths.size() >= 20000)
+        d.widths.clear();
+    const double w = d.metrics.horizontalAdvance(text) * MmPerDot;
+    d.widths.insert(text, w);
+    return w;
 }
 
 double lineHeightMm(const FontSpec& font)
 {
-    return metrics(font).height() * MmPerDot;
+    return fontData(font).height;
 }
 
 double ascentMm(const FontSpec& font)
 {
-    return metrics(font).ascent() * MmPerDot;
+    return fontData(font).ascent;
 }
 
 QStringList wrapText(const QString& text, const FontSpec& font, double widthMm)
