@@ -1,7 +1,7 @@
 // Tov_Tekavo: the home media library catalogue.
 #include "apperror.h"
 #include "basicservices.h"
-#include "memorytuning.h"
+#include "memorypolicy.h"
 #include "messages.h"
 #include "tfrm_main.h"
 #include "wheelkeys.h"

@@ -7,7 +7,7 @@
 #include "basicservices.h"
 #include "beall.h"
 #include "benchutil.h"
-#include "memorytuning.h"
+#include "memorypolicy.h"
 #include "messages.h"
 #include "searchindex.h"
 #include "store.h"

@@ -1,5 +1,7 @@
 #include "reportpainter.h"
 
+#include "memorypolicy.h"
+
 #include "textmetrics.h"
 
 #include <QFile>
@@ -15,10 +17,6 @@
 #include <cmath>
 #include <memory>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace tekavo::reports {
 
 namespace {
@@ -31,22 +29,6 @@ const QFont& fontFor(const FontSpec& spec)
             return f.second;
     fonts.emplace_back(spec, reportFont(spec));
     return fonts.back().second;
-}
-// Qt's PDF engine takes two scratch buffers of 10 MB and a fresh compressor for every page
-// it writes. With the C library's default limits the freed heap is given back to the
-// system after each page and taken again for the next, so that a long report spends a
-// good part of its time in page faults. Keeping freed memory (only pages that were
-// actually touched stay resident) makes each page reuse the last one's.
-void keepFreedMemoryForPages()
-{
-#ifdef __GLIBC__
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-        return true;
-    }();
-    Q_UNUSED(done);
-#endif
 }
 
 // A text as the PDF engine draws it: its width on the reference (mm), and its glyphs
@@ -249,6 +231,9 @@ void paintPage(QPainter& p, const Page& page, double k)
 
 struct PdfSink::Impl
 {
+    // Qt's PDF engine takes two scratch buffers of 10 MB and a fresh compressor for every
+    // page it writes: kept while the file is written, they are not faulted in again per page.
+    KeepFreedMemory keep;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     bool first = true;
@@ -257,7 +242,6 @@ struct PdfSink::Impl
 
 PdfSink::PdfSink(const QString& fileName, const QString& title, double w, double h) : d(new Impl)
 {
-    keepFreedMemoryForPages();
     d->writer = std::make_unique<QPdfWriter>(fileName);
     d->writer->setTitle(title);
     d->writer->setCreator(QStringLiteral("Tov Tekavo"));
@@ -316,7 +300,7 @@ bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pa
                 int toPage)
 {
     printer.setFullPage(true);
-    keepFreedMemoryForPages();
+    const KeepFreedMemory keep; // the same buffers for every page, see PdfSink
     QPainter p;
     if (!p.begin(&printer))
         return false;
