@@ -132,14 +132,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs = std::max(3, a.contains(QStringLiteral("--runs"))
-                                     ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt()
-                                     : 5);
+    const QString db = bench::option(a, "--db");
+    const int runs = std::max(3, bench::runsOption(a, 5));
     const QString keep =
         a.contains(QStringLiteral("--keep")) ? a.value(a.indexOf(QStringLiteral("--keep")) + 1) : QString();
     QTemporaryDir home;
-    InitBasicServices(home.path(), home.filePath(QStringLiteral("common")));
+    bench::useOwnHome(home);
     MessageSeam::enableTestMode();
     if (a.contains(QStringLiteral("--child")))
         return child(a.value(a.indexOf(QStringLiteral("--child")) + 1), db, runs, keep);

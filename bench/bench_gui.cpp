@@ -126,11 +126,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs =
-        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 7;
+    const QString db = bench::option(a, "--db");
+    const int runs = bench::runsOption(a, 7);
     QTemporaryDir home;
-    InitBasicServices(home.path(), home.filePath(QStringLiteral("common")));
+    bench::useOwnHome(home);
     QDir().mkpath(SettingsFolder);
     {
         QFile ini(SettingsFile);

@@ -36,9 +36,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString source = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs =
-        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 3;
+    const QString source = bench::option(a, "--db");
+    const int runs = bench::runsOption(a, 3);
     std::vector<double> rebuild, upgrade;
     try {
         for (int i = 0; i < runs; ++i) {

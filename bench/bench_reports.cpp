@@ -137,10 +137,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
     const QStringList a = app.arguments();
-    const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs = std::max(1, a.contains(QStringLiteral("--runs"))
-                                     ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt()
-                                     : 3);
+    const QString db = bench::option(a, "--db");
+    const int runs = std::max(1, bench::runsOption(a, 3));
     const bool all = a.contains(QStringLiteral("--all"));
     const QString only =
         a.contains(QStringLiteral("--only")) ? a.value(a.indexOf(QStringLiteral("--only")) + 1) : QString();

@@ -59,11 +59,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString db = a.value(a.indexOf(QStringLiteral("--db")) + 1);
-    const int runs =
-        a.contains(QStringLiteral("--runs")) ? a.value(a.indexOf(QStringLiteral("--runs")) + 1).toInt() : 5;
+    const QString db = bench::option(a, "--db");
+    const int runs = bench::runsOption(a, 5);
     QTemporaryDir home;
-    InitBasicServices(home.path(), home.filePath(QStringLiteral("common")));
+    bench::useOwnHome(home);
 
     // ---- content list, on a copy whose lists give at least 100,000 lines
     {
