@@ -755,12 +755,9 @@ bool Query::openKeyPaged(const QString& text)
                 m_baseFields = m_store->fieldNames(m_baseTable);
                 return true;
             }
-            // No join can repeat a row: count, and read only the first keys now.
-            const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
-            Statement count(*m_store, QStringLiteral("SELECT COUNT(*) ") + fromPart + orderless);
-            count.bind(m_params);
-            count.step();
-            m_count = int(count.int64(0));
+            // No join can repeat a row: the first keys now, and the count only when they
+            // were not all of them, so that a word found in few rows, or in none, costs
+            // one pass over the view instead of two.
             Statement keys(*m_store, m_keySql);
             keys.bind(m_params);
             QElapsedTimer firstStep;
@@ -768,15 +765,24 @@ bool Query::openKeyPaged(const QString& text)
             while (int(m_keys.size()) < FirstKeys && keys.step())
                 m_keys.push_back(keys.int64(0));
             m_keysComplete = int(m_keys.size()) < FirstKeys;
-            // A slow first step means the store sorted every row already: the rest
-            // of the keys come cheaply now and would cost the whole sort again later.
+            // A slow start means the store sorted or searched through every row already:
+            // the rest of the keys come cheaply now and would cost that pass again later.
             if (!m_keysComplete && firstStep.elapsed() > 5) {
                 while (keys.step())
                     m_keys.push_back(keys.int64(0));
                 m_keysComplete = true;
             }
-            if (m_keysComplete)
+            if (m_keysComplete) {
                 m_count = int(m_keys.size());
+            } else {
+                // Counted while the key statement still holds its read, so that both see
+                // the same rows.
+                const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
+                Statement count(*m_store, QStringLiteral("SELECT COUNT(*) ") + fromPart + orderless);
+                count.bind(m_params);
+                count.step();
+                m_count = int(count.int64(0));
+            }
         } else {
             Statement keys(*m_store, keySql);
             keys.bind(m_params);
