@@ -9,18 +9,18 @@
 #include <QTemporaryDir>
 
 // Program and settings folders of a test's own in a temporary folder, with a new
-// catalogue in it, for tests that start the program's windows from the settings file.
+// catalogue in it, for tests of the windows and services that read the settings file.
 struct TestHome
 {
     QTemporaryDir dir;
     // The catalogue the settings file names; a test may point it elsewhere before writing them.
     QString db;
 
-    TestHome()
+    explicit TestHome(const QString& catalogueFolder = QStringLiteral("katalogus"))
     {
         tekavo::InitBasicServices(dir.filePath(QStringLiteral("prog")),
                                   dir.filePath(QStringLiteral("common")));
-        db = dir.filePath(QStringLiteral("katalogus"));
+        db = dir.filePath(catalogueFolder);
         tekavo::Store::createCatalogue(db);
     }
 
