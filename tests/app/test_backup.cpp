@@ -4,6 +4,7 @@
 #include "basicservices.h"
 #include "snapshot.h"
 #include "store.h"
+#include "testhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 #include <zip.h>
 
@@ -78,27 +81,21 @@ void extract(const QString& archive, const QString& folder)
 class TestBackup : public QObject
 {
     Q_OBJECT
-    QTemporaryDir* m_dir = nullptr;
-    QString m_db;
+    std::unique_ptr<TestHome> m_home;
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init()
     {
-        delete m_dir;
-        m_dir = new QTemporaryDir;
-        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
-        m_db = m_dir->filePath(QStringLiteral("Data"));
-        Store::createCatalogue(m_db);
-        Store s;
-        s.open(m_db);
-        s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon, ar) VALUES "
-                              "(1, 1, 'Egri csillagok', 'Gárdonyi Géza', 1, 1, 100), "
-                              "(2, 1, 'Árvácska', 'Móricz Zsigmond', 2, 1, 200)"));
+        m_home.reset(); // the last test's folders go before the next are made
+        m_home = std::make_unique<TestHome>(QStringLiteral("Data"));
+        m_home->exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon, ar) VALUES "
+                                    "(1, 1, 'Egri csillagok', 'Gárdonyi Géza', 1, 1, 100), "
+                                    "(2, 1, 'Árvácska', 'Móricz Zsigmond', 2, 1, 200)"));
     }
 
-    void cleanupTestCase() { delete m_dir; }
+    void cleanupTestCase() { m_home.reset(); }
 
     void proposedNameAndFolder()
     {
@@ -109,14 +106,14 @@ private Q_SLOTS:
 
     void everyFileUnderItsRelativePath()
     {
-        writeFile(m_db + QStringLiteral("/Képek/borító.jpg"), "JPEGDATA");
-        writeFile(m_db + QStringLiteral("/Képek/régi/a.txt"), QByteArray(5000, 'a'));
-        writeFile(m_db + QStringLiteral("/.rejtett"), "hidden");
-        writeFile(m_db + QStringLiteral("/tekavo.db-journal"), "stale journal");
+        writeFile(m_home->db + QStringLiteral("/Képek/borító.jpg"), "JPEGDATA");
+        writeFile(m_home->db + QStringLiteral("/Képek/régi/a.txt"), QByteArray(5000, 'a'));
+        writeFile(m_home->db + QStringLiteral("/.rejtett"), "hidden");
+        writeFile(m_home->db + QStringLiteral("/tekavo.db-journal"), "stale journal");
         // The archive inside the folder never holds itself; an old one beside it goes in as a file.
-        writeFile(m_db + QStringLiteral("/Archiv/regi.zip"), "old");
-        const QString archive = m_db + QStringLiteral("/Archiv/uj.zip");
-        const BackupResult r = WriteBackupArchive(m_db, archive);
+        writeFile(m_home->db + QStringLiteral("/Archiv/regi.zip"), "old");
+        const QString archive = m_home->db + QStringLiteral("/Archiv/uj.zip");
+        const BackupResult r = WriteBackupArchive(m_home->db, archive);
         QStringList methods;
         const auto entries = readArchive(archive, &methods);
         QCOMPARE(QStringList(entries.keys()),
@@ -138,9 +135,9 @@ private Q_SLOTS:
 
     void theCatalogueIsASnapshotThatOpens()
     {
-        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
-        WriteBackupArchive(m_db, archive);
-        const QString restored = m_dir->filePath(QStringLiteral("vissza"));
+        const QString archive = m_home->dir.filePath(QStringLiteral("a.zip"));
+        WriteBackupArchive(m_home->db, archive);
+        const QString restored = m_home->dir.filePath(QStringLiteral("vissza"));
         extract(archive, restored);
         Store s;
         s.open(restored);
@@ -148,8 +145,8 @@ private Q_SLOTS:
         QVERIFY(check.step());
         QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
         QByteArray before, after;
-        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("list"), QStringLiteral("--type"),
-                            QStringLiteral("1")},
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_home->db, QStringLiteral("list"),
+                            QStringLiteral("--type"), QStringLiteral("1")},
                            &before),
                  0);
         QCOMPARE(runTekavo({QStringLiteral("--db"), restored, QStringLiteral("list"),
@@ -179,21 +176,21 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, archive);
         QFETCH(QString, message);
-        const QString target = m_dir->filePath(archive);
+        const QString target = m_home->dir.filePath(archive);
         const QByteArray catalogue = [&] {
-            QFile f(m_db + QStringLiteral("/tekavo.db"));
+            QFile f(m_home->db + QStringLiteral("/tekavo.db"));
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
         try {
-            WriteBackupArchive(m_dir->filePath(folder), target);
+            WriteBackupArchive(m_home->dir.filePath(folder), target);
             QFAIL("no error");
         } catch (const BackupError& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         if (!archive.endsWith(QLatin1String("tekavo.db")))
             QVERIFY(!QFileInfo::exists(target));
-        QFile f(m_db + QStringLiteral("/tekavo.db"));
+        QFile f(m_home->db + QStringLiteral("/tekavo.db"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), catalogue); // the catalogue untouched
     }
@@ -202,22 +199,22 @@ private Q_SLOTS:
     {
         if (geteuid() == 0)
             QSKIP("root reads every file");
-        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
+        const QString archive = m_home->dir.filePath(QStringLiteral("a.zip"));
         writeFile(archive, "the archive of this morning");
-        writeFile(m_db + QStringLiteral("/titok.txt"), "x");
-        QFile::setPermissions(m_db + QStringLiteral("/titok.txt"), QFileDevice::WriteOwner);
-        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_db, archive));
+        writeFile(m_home->db + QStringLiteral("/titok.txt"), "x");
+        QFile::setPermissions(m_home->db + QStringLiteral("/titok.txt"), QFileDevice::WriteOwner);
+        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_home->db, archive));
         QFile f(archive);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("the archive of this morning"));
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(m_home->dir.path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("a.zip")});
     }
 
     void cancelLeavesNoFile()
     {
-        writeFile(m_db + QStringLiteral("/nagy.bin"), QByteArray(4 << 20, 'x'));
-        const QString archive = m_dir->filePath(QStringLiteral("a.zip"));
+        writeFile(m_home->db + QStringLiteral("/nagy.bin"), QByteArray(4 << 20, 'x'));
+        const QString archive = m_home->dir.filePath(QStringLiteral("a.zip"));
         std::atomic<bool> cancel{false};
         BackupOptions o;
         o.cancel = &cancel;
@@ -225,8 +222,8 @@ private Q_SLOTS:
             if (share > 0.1)
                 cancel = true;
         };
-        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_db, archive, o));
-        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
+        QVERIFY_THROWS_EXCEPTION(BackupError, WriteBackupArchive(m_home->db, archive, o));
+        QCOMPARE(QDir(m_home->dir.path()).entryList({QStringLiteral("a.zip*")}, QDir::Files | QDir::Hidden),
                  QStringList());
     }
 
@@ -242,16 +239,16 @@ private Q_SLOTS:
                  "for i in $(seq 1 400); do \"%1\" --db \"%2\" sql \"BEGIN; UPDATE konyv SET ar = ar + 7 "
                  "WHERE az = 1; UPDATE konyv SET ar = ar - 7 WHERE az = 2; COMMIT\" >/dev/null || exit "
                  "1; done")
-                 .arg(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), m_db)});
+                 .arg(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), m_home->db)});
         writer.start();
         QVERIFY(writer.waitForStarted());
         int taken = 0;
         QElapsedTimer clock;
         clock.start();
         while (writer.state() == QProcess::Running && clock.elapsed() < 4000 && taken < 40) {
-            const QString archive = m_dir->filePath(QStringLiteral("w%1.zip").arg(taken));
-            WriteBackupArchive(m_db, archive);
-            const QString restored = m_dir->filePath(QStringLiteral("w%1").arg(taken));
+            const QString archive = m_home->dir.filePath(QStringLiteral("w%1.zip").arg(taken));
+            WriteBackupArchive(m_home->db, archive);
+            const QString restored = m_home->dir.filePath(QStringLiteral("w%1").arg(taken));
             extract(archive, restored);
             QVERIFY(!QFileInfo::exists(restored + QStringLiteral("/tekavo.db-journal")));
             Store s;
@@ -271,22 +268,23 @@ private Q_SLOTS:
 
     void commandLine()
     {
-        writeFile(m_db + QStringLiteral("/Képek/a.txt"), "a");
-        const QString archive = m_dir->filePath(QStringLiteral("cli.zip"));
+        writeFile(m_home->db + QStringLiteral("/Képek/a.txt"), "a");
+        const QString archive = m_home->dir.filePath(QStringLiteral("cli.zip"));
         QByteArray out, err;
-        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("backup"), QStringLiteral("--to"),
-                            archive},
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_home->db, QStringLiteral("backup"),
+                            QStringLiteral("--to"), archive},
                            &out, &err),
                  0);
         QVERIFY(out.startsWith("Mentés kész: "));
         QCOMPARE(QStringList(readArchive(archive).keys()),
                  QStringList({QStringLiteral("Képek/a.txt"), QStringLiteral("tekavo.db")}));
-        QCOMPARE(runTekavo({QStringLiteral("--db"), m_dir->filePath(QStringLiteral("nincs")),
+        QCOMPARE(runTekavo({QStringLiteral("--db"), m_home->dir.filePath(QStringLiteral("nincs")),
                             QStringLiteral("backup"), QStringLiteral("--to"), archive},
                            &out, &err),
                  1);
         QVERIFY(QString::fromUtf8(err).startsWith(QStringLiteral("Hiba az archiválás közben\n")));
-        QCOMPARE(runTekavo({QStringLiteral("--db"), m_db, QStringLiteral("backup"), QStringLiteral("--nem")}),
+        QCOMPARE(runTekavo(
+                     {QStringLiteral("--db"), m_home->db, QStringLiteral("backup"), QStringLiteral("--nem")}),
                  64);
     }
 };

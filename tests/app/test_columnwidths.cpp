@@ -4,6 +4,7 @@
 #include "beall.h"
 #include "messages.h"
 #include "store.h"
+#include "testhome.h"
 #include "tfrm_main.h"
 #include "viewlogic.h"
 
@@ -18,11 +19,6 @@
 #include <QTest>
 
 using namespace tekavo;
-
-// The web addresses point at a closed port on this machine: no test reaches the internet
-// (the news check 10 s after the main window shows, the ISBN button).
-static const QByteArray OfflineWeb =
-    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
 
 class TestColumnWidths : public QObject
 {
@@ -76,23 +72,10 @@ private Q_SLOTS:
     void titlesAndIsbnInFull()
     {
         QFETCH(int, fontSize);
-        QTemporaryDir dir;
-        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
-        const QString db = dir.filePath(QStringLiteral("katalogus"));
-        Store::createCatalogue(db);
-        {
-            Store s;
-            s.open(db);
-            s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, isbn, sorszam, polcon) VALUES "
-                                  "(1, 1, 'Kovács János', 'Egri csillagok', '9789635041234', 1, 1)"));
-        }
-        QDir().mkpath(SettingsFolder);
-        {
-            QFile f(SettingsFile);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("[Database]\r\nPath=" + db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\nFontSize=" +
-                    QByteArray::number(fontSize) + "\r\n" + OfflineWeb);
-        }
+        TestHome home;
+        home.exec(QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, isbn, sorszam, polcon) VALUES "
+                                 "(1, 1, 'Kovács János', 'Egri csillagok', '9789635041234', 1, 1)"));
+        QVERIFY(home.writeSettings("FontSize=" + QByteArray::number(fontSize) + "\r\n"));
         Beall = TBeall();
         Tfrm_Main w;
         w.show();

@@ -7,6 +7,7 @@
 #include "shell.h"
 #include "store.h"
 #include "storeerror.h"
+#include "testhome.h"
 #include "tfrm_inpstr.h"
 #include "tfrm_main.h"
 #include "viewmodel.h"
@@ -36,38 +37,22 @@
 
 using namespace tekavo;
 
-// The web addresses point at a closed port on this machine: no test reaches the internet
-// (the news check 10 s after the main window shows, the ISBN button).
-static const QByteArray OfflineWeb =
-    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir* m_dir = nullptr;
-    QString m_db;
-
-    void writeSettings(const QByteArray& extra = {})
-    {
-        QDir().mkpath(SettingsFolder);
-        QFile f(SettingsFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" +
-                OfflineWeb + extra);
-    }
+    std::unique_ptr<TestHome> m_home;
 
     void fill()
     {
-        Store s;
-        s.open(m_db);
-        s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, "
-                              "targykor_nev, sorszam, polcon) VALUES "
-                              "(1, 1, 'Kovács János', 'Egri csillagok', 'Móra', 'Regény', 'Irodalom', 1, 1),"
-                              "(2, 1, 'Jókai Mór', 'Az arany ember', 'Magvető', 'Regény', 'Irodalom', 2, 1),"
-                              "(3, 1, 'Kovács Éva', 'Ábécés könyv', 'Móra', 'Ifjúsági', 'Nyelv', 3, 1),"
-                              "(4, 5, 'Omega', 'Gyöngyhajú lány', 'Hungaroton', 'Rock', NULL, 1, 1),"
-                              "(5, 5, 'Illés', 'Little Richard', 'Hungaroton', 'Rock', NULL, 2, 0)"));
+        m_home->exec(
+            QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, "
+                           "targykor_nev, sorszam, polcon) VALUES "
+                           "(1, 1, 'Kovács János', 'Egri csillagok', 'Móra', 'Regény', 'Irodalom', 1, 1),"
+                           "(2, 1, 'Jókai Mór', 'Az arany ember', 'Magvető', 'Regény', 'Irodalom', 2, 1),"
+                           "(3, 1, 'Kovács Éva', 'Ábécés könyv', 'Móra', 'Ifjúsági', 'Nyelv', 3, 1),"
+                           "(4, 5, 'Omega', 'Gyöngyhajú lány', 'Hungaroton', 'Rock', NULL, 1, 1),"
+                           "(5, 5, 'Illés', 'Little Richard', 'Hungaroton', 'Rock', NULL, 2, 0)"));
     }
 
     Tfrm_Main* make()
@@ -88,19 +73,16 @@ private Q_SLOTS:
 
     void init()
     {
-        delete m_dir;
-        m_dir = new QTemporaryDir;
-        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
-        m_db = m_dir->filePath(QStringLiteral("katalogus"));
-        Store::createCatalogue(m_db);
+        m_home.reset(); // the last test's folders go before the next are made
+        m_home = std::make_unique<TestHome>();
         fill();
-        writeSettings();
+        QVERIFY(m_home->writeSettings());
         MessageSeam::takeShown();
         ShellSeam::takeOpened();
         Beall = TBeall();
     }
 
-    void cleanupTestCase() { delete m_dir; }
+    void cleanupTestCase() { m_home.reset(); }
 
     void firstStartCreatesAnEmptyCatalogue()
     {
@@ -117,12 +99,12 @@ private Q_SLOTS:
 
     void foreignFolderFailsStart()
     {
-        QFile other(m_dir->filePath(QStringLiteral("idegen/x.txt")));
-        QDir().mkpath(m_dir->filePath(QStringLiteral("idegen")));
+        QFile other(m_home->dir.filePath(QStringLiteral("idegen/x.txt")));
+        QDir().mkpath(m_home->dir.filePath(QStringLiteral("idegen")));
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
-        m_db = m_dir->filePath(QStringLiteral("idegen"));
-        writeSettings();
+        m_home->db = m_home->dir.filePath(QStringLiteral("idegen"));
+        QVERIFY(m_home->writeSettings());
         std::unique_ptr<Tfrm_Main> w(make());
         QVERIFY(w->startFailed());
         const auto shown = MessageSeam::takeShown();
@@ -130,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Adatbázis megnyitása sikertelen\r\n")));
         QCOMPARE(w->tabs()->count(), 0);
         w->close();
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("idegen/tekavo.db"))));
+        QVERIFY(!QFileInfo::exists(m_home->dir.filePath(QStringLiteral("idegen/tekavo.db"))));
     }
 
     // A folder of Paradox tables and no catalogue: the question names the number of
@@ -145,13 +127,13 @@ private Q_SLOTS:
     void paradoxFolderIsOfferedForImport()
     {
         QFETCH(bool, yes);
-        m_db = m_dir->filePath(QStringLiteral("regi"));
-        QDir().mkpath(m_db);
-        QVERIFY(writeParadox(QDir(m_db).filePath("TIPUS.DB"),
+        m_home->db = m_home->dir.filePath(QStringLiteral("regi"));
+        QDir().mkpath(m_home->db);
+        QVERIFY(writeParadox(QDir(m_home->db).filePath("TIPUS.DB"),
                              {{"tipus", pxfAutoInc, 4}, {"tipus_nev", pxfAlpha, 30}}, 1,
                              {{1, QString::fromUtf8("Könyv")}, {5, QString::fromUtf8("Bakelit")}}));
         QVERIFY(
-            writeParadox(QDir(m_db).filePath("Konyv.db"),
+            writeParadox(QDir(m_home->db).filePath("Konyv.db"),
                          {{"az", pxfAutoInc, 4},
                           {"tipus", pxfShort, 2},
                           {"szerzo", pxfAlpha, 255},
@@ -163,14 +145,14 @@ private Q_SLOTS:
                            true, QString::fromUtf8("Eger ostroma, 1552.")},
                           {8, 1, QString::fromUtf8("Weöres Sándor"), QString::fromUtf8("Bóbita"), true},
                           {9, 5, QString::fromUtf8("Omega"), QString::fromUtf8("Tízezer lépés"), false}}));
-        const QStringList files = QDir(m_db).entryList(QDir::Files, QDir::Name);
+        const QStringList files = QDir(m_home->db).entryList(QDir::Files, QDir::Name);
         QByteArray before;
         for (const QString& f : files) {
-            QFile file(QDir(m_db).filePath(f));
+            QFile file(QDir(m_home->db).filePath(f));
             QVERIFY(file.open(QIODevice::ReadOnly));
             before += file.readAll();
         }
-        writeSettings();
+        QVERIFY(m_home->writeSettings());
         MessageSeam::setNextAnswer(yes);
         std::unique_ptr<Tfrm_Main> w(make());
         const auto shown = MessageSeam::takeShown();
@@ -183,7 +165,7 @@ private Q_SLOTS:
             QVERIFY(shown.last().text.contains(QStringLiteral("nincs átvéve")));
             QVERIFY(w->startFailed());
             QCOMPARE(w->tabs()->count(), 0);
-            QCOMPARE(QDir(m_db).entryList(QDir::Files, QDir::Name), files);
+            QCOMPARE(QDir(m_home->db).entryList(QDir::Files, QDir::Name), files);
             return;
         }
         QCOMPARE(shown.size(), 2);
@@ -194,12 +176,12 @@ private Q_SLOTS:
         // The old files are as they were; the new catalogue lies beside them.
         QByteArray after;
         for (const QString& f : files) {
-            QFile file(QDir(m_db).filePath(f));
+            QFile file(QDir(m_home->db).filePath(f));
             QVERIFY(file.open(QIODevice::ReadOnly));
             after += file.readAll();
         }
         QCOMPARE(after, before);
-        QVERIFY(QFileInfo::exists(QDir(m_db).filePath(QStringLiteral("tekavo.db"))));
+        QVERIFY(QFileInfo::exists(QDir(m_home->db).filePath(QStringLiteral("tekavo.db"))));
         // The books, numbered by the upgrade in key order.
         QCOMPARE(w->itemQuery().recordCount(), 2);
         QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QStringLiteral("Egri csillagok"));
@@ -212,7 +194,7 @@ private Q_SLOTS:
 
     void tabsAndHiddenTypes()
     {
-        writeSettings("[VisibleTabs]\r\nTab0=0\r\nTab2=0\r\n");
+        QVERIFY(m_home->writeSettings({}, "[VisibleTabs]\r\nTab0=0\r\nTab2=0\r\n"));
         std::unique_ptr<Tfrm_Main> w(make());
         QCOMPARE(w->tabs()->count(), 8);
         QCOMPARE(w->tabs()->tabText(0), QStringLiteral("CD-program"));
@@ -378,14 +360,14 @@ private Q_SLOTS:
         int page = 0, pageSize = 0;
         {
             Store s;
-            s.open(m_db);
+            s.open(m_home->db);
             Query q(&s);
             page =
                 QueryInt(q, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'beallit'"), 0);
             pageSize = QueryInt(q, QStringLiteral("PRAGMA page_size"), 0);
         }
         QVERIFY(page > 1 && pageSize > 0);
-        QFile file(m_db + QStringLiteral("/tekavo.db"));
+        QFile file(m_home->db + QStringLiteral("/tekavo.db"));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.seek(qint64(page - 1) * pageSize));
         file.write(QByteArray(pageSize, '\xA5'));
@@ -412,7 +394,7 @@ private Q_SLOTS:
     {
         {
             Store s;
-            s.open(m_db);
+            s.open(m_home->db);
             s.exec(QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 409) "
                 "INSERT INTO konyv (az, tipus, szerzo, cim, sorszam, polcon) "
@@ -431,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 403);
 
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         QElapsedTimer t;
         t.start();
@@ -465,7 +447,7 @@ private Q_SLOTS:
         w->searchBox()->setText(QStringLiteral("x")); // the search texts are in memory now
         w->searchBox()->clear();
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         QElapsedTimer t;
         t.start();
@@ -485,7 +467,7 @@ private Q_SLOTS:
         std::unique_ptr<Tfrm_Main> w(make());
         QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 1));
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE konyv SET polcon = 0, kolcsonadva = 'Alice', datum = '2026-12-01' "
                                   "WHERE az = 1"));
         MessageSeam::setNextAnswer(true);
@@ -532,7 +514,7 @@ private Q_SLOTS:
         std::unique_ptr<Tfrm_Main> w(make());
         QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 2));
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         MessageSeam::setNextAnswer(true);
         InputSeam::setNextAnswer(QStringLiteral("Bob"));

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "shell.h"
 #include "store.h"
+#include "testhome.h"
 #include "tfrm_beallit.h"
 #include "tfrm_inpstr.h"
 #include "tfrm_lista.h"
@@ -33,30 +34,15 @@
 
 using namespace tekavo;
 
-// The web addresses point at a closed port on this machine: no test reaches the internet
-// (the news check 10 s after the main window shows, the ISBN button).
-static const QByteArray OfflineWeb =
-    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
-
 class TestOtherWindows : public QObject
 {
     Q_OBJECT
-    QTemporaryDir* m_dir = nullptr;
-    QString m_db;
-
-    void writeSettings()
-    {
-        QDir().mkpath(SettingsFolder);
-        QFile f(SettingsFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" +
-                OfflineWeb);
-    }
+    std::unique_ptr<TestHome> m_home;
 
     QVariantList storedRow()
     {
         Store s;
-        s.open(m_db);
+        s.open(m_home->db);
         Statement q(s,
                     QStringLiteral("SELECT leltszam, leltszammaszk FROM beallit ORDER BY beallit LIMIT 1"));
         if (!q.step())
@@ -77,27 +63,22 @@ private Q_SLOTS:
 
     void init()
     {
-        delete m_dir;
-        m_dir = new QTemporaryDir;
-        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
-        m_db = m_dir->filePath(QStringLiteral("katalogus"));
-        Store::createCatalogue(m_db);
-        Store s;
-        s.open(m_db);
-        s.exec(
+        m_home.reset(); // the last test's folders go before the next are made
+        m_home = std::make_unique<TestHome>();
+        m_home->exec(
             QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, sorszam, polcon, lista) VALUES "
                            "(1, 1, 'Gárdonyi Géza', 'Egri csillagok', 1, 1, 'Első rész\r\nMásodik rész'),"
                            "(2, 1, 'Jókai Mór', 'Az arany ember', 2, 1, 'Tímár Mihály'),"
                            "(3, 3, 'Omega', 'Gyöngyhajú lány', 1, 1, 'Gyöngyhajú lány\r\nPetróleumlámpa')"));
-        s.exec(QStringLiteral("UPDATE beallit SET leltszam = 41, leltszammaszk = 'K-00000'"));
-        writeSettings();
+        m_home->exec(QStringLiteral("UPDATE beallit SET leltszam = 41, leltszammaszk = 'K-00000'"));
+        QVERIFY(m_home->writeSettings());
         Beall = TBeall();
         MessageSeam::takeShown();
         FileDialogSeam::takeRequests();
         ShellSeam::takeOpened();
     }
 
-    void cleanupTestCase() { delete m_dir; }
+    void cleanupTestCase() { m_home.reset(); }
 
     void commandsAreAvailableAndTheSplashShows()
     {
@@ -162,25 +143,25 @@ private Q_SLOTS:
     {
         LoadSettings(Beall, [](const QString&) {});
         Store s;
-        s.open(m_db);
+        s.open(m_home->db);
         Tfrm_Beallit d(s);
         d.load();
         QCOMPARE(d.windowTitle(), QStringLiteral("Beállítások"));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_db));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->db));
         QCOMPARE(d.DBEdit1->text(), QStringLiteral("41"));
         QCOMPARE(d.DBEdit2->text(), QStringLiteral("K-00000"));
         QCOMPARE(d.cb->count(), 9);
         QCOMPARE(d.cb->item(5)->text(), QStringLiteral("Videokazetta"));
         QVERIFY(!d.CheckBox1->isChecked());
         // The browse buttons go through the folder dialog; a cancel keeps the text.
-        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("uj")));
+        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("uj")));
         d.BitBtn1->click();
         FileDialogSeam::setNextFileName(QString());
         d.BitBtn2->click();
         QCOMPARE(FileDialogSeam::takeRequests(),
-                 QStringList({QStringLiteral("Adatbázis mappa|") + m_db + QLatin1Char('|'),
+                 QStringList({QStringLiteral("Adatbázis mappa|") + m_home->db + QLatin1Char('|'),
                               QStringLiteral("HTML exportok mappája|") + Beall.HtmlPath + QLatin1Char('|')}));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("uj"))));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
         d.cb->item(0)->setCheckState(Qt::Unchecked);
         d.CheckBox1->setChecked(true);
         d.DBEdit1->setText(QStringLiteral("100"));
@@ -197,14 +178,14 @@ private Q_SLOTS:
         QVERIFY(Beall.FullScreen);
         QVERIFY(!Beall.VisibleTab[0]);
         QVERIFY(Beall.VisibleTab[1]);
-        QCOMPARE(Beall.DatabasePath, m_dir->filePath(QStringLiteral("uj")));
+        QCOMPARE(Beall.DatabasePath, m_home->dir.filePath(QStringLiteral("uj")));
     }
 
     void settingsCancelAndUnchangedOk()
     {
         LoadSettings(Beall, [](const QString&) {});
         Store s;
-        s.open(m_db);
+        s.open(m_home->db);
         {
             Tfrm_Beallit d(s);
             d.load();
@@ -222,7 +203,7 @@ private Q_SLOTS:
         Tfrm_Beallit d(s);
         d.load();
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 45"));
         d.accept();
         QCOMPARE(MessageSeam::takeShown().size(), 1); // only the restart warning
@@ -234,13 +215,13 @@ private Q_SLOTS:
     {
         LoadSettings(Beall, [](const QString&) {});
         Store s;
-        s.open(m_db);
+        s.open(m_home->db);
         Tfrm_Beallit d(s);
         d.load();
         d.show();
         d.DBEdit1->setText(QStringLiteral("60"));
         Store other;
-        other.open(m_db);
+        other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 50"));
         d.accept();
         const auto shown = MessageSeam::takeShown();
@@ -257,10 +238,10 @@ private Q_SLOTS:
 
     void backupFromTheMainWindow()
     {
-        QDir().mkpath(m_db + QStringLiteral("/al"));
+        QDir().mkpath(m_home->db + QStringLiteral("/al"));
         QVERIFY(QFile::copy(QStringLiteral(TEKAVO_TEST_DATA "/old_catalogue.sql"),
-                            m_db + QStringLiteral("/al/regi.sql")));
-        QFile extra(m_db + QStringLiteral("/al/jegyzet.txt"));
+                            m_home->db + QStringLiteral("/al/regi.sql")));
+        QFile extra(m_home->db + QStringLiteral("/al/jegyzet.txt"));
         QVERIFY(extra.open(QIODevice::WriteOnly));
         extra.write("jegyzet");
         extra.close();
@@ -278,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(w.tabs()->currentIndex(), 0);
         QCOMPARE(w.itemQuery().recordCount(), 2);
         // A name without extension gets ".zip".
-        const QString target = m_dir->filePath(QStringLiteral("mentes"));
+        const QString target = m_home->dir.filePath(QStringLiteral("mentes"));
         FileDialogSeam::setNextFileName(target);
         w.action(QStringLiteral("aAdatMent"))->trigger();
         QVERIFY(MessageSeam::takeShown().isEmpty());
@@ -287,22 +268,22 @@ private Q_SLOTS:
         QCOMPARE(w.itemQuery().recordCount(), 2);
         QVERIFY(w.statusText(1).contains(QStringLiteral("Mentés kész")));
         // The database folder set in the settings dialog is archived at once.
-        const QString other = m_dir->filePath(QStringLiteral("masik"));
+        const QString other = m_home->dir.filePath(QStringLiteral("masik"));
         Store::createCatalogue(other);
         Beall.DatabasePath = other;
-        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("masik.zip")));
+        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("masik.zip")));
         w.action(QStringLiteral("aAdatMent"))->trigger();
-        QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("masik.zip"))).size() <
+        QVERIFY(QFileInfo(m_home->dir.filePath(QStringLiteral("masik.zip"))).size() <
                 QFileInfo(target + QStringLiteral(".zip")).size());
-        QCOMPARE(w.store().folder(), m_db); // still working on the old one
+        QCOMPARE(w.store().folder(), m_home->db); // still working on the old one
         // A failure: told, no file, the first view again.
-        Beall.DatabasePath = m_dir->filePath(QStringLiteral("nincs"));
-        FileDialogSeam::setNextFileName(m_dir->filePath(QStringLiteral("hibas.zip")));
+        Beall.DatabasePath = m_home->dir.filePath(QStringLiteral("nincs"));
+        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("hibas.zip")));
         w.action(QStringLiteral("aAdatMent"))->trigger();
         const auto shown = MessageSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Hiba az archiválás közben\r\n")));
-        QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("hibas.zip"))));
+        QVERIFY(!QFileInfo::exists(m_home->dir.filePath(QStringLiteral("hibas.zip"))));
         QCOMPARE(w.itemQuery().recordCount(), 2);
     }
 

@@ -186,16 +186,9 @@ private Q_SLOTS:
         const QList<LookupBinding> lookups = lookupBindings(type);
         const QList<ListBinding> lists = listBindings(type);
         // A row to pick for the last lookup, and a name for the list.
-        Statement ins(
-            f->store,
-            lookups.last().scope >= 0
-                ? QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES ('Választott', %2) RETURNING %1")
-                      .arg(lookups.last().table)
-                      .arg(lookups.last().scope)
-                : QStringLiteral("INSERT INTO %1 (%1_nev) VALUES ('Választott') RETURNING %1")
-                      .arg(lookups.last().table));
-        QVERIFY(ins.step());
-        const int pickedKey = int(ins.int64(0));
+        const int pickedKey =
+            f->addLookup(lookups.last().table, QStringLiteral("Választott"), lookups.last().scope);
+        QVERIFY(pickedKey > 0);
         int key = runEditor(type, true, [&](ItemEditor& e) {
             QCOMPARE(e.windowTitle(), l.caption);
             QCOMPARE(e.objectName(), l.windowName);

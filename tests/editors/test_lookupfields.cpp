@@ -21,21 +21,13 @@ int count(Store& s, const QString& sql)
 }
 
 // Rows "name|tip" (tip empty: no scope column value); returns their keys.
-QList<int> addRows(Store& s, const QString& table, const QStringList& rows)
+QList<int> addRows(CatalogueFixture& f, const QString& table, const QStringList& rows)
 {
     QList<int> keys;
     for (const QString& r : rows) {
         const QStringList p = r.split(QLatin1Char('|'));
-        const QString name = p.at(0) == QLatin1String("<null>") ? QString() : p.at(0);
-        const bool scoped = p.size() > 1;
-        Statement q(
-            s, scoped ? QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2) RETURNING %1").arg(table)
-                      : QStringLiteral("INSERT INTO %1 (%1_nev) VALUES (?1) RETURNING %1").arg(table));
-        q.bind(1, p.at(0) == QLatin1String("<null>") ? QVariant() : QVariant(name));
-        if (scoped)
-            q.bind(2, p.at(1).toInt());
-        q.step();
-        keys << int(q.int64(0));
+        const QVariant name = p.at(0) == QLatin1String("<null>") ? QVariant() : QVariant(p.at(0));
+        keys << f.addLookup(table, name, p.size() > 1 ? p.at(1).toInt() : -1);
     }
     return keys;
 }
@@ -69,7 +61,7 @@ private Q_SLOTS:
         QFETCH(int, scope);
         QFETCH(QStringList, expected);
         CatalogueFixture f;
-        addRows(f.store, table, rows);
+        addRows(f, table, rows);
         QCOMPARE(FillLookupList(f.store, table, lookupNameColumn(table), scope), expected);
     }
 
@@ -118,7 +110,7 @@ private Q_SLOTS:
         QFETCH(int, expectedRow);
         QFETCH(QString, expectedName);
         CatalogueFixture f;
-        const QList<int> keys = addRows(f.store, table, rows);
+        const QList<int> keys = addRows(f, table, rows);
         const QString key = table, name = lookupNameColumn(table);
         Table tbl(&f.store);
         tbl.setTableName(QStringLiteral("konyv"));
@@ -180,7 +172,7 @@ private Q_SLOTS:
     void resolveItem()
     {
         CatalogueFixture f;
-        const int kossuth = addRows(f.store, QStringLiteral("kiado"), {QStringLiteral("Kossuth|1")}).first();
+        const int kossuth = addRows(f, QStringLiteral("kiado"), {QStringLiteral("Kossuth|1")}).first();
         Table tbl(&f.store);
         tbl.setTableName(QStringLiteral("konyv"));
         tbl.open();

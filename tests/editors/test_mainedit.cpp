@@ -6,6 +6,7 @@
 #include "picklookup.h"
 #include "queryhelpers.h"
 #include "store.h"
+#include "testhome.h"
 #include "tfrm_main.h"
 
 #include <QAction>
@@ -22,17 +23,11 @@
 
 using namespace tekavo;
 
-// The web addresses point at a closed port on this machine: no test reaches the internet
-// (the news check 10 s after the main window shows, the ISBN button).
-static const QByteArray OfflineWeb =
-    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
-
 class TestMainEdit : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir* m_dir = nullptr;
-    QString m_db;
+    std::unique_ptr<TestHome> m_home;
 
     static QLineEdit* box(ItemEditor& e, const char* column)
     {
@@ -61,30 +56,18 @@ private Q_SLOTS:
 
     void init()
     {
-        delete m_dir;
-        m_dir = new QTemporaryDir;
-        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
-        m_db = m_dir->filePath(QStringLiteral("katalogus"));
-        Store::createCatalogue(m_db);
-        {
-            Store s;
-            s.open(m_db);
-            s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam, azonosito, polcon) VALUES "
-                                  "(1, 1, 'Alfa', 1, 'K-00001', 1), (2, 1, 'Omega', 2, 'K-00002', 1),"
-                                  "(3, 5, 'Lemez', 1, 'K-00003', 1)"));
-            s.exec(QStringLiteral("UPDATE beallit SET leltszam = 4, leltszammaszk = 'K-00000'"));
-        }
-        QDir().mkpath(SettingsFolder);
-        QFile f(SettingsFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" +
-                OfflineWeb);
-        f.close();
+        m_home.reset(); // the last test's folders go before the next are made
+        m_home = std::make_unique<TestHome>();
+        m_home->exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam, azonosito, polcon) VALUES "
+                                    "(1, 1, 'Alfa', 1, 'K-00001', 1), (2, 1, 'Omega', 2, 'K-00002', 1),"
+                                    "(3, 5, 'Lemez', 1, 'K-00003', 1)"));
+        m_home->exec(QStringLiteral("UPDATE beallit SET leltszam = 4, leltszammaszk = 'K-00000'"));
+        QVERIFY(m_home->writeSettings());
         Beall = TBeall();
     }
 
     void cleanup() { EditorSeam::setDriver({}); }
-    void cleanupTestCase() { delete m_dir; }
+    void cleanupTestCase() { m_home.reset(); }
 
     // Ins on the books tab: the new book is saved, shown and current; the counter stepped.
     // A cancelled one gives its number back.

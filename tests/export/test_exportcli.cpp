@@ -1,4 +1,6 @@
 // "tekavo export": a view written as HTML, delimited text and a workbook from the command line.
+#include "tekavocli.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,16 +18,16 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "sql",
-                      "INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon) VALUES "
-                      "(1, 1, 'Tom & Jerry <2>', 'Író \"Ő\"', 7, 1), (2, 1, 'Béka', NULL, 3, 1), "
-                      "(3, 4, 'Film', NULL, 1, 1);"}),
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "sql",
+                            "INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon) VALUES "
+                            "(1, 1, 'Tom & Jerry <2>', 'Író \"Ő\"', 7, 1), (2, 1, 'Béka', NULL, 3, 1), "
+                            "(3, 4, 'Film', NULL, 1, 1);"}),
                  0);
 
         const QString csv = dir.filePath(QStringLiteral("ki.csv"));
-        QCOMPARE(run({"--db", db, "export", "--type", "1", "--csv", csv, "--sep", "tab", "--qualifier", "\"",
-                      "--names"}),
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "1", "--csv", csv, "--sep", "tab", "--qualifier",
+                            "\"", "--names"}),
                  0);
         QFile c(csv);
         QVERIFY(c.open(QIODevice::ReadOnly));
@@ -38,7 +40,7 @@ private Q_SLOTS:
                                      "r\xf3 \"\"\xd5\"\"\"")); // code page 1250, the qualifier doubled
 
         const QString html = dir.filePath(QStringLiteral("lap/k.htm"));
-        QCOMPARE(run({"--db", db, "export", "--type", "1", "--search", "tom", "--html", html}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "1", "--search", "tom", "--html", html}), 0);
         QFile h(html);
         QVERIFY(h.open(QIODevice::ReadOnly));
         const QByteArray page = h.readAll();
@@ -47,30 +49,22 @@ private Q_SLOTS:
         QVERIFY(page.contains("sszesen 1 sor."));
 
         const QString xlsx = dir.filePath(QStringLiteral("ki.xls"));
-        QCOMPARE(run({"--db", db, "export", "--type", "0", "--xlsx", xlsx}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "0", "--xlsx", xlsx}), 0);
         QVERIFY(QFile::exists(xlsx + QStringLiteral("x")));
 
         // Bad options: the usage, nothing written.
-        QCOMPARE(run({"--db", db, "export", "--type", "1", "--csv", csv, "--sep", "x"}), 64);
-        QCOMPARE(run({"--db", db, "export", "--type", "1"}), 64);
-        QCOMPARE(run({"--db", db, "export", "--type", "1", "--sort", "cim; DROP TABLE konyv", "--csv", csv}),
-                 64);
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "1", "--csv", csv, "--sep", "x"}), 64);
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "1"}), 64);
         QCOMPARE(
-            run({"--db", db, "export", "--type", "1", "--csv", dir.filePath(QStringLiteral("nincs/a.csv"))}),
-            1);
+            m_cli.run({"--db", db, "export", "--type", "1", "--sort", "cim; DROP TABLE konyv", "--csv", csv}),
+            64);
+        QCOMPARE(m_cli.run({"--db", db, "export", "--type", "1", "--csv",
+                            dir.filePath(QStringLiteral("nincs/a.csv"))}),
+                 1);
     }
 
 private:
-    int run(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
-        p.waitForFinished(30000);
-        m_out = p.readAllStandardOutput();
-        m_err = p.readAllStandardError();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    QByteArray m_out, m_err;
+    TekavoCli m_cli;
 };
 
 QTEST_GUILESS_MAIN(TestExportCli)

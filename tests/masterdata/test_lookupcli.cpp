@@ -1,4 +1,6 @@
 // tekavo lookup: the picker's rows and the row editor's writes from the command line.
+#include "tekavocli.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -7,18 +9,7 @@
 class TestLookupCli : public QObject
 {
     Q_OBJECT
-private:
-    QByteArray m_out, m_err;
-
-    int run(const QStringList& args)
-    {
-        QProcess p;
-        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
-        p.waitForFinished(30000);
-        m_out = p.readAllStandardOutput();
-        m_err = p.readAllStandardError();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
+    TekavoCli m_cli;
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
@@ -27,24 +18,26 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "add", "szerzo", "Kis Pál", "--scope", "1"}), 0);
-        QCOMPARE(m_out, QByteArray("1\n"));
-        QCOMPARE(run({"--db", db, "lookup", "add", "szerzo", "Pál Kis", "--scope", "1"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "add", "szerzo", "Ábel", "--scope", "1"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "add", "szerzo", "Kis Pál", "--scope", "3"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "list", "szerzo", "--scope", "1", "--search", "kis, pál"}), 0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("1\tKis Pál\n2\tPál Kis\n"));
-        QCOMPARE(run({"--db", db, "lookup", "list", "szerzo", "--scope", "1"}), 0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("3\tÁbel\n1\tKis Pál\n2\tPál Kis\n"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "add", "szerzo", "Kis Pál", "--scope", "1"}), 0);
+        QCOMPARE(m_cli.out, QByteArray("1\n"));
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "add", "szerzo", "Pál Kis", "--scope", "1"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "add", "szerzo", "Ábel", "--scope", "1"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "add", "szerzo", "Kis Pál", "--scope", "3"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "list", "szerzo", "--scope", "1", "--search", "kis, pál"}),
+                 0);
+        QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("1\tKis Pál\n2\tPál Kis\n"));
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "list", "szerzo", "--scope", "1"}), 0);
+        QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("3\tÁbel\n1\tKis Pál\n2\tPál Kis\n"));
         // A rename that expects another name changes nothing.
-        QCOMPARE(run({"--db", db, "lookup", "rename", "szerzo", "1", "Kiss Pál", "--was", "Kis"}), 1);
-        QVERIFY(QString::fromUtf8(m_err).contains(QStringLiteral("„Kis Pál”")));
-        QCOMPARE(run({"--db", db, "lookup", "rename", "szerzo", "1", "Kiss Pál", "--was", "Kis Pál"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "delete", "szerzo", "2"}), 0);
-        QCOMPARE(run({"--db", db, "lookup", "delete", "szerzo", "2"}), 1);
-        QCOMPARE(run({"--db", db, "lookup", "list", "szerzo"}), 0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("3\tÁbel\n4\tKis Pál\n1\tKiss Pál\n"));
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "rename", "szerzo", "1", "Kiss Pál", "--was", "Kis"}), 1);
+        QVERIFY(QString::fromUtf8(m_cli.err).contains(QStringLiteral("„Kis Pál”")));
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "rename", "szerzo", "1", "Kiss Pál", "--was", "Kis Pál"}),
+                 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "delete", "szerzo", "2"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "delete", "szerzo", "2"}), 1);
+        QCOMPARE(m_cli.run({"--db", db, "lookup", "list", "szerzo"}), 0);
+        QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("3\tÁbel\n4\tKis Pál\n1\tKiss Pál\n"));
     }
 
     void wrongUse_data()
@@ -66,9 +59,9 @@ private Q_SLOTS:
         QFETCH(int, status);
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run(QStringList{"--db", db} + args), status);
-        QVERIFY(!m_err.isEmpty());
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run(QStringList{"--db", db} + args), status);
+        QVERIFY(!m_cli.err.isEmpty());
     }
 };
 

@@ -11,22 +11,6 @@ using lookup::WriteOutcome;
 class TestLookupRow : public QObject
 {
     Q_OBJECT
-private:
-    static QVariantList row(CatalogueFixture& f, const QString& table, int key)
-    {
-        Statement s(f.store, QStringLiteral("SELECT %1_nev, tip FROM %1 WHERE %1 = ?1").arg(table));
-        s.bind(1, key);
-        if (!s.step())
-            return {};
-        return {s.value(0), s.value(1)};
-    }
-    static int count(CatalogueFixture& f, const QString& table)
-    {
-        Statement s(f.store, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-        s.step();
-        return int(s.int64(0));
-    }
-
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -85,10 +69,10 @@ private Q_SLOTS:
         const int empty =
             lookup::AddRow(f.store, QStringLiteral("kiado"), QStringLiteral("tip"), 1, QString());
         QVERIFY(a > 0 && b > a && empty > b);
-        QCOMPARE(row(f, QStringLiteral("kiado"), a), QVariantList({QStringLiteral("Tavasz"), 4}));
-        QCOMPARE(row(f, QStringLiteral("kiado"), b), QVariantList({QStringLiteral("Tavasz"), 4}));
+        QCOMPARE(f.lookupRow(QStringLiteral("kiado"), a), QVariantList({QStringLiteral("Tavasz"), 4}));
+        QCOMPARE(f.lookupRow(QStringLiteral("kiado"), b), QVariantList({QStringLiteral("Tavasz"), 4}));
         // An empty name is stored as an empty text.
-        QCOMPARE(row(f, QStringLiteral("kiado"), empty), QVariantList({QStringLiteral(""), 1}));
+        QCOMPARE(f.lookupRow(QStringLiteral("kiado"), empty), QVariantList({QStringLiteral(""), 1}));
         const int shelf =
             lookup::AddRow(f.store, QStringLiteral("polc"), QString(), -1, QString(40, QLatin1Char('x')));
         Statement s(f.store, QStringLiteral("SELECT polc_nev FROM polc WHERE polc = ?1"));
@@ -108,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(lookup::RenameRow(f.store, QStringLiteral("mufaj"), key, read.name,
                                    QStringLiteral("Rock and roll")),
                  WriteOutcome::Saved);
-        QCOMPARE(row(f, QStringLiteral("mufaj"), key), QVariantList({QStringLiteral("Rock and roll"), 3}));
+        QCOMPARE(f.lookupRow(QStringLiteral("mufaj"), key),
+                 QVariantList({QStringLiteral("Rock and roll"), 3}));
 
         // Another program renames it: nothing is written, what is there is told.
         {
@@ -121,7 +106,7 @@ private Q_SLOTS:
                                    QStringLiteral("Rock"), &stored),
                  WriteOutcome::Changed);
         QCOMPARE(stored.name.toString(), QStringLiteral("Beat"));
-        QCOMPARE(row(f, QStringLiteral("mufaj"), key), QVariantList({QStringLiteral("Beat"), 3}));
+        QCOMPARE(f.lookupRow(QStringLiteral("mufaj"), key), QVariantList({QStringLiteral("Beat"), 3}));
         // A capital only is a change too.
         QCOMPARE(lookup::RenameRow(f.store, QStringLiteral("mufaj"), key, QStringLiteral("beat"),
                                    QStringLiteral("x")),
@@ -132,7 +117,7 @@ private Q_SLOTS:
                                    QStringLiteral("x"), &stored),
                  WriteOutcome::Deleted);
         QVERIFY(!stored.exists);
-        QCOMPARE(count(f, QStringLiteral("mufaj")), 0);
+        QCOMPARE(f.count(QStringLiteral("mufaj")), 0);
         QVERIFY(!f.store.inTransaction());
     }
 
@@ -160,12 +145,12 @@ private Q_SLOTS:
             lookup::AddRow(f.store, QStringLiteral("polc"), QString(), -1, QStringLiteral("Padlás"));
         QCOMPARE(lookup::DeleteRow(f.store, QStringLiteral("polc"), a, QStringLiteral("Pince")),
                  WriteOutcome::Saved);
-        QCOMPARE(count(f, QStringLiteral("polc")), 1);
+        QCOMPARE(f.count(QStringLiteral("polc")), 1);
         lookup::StoredRow stored;
         QCOMPARE(lookup::DeleteRow(f.store, QStringLiteral("polc"), b, QStringLiteral("Pince"), &stored),
                  WriteOutcome::Changed);
         QCOMPARE(stored.name.toString(), QStringLiteral("Padlás"));
-        QCOMPARE(count(f, QStringLiteral("polc")), 1);
+        QCOMPARE(f.count(QStringLiteral("polc")), 1);
         QCOMPARE(lookup::DeleteRow(f.store, QStringLiteral("polc"), a, QStringLiteral("Pince")),
                  WriteOutcome::Deleted);
     }
@@ -188,7 +173,7 @@ private Q_SLOTS:
         other.rollback();
         QCOMPARE(lookup::ReadRow(f.store, QStringLiteral("polc"), key).name.toString(),
                  QStringLiteral("Pince"));
-        QCOMPARE(count(f, QStringLiteral("polc")), 1);
+        QCOMPARE(f.count(QStringLiteral("polc")), 1);
     }
 };
 

@@ -20,20 +20,6 @@ class TestLookupRows : public QObject
 private:
     std::unique_ptr<CatalogueFixture> m_searched;
 
-    static int addRow(CatalogueFixture& f, const QString& table, const QVariant& name, int scope = -1)
-    {
-        Statement s(f.store, scope < 0
-                                 ? QStringLiteral("INSERT INTO %1 (%1_nev) VALUES (?1)").arg(table)
-                                 : QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2)").arg(table));
-        s.bind(1, name);
-        if (scope >= 0)
-            s.bind(2, scope);
-        s.step();
-        Statement last(f.store, QStringLiteral("SELECT last_insert_rowid()"));
-        last.step();
-        return int(last.int64(0));
-    }
-
     static QStringList names(const Dataset& d, const QString& field)
     {
         QStringList r;
@@ -141,8 +127,8 @@ private Q_SLOTS:
             for (int i = 0; i < 300; ++i) {
                 const int scope = rng.bounded(3) == 0 ? 3 : 1;
                 const int p = rng.bounded(int(pool.size()) + 1);
-                addRow(*shared, QStringLiteral("szerzo"),
-                       p == pool.size() ? QVariant() : QVariant(pool.at(p)), scope);
+                shared->addLookup(QStringLiteral("szerzo"),
+                                  p == pool.size() ? QVariant() : QVariant(pool.at(p)), scope);
             }
             shared->store.exec(QStringLiteral("COMMIT"));
         }
@@ -183,12 +169,12 @@ private Q_SLOTS:
     void prefixAndKeyPositions()
     {
         CatalogueFixture f;
-        addRow(f, QStringLiteral("kiado"), QStringLiteral("Móra"), 1);
-        const int kossuth = addRow(f, QStringLiteral("kiado"), QStringLiteral("Kossuth"), 1);
-        addRow(f, QStringLiteral("kiado"), QStringLiteral("kossuth kiadó"), 1);
-        const int other = addRow(f, QStringLiteral("kiado"), QStringLiteral("Kossuth"), 3);
-        addRow(f, QStringLiteral("kiado"), QStringLiteral("Ábel"), 1);
-        addRow(f, QStringLiteral("kiado"), QVariant(), 1);
+        f.addLookup(QStringLiteral("kiado"), QStringLiteral("Móra"), 1);
+        const int kossuth = f.addLookup(QStringLiteral("kiado"), QStringLiteral("Kossuth"), 1);
+        f.addLookup(QStringLiteral("kiado"), QStringLiteral("kossuth kiadó"), 1);
+        const int other = f.addLookup(QStringLiteral("kiado"), QStringLiteral("Kossuth"), 3);
+        f.addLookup(QStringLiteral("kiado"), QStringLiteral("Ábel"), 1);
+        f.addLookup(QStringLiteral("kiado"), QVariant(), 1);
         LookupRows rows(&f.store);
         rows.setTable(QStringLiteral("kiado"), QStringLiteral("tip"), 1);
         rows.open();
@@ -212,13 +198,13 @@ private Q_SLOTS:
     void reopenSeesChanges()
     {
         CatalogueFixture f;
-        addRow(f, QStringLiteral("polc"), QStringLiteral("Nappali"));
+        f.addLookup(QStringLiteral("polc"), QStringLiteral("Nappali"));
         LookupRows rows(&f.store);
         rows.setTable(QStringLiteral("polc"), QString(), -1);
         rows.open();
         QCOMPARE(rows.recordCount(), 1);
         rows.close();
-        addRow(f, QStringLiteral("polc"), QStringLiteral("Dolgozó"));
+        f.addLookup(QStringLiteral("polc"), QStringLiteral("Dolgozó"));
         rows.open();
         QCOMPARE(names(rows, QStringLiteral("polc_nev")), QStringList({"Dolgozó", "Nappali"}));
         rows.close();

@@ -68,29 +68,6 @@ private:
     QStringList m_errors;
     int m_kovacs = 0, m_kisPal = 0, m_other = 0;
 
-    int addRow(const QString& table, const QVariant& name, int scope = -1)
-    {
-        Statement s(f->store,
-                    scope < 0 ? QStringLiteral("INSERT INTO %1 (%1_nev) VALUES (?1)").arg(table)
-                              : QStringLiteral("INSERT INTO %1 (%1_nev, tip) VALUES (?1, ?2)").arg(table));
-        s.bind(1, name);
-        if (scope >= 0)
-            s.bind(2, scope);
-        s.step();
-        Statement last(f->store, QStringLiteral("SELECT last_insert_rowid()"));
-        last.step();
-        return int(last.int64(0));
-    }
-
-    QVariantList stored(const QString& table, int key)
-    {
-        Statement s(f->store, QStringLiteral("SELECT %1_nev, tip FROM %1 WHERE %1 = ?1").arg(table));
-        s.bind(1, key);
-        if (!s.step())
-            return {};
-        return {s.value(0), s.value(1)};
-    }
-
     std::unique_ptr<Tfrm_Torzsadat> open(int initialKey = -1, const QString& table = QStringLiteral("szerzo"),
                                          const QString& caption = QStringLiteral("Szerző"),
                                          const QString& scopeColumn = QStringLiteral("tip"), int scope = 1)
@@ -128,13 +105,13 @@ private Q_SLOTS:
         QDir().mkpath(SettingsFolder);
         InitWorkArea();
         f = std::make_unique<CatalogueFixture>();
-        addRow(QStringLiteral("szerzo"), QStringLiteral("Ábel Jenő"), 1);
-        m_kovacs = addRow(QStringLiteral("szerzo"), QStringLiteral("Kovács János"), 1);
-        m_kisPal = addRow(QStringLiteral("szerzo"), QStringLiteral("Kis Pál"), 1);
-        addRow(QStringLiteral("szerzo"), QStringLiteral("Pál Kis"), 1);
-        addRow(QStringLiteral("szerzo"), QStringLiteral("Kiss Pálma"), 1);
-        addRow(QStringLiteral("szerzo"), QStringLiteral("Zsigmond Ede"), 1);
-        m_other = addRow(QStringLiteral("szerzo"), QStringLiteral("Omega"), 3);
+        f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Ábel Jenő"), 1);
+        m_kovacs = f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Kovács János"), 1);
+        m_kisPal = f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Kis Pál"), 1);
+        f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Pál Kis"), 1);
+        f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Kiss Pálma"), 1);
+        f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Zsigmond Ede"), 1);
+        m_other = f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Omega"), 3);
         MessageSeam::takeShown();
         m_errors.clear();
         LastAction.clear();
@@ -414,7 +391,7 @@ private Q_SLOTS:
             QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
             QCOMPARE(shown.first().icon, QMessageBox::Question);
             QCOMPARE(w->Edit1->text(), inSearchBox ? QStringLiteral("kov") : QString()); // no word deleted
-            QCOMPARE(stored(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
+            QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
                      QStringLiteral("Kovács János"));
         } else if (action == QLatin1String("aUj")) {
             QCOMPARE(editorCaption, QStringLiteral("Szerző|"));
@@ -460,7 +437,7 @@ private Q_SLOTS:
         MessageSeam::setNextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
         QCOMPARE(MessageSeam::takeShown().size(), 1);
-        QVERIFY(stored(QStringLiteral("szerzo"), m_kovacs).isEmpty());
+        QVERIFY(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).isEmpty());
         QCOMPARE(w->rows().recordCount(), 5);
         QCOMPARE(status(*w), QStringLiteral("5: 1"));
         QCOMPARE(LastAction, QStringLiteral("frm_Torzsadat.aTorol"));
@@ -468,7 +445,7 @@ private Q_SLOTS:
 
     void deletingTheOnlyRowLeavesAnEmptyList()
     {
-        const int only = addRow(QStringLiteral("polc"), QStringLiteral("Pince"));
+        const int only = f->addLookup(QStringLiteral("polc"), QStringLiteral("Pince"));
         auto w = open(only, QStringLiteral("polc"), QStringLiteral("Polc"), QString(), -1);
         QCOMPARE(w->rows().sql().at(1), QStringLiteral("WHERE (1 = 1)"));
         MessageSeam::setNextAnswer(true);
@@ -495,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).caption, QStringLiteral("Figyelmeztetés"));
         QVERIFY(shown.at(1).text.contains(QStringLiteral("„Kovács Jánosné”")));
-        QCOMPARE(stored(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
+        QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
                  QStringLiteral("Kovács Jánosné"));
         QCOMPARE(current(*w), QStringLiteral("Kovács Jánosné")); // the list shows it as it is now
         // Deleted elsewhere meanwhile: said so, the list follows.
@@ -524,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(m_errors.first().startsWith(QStringLiteral("frm_Torzsadat.aTorol-")));
         QVERIFY(w->isVisible());
         other.rollback();
-        QCOMPARE(stored(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
+        QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
                  QStringLiteral("Kovács János"));
     }
 
@@ -540,7 +517,7 @@ private Q_SLOTS:
         QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
         QCOMPARE(w->rows().recordCount(), 2);
         QCOMPARE(current(*w), QStringLiteral("Kovács éva"));
-        QCOMPARE(stored(QStringLiteral("szerzo"), w->currentKey()),
+        QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), w->currentKey()),
                  QVariantList({QStringLiteral("Kovács éva"), 1}));
         QCOMPARE(w->Edit1->text(), QStringLiteral("kov"));
     }
@@ -559,7 +536,7 @@ private Q_SLOTS:
         QTest::keyClick(w->Edit1, Qt::Key_F2);
         QCOMPARE(current(*w), QStringLiteral("Zsoldos Pál"));
         QCOMPARE(w->currentKey(), m_kisPal);
-        QCOMPARE(stored(QStringLiteral("szerzo"), m_kisPal),
+        QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kisPal),
                  QVariantList({QStringLiteral("Zsoldos Pál"), 1}));
         QCOMPARE(status(*w), QStringLiteral("6: 6"));
     }

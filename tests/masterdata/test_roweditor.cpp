@@ -53,31 +53,6 @@ private:
         return d;
     }
 
-    QVariantList stored(const QString& table, int key)
-    {
-        Statement s(f->store, QStringLiteral("SELECT %1_nev, tip FROM %1 WHERE %1 = ?1").arg(table));
-        s.bind(1, key);
-        if (!s.step())
-            return {};
-        return {s.value(0), s.value(1)};
-    }
-
-    int count(const QString& table)
-    {
-        Statement s(f->store, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
-        s.step();
-        return int(s.int64(0));
-    }
-
-    int addRow(const QString& name, int scope)
-    {
-        f->store.exec(QStringLiteral("INSERT INTO kiado (kiado_nev, tip) VALUES (:n, :s)"),
-                      {{QStringLiteral("n"), name}, {QStringLiteral("s"), scope}});
-        Statement last(f->store, QStringLiteral("SELECT MAX(kiado) FROM kiado"));
-        last.step();
-        return int(last.int64(0));
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -146,7 +121,7 @@ private Q_SLOTS:
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QVERIFY(d->savedKey() > 0);
-        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()),
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()),
                  QVariantList({QStringLiteral("Tarr Béla"), 4}));
     }
 
@@ -157,31 +132,31 @@ private Q_SLOTS:
         QTest::keyClick(d->DBEdit1, Qt::Key_Return);
         QVERIFY(d->btnOK->hasFocus());
         QVERIFY(d->isVisible());
-        QCOMPARE(count(QStringLiteral("kiado")), 0);
+        QCOMPARE(f->count(QStringLiteral("kiado")), 0);
         QTest::keyClick(d->btnOK, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(count(QStringLiteral("kiado")), 1);
+        QCOMPARE(f->count(QStringLiteral("kiado")), 1);
     }
 
     void emptyAndRepeatedNamesAreSaved()
     {
-        addRow(QStringLiteral("Fellini"), 4);
+        f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(-1);
         QTest::mouseClick(d->btnOK, Qt::LeftButton);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()), QVariantList({QStringLiteral(""), 4}));
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()), QVariantList({QStringLiteral(""), 4}));
         auto again = open(-1);
         typeText(again->DBEdit1, QStringLiteral("Fellini"));
         QTest::mouseClick(again->btnOK, Qt::LeftButton);
-        QCOMPARE(stored(QStringLiteral("kiado"), again->savedKey()),
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), again->savedKey()),
                  QVariantList({QStringLiteral("Fellini"), 4}));
-        QCOMPARE(count(QStringLiteral("kiado")), 3);
+        QCOMPARE(f->count(QStringLiteral("kiado")), 3);
         QVERIFY(MessageSeam::takeShown().isEmpty());
     }
 
     void escapeAndCancelChangeNothing()
     {
-        const int key = addRow(QStringLiteral("Fellini"), 4);
+        const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         typeText(d->DBEdit1, QStringLiteral(" Federico"));
         QTest::keyClick(d->DBEdit1, Qt::Key_Escape);
@@ -190,13 +165,13 @@ private Q_SLOTS:
         typeText(n->DBEdit1, QStringLiteral("valami"));
         QTest::mouseClick(n->btnMegsem, Qt::LeftButton);
         QCOMPARE(n->result(), int(QDialog::Rejected));
-        QCOMPARE(count(QStringLiteral("kiado")), 1);
-        QCOMPARE(stored(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
+        QCOMPARE(f->count(QStringLiteral("kiado")), 1);
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
     }
 
     void renameKeepsTheScope()
     {
-        const int key = addRow(QStringLiteral("fellini"), 4);
+        const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         QCOMPARE(d->DBEdit1->text(), QStringLiteral("fellini"));
         QCOMPARE(d->DBText1->text(), QString::number(key));
@@ -206,12 +181,12 @@ private Q_SLOTS:
         typeText(d->DBEdit1, QStringLiteral("F"));
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->savedKey(), key);
-        QCOMPARE(stored(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
     }
 
     void rowChangedElsewhereIsNotOverwrittenUnasked()
     {
-        const int key = addRow(QStringLiteral("Fellini"), 4);
+        const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         {
             Store other(QStringLiteral("masik"));
@@ -227,24 +202,25 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.contains(QStringLiteral("„Federico Fellini”")));
         QVERIFY(d->isVisible());
         QCOMPARE(d->DBEdit1->text(), QStringLiteral("F. Fellini"));
-        QCOMPARE(stored(QStringLiteral("kiado"), key).value(0).toString(),
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key).value(0).toString(),
                  QStringLiteral("Federico Fellini"));
         // Told what is there, the user confirms again.
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(stored(QStringLiteral("kiado"), key).value(0).toString(), QStringLiteral("F. Fellini"));
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key).value(0).toString(),
+                 QStringLiteral("F. Fellini"));
     }
 
     void rowDeletedElsewhere()
     {
-        const int key = addRow(QStringLiteral("Fellini"), 4);
+        const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         f->store.exec(QStringLiteral("DELETE FROM kiado"));
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(MessageSeam::takeShown().value(0).text,
                  QStringLiteral("A sort közben egy másik program törölte; nem mentettem semmit."));
         QCOMPARE(d->result(), int(QDialog::Rejected));
-        QCOMPARE(count(QStringLiteral("kiado")), 0);
+        QCOMPARE(f->count(QStringLiteral("kiado")), 0);
         // Already gone when the editor would open.
         QVERIFY(!open(key, QStringLiteral("kiado"), QString(), -1));
         QCOMPARE(MessageSeam::takeShown().value(0).text,
@@ -267,7 +243,7 @@ private Q_SLOTS:
         other.rollback();
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
-        QCOMPARE(stored(QStringLiteral("kiado"), d->savedKey()),
+        QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()),
                  QVariantList({QStringLiteral("Jancsó Miklós"), 4}));
     }
 

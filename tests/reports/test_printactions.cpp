@@ -8,6 +8,7 @@
 #include "preview.h"
 #include "shell.h"
 #include "store.h"
+#include "testhome.h"
 #include "tfrm_idoszak.h"
 #include "tfrm_inpstr.h"
 #include "tfrm_main.h"
@@ -24,10 +25,6 @@
 
 using namespace tekavo;
 
-// The web addresses point at a closed port on this machine: no test reaches the internet
-// (the news check 10 s after the main window shows, the ISBN button).
-static const QByteArray OfflineWeb =
-    "[Web]\r\nBaseUrl=http://127.0.0.1:1\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n";
 using namespace tekavo::reports;
 
 namespace {
@@ -55,8 +52,7 @@ class TestPrintActions : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir* m_dir = nullptr;
-    QString m_db;
+    std::unique_ptr<TestHome> m_home;
     std::unique_ptr<Tfrm_Main> m_w;
 
 private Q_SLOTS:
@@ -74,31 +70,19 @@ private Q_SLOTS:
 
     void init()
     {
-        delete m_dir;
-        m_dir = new QTemporaryDir;
-        InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
-        m_db = m_dir->filePath(QStringLiteral("katalogus"));
-        Store::createCatalogue(m_db);
-        {
-            Store s;
-            s.open(m_db);
-            s.exec(QStringLiteral(
-                "INSERT INTO mufaj (mufaj, mufaj_nev, tip) VALUES (1, 'Regény', 1), (2, 'Ifjúsági', 1)"));
-            s.exec(QStringLiteral(
-                "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj, mufaj_nev, sorszam, polcon, kolcsonadva, "
-                "dat_beszerzes, ar) VALUES "
-                "(1, 1, 'Kovács János', 'Egri csillagok', 1, 'Regény', 1, 1, NULL, date('now'), 1000),"
-                "(2, 1, 'Jókai Mór', 'Az arany ember', 1, 'Regény', 2, 0, 'Péter', date('now', '-60 days'), "
-                "2000),"
-                "(3, 1, 'Kovács Éva', 'Ábécés könyv', 2, 'Ifjúsági', 3, 1, NULL, NULL, NULL),"
-                "(4, 5, 'Omega', 'Gyöngyhajú lány', NULL, NULL, 1, 1, NULL, NULL, 500)"));
-        }
-        QDir().mkpath(SettingsFolder);
-        QFile f(SettingsFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Database]\r\nPath=" + m_db.toLocal8Bit() + "\r\n[Defaults]\r\nFullScreen=0\r\n" +
-                OfflineWeb);
-        f.close();
+        m_home.reset(); // the last test's folders go before the next are made
+        m_home = std::make_unique<TestHome>();
+        m_home->exec(QStringLiteral(
+            "INSERT INTO mufaj (mufaj, mufaj_nev, tip) VALUES (1, 'Regény', 1), (2, 'Ifjúsági', 1)"));
+        m_home->exec(QStringLiteral(
+            "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj, mufaj_nev, sorszam, polcon, kolcsonadva, "
+            "dat_beszerzes, ar) VALUES "
+            "(1, 1, 'Kovács János', 'Egri csillagok', 1, 'Regény', 1, 1, NULL, date('now'), 1000),"
+            "(2, 1, 'Jókai Mór', 'Az arany ember', 1, 'Regény', 2, 0, 'Péter', date('now', '-60 days'), "
+            "2000),"
+            "(3, 1, 'Kovács Éva', 'Ábécés könyv', 2, 'Ifjúsági', 3, 1, NULL, NULL, NULL),"
+            "(4, 5, 'Omega', 'Gyöngyhajú lány', NULL, NULL, 1, 1, NULL, NULL, 500)"));
+        QVERIFY(m_home->writeSettings());
         Beall = TBeall();
         m_w.reset(new Tfrm_Main);
         m_w->show();
@@ -108,7 +92,7 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_w.reset(); }
-    void cleanupTestCase() { delete m_dir; }
+    void cleanupTestCase() { m_home.reset(); }
 
     void printCommandsAreAvailable()
     {

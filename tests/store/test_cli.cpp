@@ -1,4 +1,5 @@
 // The command-line companion: init, sql, exit statuses.
+#include "tekavocli.h"
 #include "testutil.h"
 
 #include <QDir>
@@ -18,66 +19,69 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "init"}), 2); // never over an existing catalogue
-        QCOMPARE(run({"--db", db, "sql",
-                      "INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Tükör'), (2, 1, 'ablak')"}),
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 2); // never over an existing catalogue
+        QCOMPARE(m_cli.run({"--db", db, "sql",
+                            "INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Tükör'), (2, 1, 'ablak')"}),
                  0);
-        QCOMPARE(m_out, QByteArray("2\n"));
-        QCOMPARE(run({"--db", db, "sql",
+        QCOMPARE(m_cli.out, QByteArray("2\n"));
+        QCOMPARE(m_cli.run(
+                     {"--db", db, "sql",
                       "SELECT az, cim, polcon, tipus.tipus_nev + ' (' + cim + ')' n FROM konyv JOIN tipus ON "
                       "(konyv.tipus = tipus.tipus) WHERE UPPER(cim) LIKE '%TÜK%' ORDER BY cim"}),
                  0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("az\tcim\tpolcon\tn\n1\tTükör\t\tKönyv (Tükör)\n"));
-        QCOMPARE(run({"--db", db, "sql", "SELECT nincs FROM konyv"}), 1);
-        QVERIFY(m_err.contains("nincs"));
-        QCOMPARE(run({"--db", dir.filePath(QStringLiteral("Ures")), "sql", "SELECT 1"}), 2);
-        QVERIFY(!m_err.isEmpty());
+        QCOMPARE(QString::fromUtf8(m_cli.out),
+                 QStringLiteral("az\tcim\tpolcon\tn\n1\tTükör\t\tKönyv (Tükör)\n"));
+        QCOMPARE(m_cli.run({"--db", db, "sql", "SELECT nincs FROM konyv"}), 1);
+        QVERIFY(m_cli.err.contains("nincs"));
+        QCOMPARE(m_cli.run({"--db", dir.filePath(QStringLiteral("Ures")), "sql", "SELECT 1"}), 2);
+        QVERIFY(!m_cli.err.isEmpty());
     }
 
     void maintenanceCommands()
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "reindex"}), 0);
-        QVERIFY(m_out.startsWith("Index készítés: kiado.DB\n"));
-        QVERIFY(m_out.endsWith("Indexek újraépítése kész.\n"));
-        QCOMPARE(run({"--db", db, "sql", "DROP TABLE szakjel"}), 0);
-        QCOMPARE(run({"--db", db, "reindex"}), 1);
-        QVERIFY(QString::fromUtf8(m_err).startsWith(QStringLiteral("Ismeretlen hiba: szakjel.DB\n")));
-        QCOMPARE(run({"--db", db, "upgrade"}), 0);
-        QVERIFY(m_out.endsWith("Verzióváltás kész\n"));
-        QCOMPARE(run({"--db", db, "reindex"}), 0);
-        QCOMPARE(run({"--db", dir.filePath(QStringLiteral("nincs")), "upgrade"}), 2);
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "reindex"}), 0);
+        QVERIFY(m_cli.out.startsWith("Index készítés: kiado.DB\n"));
+        QVERIFY(m_cli.out.endsWith("Indexek újraépítése kész.\n"));
+        QCOMPARE(m_cli.run({"--db", db, "sql", "DROP TABLE szakjel"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "reindex"}), 1);
+        QVERIFY(QString::fromUtf8(m_cli.err).startsWith(QStringLiteral("Ismeretlen hiba: szakjel.DB\n")));
+        QCOMPARE(m_cli.run({"--db", db, "upgrade"}), 0);
+        QVERIFY(m_cli.out.endsWith("Verzióváltás kész\n"));
+        QCOMPARE(m_cli.run({"--db", db, "reindex"}), 0);
+        QCOMPARE(m_cli.run({"--db", dir.filePath(QStringLiteral("nincs")), "upgrade"}), 2);
     }
 
     void listsAViewAsTheGridShowsIt()
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "sql",
-                      "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
-                      "(1, 5, 'Omega', 'Gyöngyhajú lány', 'Rock', 2, 1), (2, 5, 'Illés', 'Amikor én még "
-                      "kissrác voltam', 'Beat', 1, 1), "
-                      "(3, 1, 'Jókai Mór', 'Az arany ember', 'Regény', 1, 1)"}),
-                 0);
-        QCOMPARE(run({"--db", db, "list", "--type", "5"}), 0);
-        QCOMPARE(QString::fromUtf8(m_out),
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(
+            m_cli.run({"--db", db, "sql",
+                       "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
+                       "(1, 5, 'Omega', 'Gyöngyhajú lány', 'Rock', 2, 1), (2, 5, 'Illés', 'Amikor én még "
+                       "kissrác voltam', 'Beat', 1, 1), "
+                       "(3, 1, 'Jókai Mór', 'Az arany ember', 'Regény', 1, 1)"}),
+            0);
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "5"}), 0);
+        QCOMPARE(QString::fromUtf8(m_cli.out),
                  QStringLiteral("Sorszám\tElőadó\tAlbum\tMűfaj\tMinőség\tLemezek száma\n"
                                 "1\tIllés\tAmikor én még kissrác voltam\tBeat\t\t\n"
                                 "2\tOmega\tGyöngyhajú lány\tRock\t\t\n"));
-        QCOMPARE(run({"--db", db, "list", "--type", "5", "--search", "omega", "--sort", "cim"}), 0);
-        QCOMPARE(m_out.count('\n'), 2);
-        QCOMPARE(run({"--db", db, "list", "--type", "0", "--search", "zene"}), 0);
-        QVERIFY(QString::fromUtf8(m_out).startsWith(
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "5", "--search", "omega", "--sort", "cim"}), 0);
+        QCOMPARE(m_cli.out.count('\n'), 2);
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "0", "--search", "zene"}), 0);
+        QVERIFY(QString::fromUtf8(m_cli.out).startsWith(
             QStringLiteral("Szerző / Előadó\tCím\tKiadó\tMűfaj\tTípus\tTartalom\n")));
-        QCOMPARE(m_out.count('\n'), 3); // the two vinyl records, whose kind is "Zene"
-        QVERIFY(QString::fromUtf8(m_out).contains(QStringLiteral("Zene / Bakelit")));
-        QCOMPARE(run({"--db", db, "list", "--type", "12"}), 64);
-        QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "cim; DROP TABLE konyv"}), 64);
-        QCOMPARE(run({"--db", db, "list", "--type", "1", "--sort", "konyv.cim"}), 0);
+        QCOMPARE(m_cli.out.count('\n'), 3); // the two vinyl records, whose kind is "Zene"
+        QVERIFY(QString::fromUtf8(m_cli.out).contains(QStringLiteral("Zene / Bakelit")));
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "12"}), 64);
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "1", "--sort", "cim; DROP TABLE konyv"}), 64);
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "1", "--sort", "konyv.cim"}), 0);
     }
 
     // A script runs statement by statement, each translated; every SELECT prints
@@ -86,34 +90,37 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
-        QCOMPARE(run({"--db", db, "sql",
-                      "CREATE TABLE t1 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
-                      "CREATE TABLE t2 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
-                      "INSERT INTO t2 (b) VALUES ('x;y'), ('ab' + 'c');\n"
-                      "SELECT a, b FROM t2 ORDER BY 2 DESC; -- második; harmadik\n"
-                      "SELECT COUNT(*) n FROM t1"}),
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "sql",
+                            "CREATE TABLE t1 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
+                            "CREATE TABLE t2 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
+                            "INSERT INTO t2 (b) VALUES ('x;y'), ('ab' + 'c');\n"
+                            "SELECT a, b FROM t2 ORDER BY 2 DESC; -- második; harmadik\n"
+                            "SELECT COUNT(*) n FROM t1"}),
                  0);
-        QCOMPARE(QString::fromUtf8(m_out), QStringLiteral("0\n0\n2\na\tb\n1\tx;y\n2\tabc\n\nn\n0\n"));
-        QCOMPARE(run({"--db", db, "sql",
-                      "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') AND sql LIKE "
-                      "'%AUTOINCREMENT%'"}),
-                 0);
-        QCOMPARE(m_out.split('\n').at(1), QByteArray("t1,t2"));
+        QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("0\n0\n2\na\tb\n1\tx;y\n2\tabc\n\nn\n0\n"));
         QCOMPARE(
-            run({"--db", db, "sql",
+            m_cli.run({"--db", db, "sql",
+                       "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') AND sql LIKE "
+                       "'%AUTOINCREMENT%'"}),
+            0);
+        QCOMPARE(m_cli.out.split('\n').at(1), QByteArray("t1,t2"));
+        QCOMPARE(
+            m_cli.run(
+                {"--db", db, "sql",
                  "INSERT INTO konyv (az, tipus, cim) VALUES (1, 5, 'b'), (2, 5, 'a'), (3, 1, 'c');"
                  "SELECT cim, az FROM konyv WHERE tipus = 5 ORDER BY 1; SELECT cim, az FROM konyv ORDER BY 2 "
                  "DESC"}),
             0);
-        QCOMPARE(QString::fromUtf8(m_out),
+        QCOMPARE(QString::fromUtf8(m_cli.out),
                  QStringLiteral("3\ncim\taz\na\t2\nb\t1\n\ncim\taz\nc\t3\na\t2\nb\t1\n"));
         // The first failing statement stops the script and is named.
-        QCOMPARE(run({"--db", db, "sql", "DELETE FROM t2; SELECT nincs FROM t2; DELETE FROM konyv"}), 1);
-        QCOMPARE(m_out, QByteArray("2\n"));
-        QVERIFY2(QString::fromUtf8(m_err).contains(QStringLiteral("2. utasítás")), m_err.constData());
-        QCOMPARE(run({"--db", db, "sql", "SELECT COUNT(*) FROM konyv"}), 0);
-        QCOMPARE(m_out, QByteArray("COUNT(*)\n3\n"));
+        QCOMPARE(m_cli.run({"--db", db, "sql", "DELETE FROM t2; SELECT nincs FROM t2; DELETE FROM konyv"}),
+                 1);
+        QCOMPARE(m_cli.out, QByteArray("2\n"));
+        QVERIFY2(QString::fromUtf8(m_cli.err).contains(QStringLiteral("2. utasítás")), m_cli.err.constData());
+        QCOMPARE(m_cli.run({"--db", db, "sql", "SELECT COUNT(*) FROM konyv"}), 0);
+        QCOMPARE(m_cli.out, QByteArray("COUNT(*)\n3\n"));
     }
 
     // Pointed at another program's database, no command changes a byte of it.
@@ -132,9 +139,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         makeForeignDatabase(dir.filePath(QStringLiteral("tekavo.db")), true);
         const auto before = folderBytes(dir.path());
-        QVERIFY(run(QStringList{"--db", dir.path()} + command) != 0);
-        QVERIFY2(QString::fromUtf8(m_err).contains(QStringLiteral("nem Tov Tekavo katalógus")),
-                 m_err.constData());
+        QVERIFY(m_cli.run(QStringList{"--db", dir.path()} + command) != 0);
+        QVERIFY2(QString::fromUtf8(m_cli.err).contains(QStringLiteral("nem Tov Tekavo katalógus")),
+                 m_cli.err.constData());
         QCOMPARE(folderBytes(dir.path()), before);
     }
 
@@ -144,7 +151,7 @@ private Q_SLOTS:
         QFile f(dir.filePath(QStringLiteral("valami.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
-        QCOMPARE(run({"--db", dir.path(), "init"}), 2);
+        QCOMPARE(m_cli.run({"--db", dir.path(), "init"}), 2);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("valami.txt")});
     }
 
@@ -152,7 +159,7 @@ private Q_SLOTS:
     {
         QTemporaryDir home;
         const QString db = home.filePath(QStringLiteral("sajat"));
-        QCOMPARE(run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
         // XDG data home is the common application-data folder here.
         const QString settingsDir = home.filePath(QStringLiteral("share/Tov_Tekavo"));
         QDir().mkpath(settingsDir);
@@ -162,23 +169,12 @@ private Q_SLOTS:
         ini.close();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
-        QCOMPARE(run({"sql", "SELECT COUNT(*) FROM tipus"}, env), 0);
-        QCOMPARE(m_out, QByteArray("COUNT(*)\n9\n"));
+        QCOMPARE(m_cli.run({"sql", "SELECT COUNT(*) FROM tipus"}, env), 0);
+        QCOMPARE(m_cli.out, QByteArray("COUNT(*)\n9\n"));
     }
 
 private:
-    int run(const QStringList& args,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
-        p.waitForFinished(30000);
-        m_out = p.readAllStandardOutput();
-        m_err = p.readAllStandardError();
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    QByteArray m_out, m_err;
+    TekavoCli m_cli;
 };
 
 QTEST_GUILESS_MAIN(TestCli)

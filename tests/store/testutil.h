@@ -1,7 +1,6 @@
 #pragma once
 
-#include "schema.h"
-#include "store.h"
+#include "testcatalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,46 +11,8 @@
 
 #include <sqlite3.h>
 
-// A fresh empty catalogue in a temporary folder, opened.
-struct CatalogueFixture
-{
-    QTemporaryDir dir;
-    QString folder;
-    tekavo::Store store;
-
-    CatalogueFixture()
-    {
-        // One new catalogue per test program, copied for every fixture: fast tests.
-        static QTemporaryDir templateDir;
-        static const QString templateFolder = [] {
-            const QString f = templateDir.filePath(QStringLiteral("Data"));
-            tekavo::Store::createCatalogue(f);
-            tekavo::Store s;
-            s.open(f); // with the store's own indexes
-            return f;
-        }();
-        folder = dir.filePath(QStringLiteral("Data"));
-        QDir().mkpath(folder);
-        QFile::copy(QDir(templateFolder).filePath(tekavo::catalogueFileName()),
-                    QDir(folder).filePath(tekavo::catalogueFileName()));
-        store.open(folder);
-        store.exec(QStringLiteral("PRAGMA synchronous = OFF")); // a test need not wait for the disk
-    }
-
-    // Inserts an item with the given fields (others default).
-    void addItem(int az, int tipus, const QString& cim, const QString& szerzo = QString(), int sorszam = -1)
-    {
-        tekavo::Statement s(store,
-                            QStringLiteral("INSERT INTO konyv (az, tipus, cim, szerzo, sorszam, polcon) "
-                                           "VALUES (?1, ?2, ?3, ?4, ?5, 1)"));
-        s.bind(1, az);
-        s.bind(2, tipus);
-        s.bind(3, cim);
-        s.bind(4, szerzo.isEmpty() ? QVariant() : QVariant(szerzo));
-        s.bind(5, sorszam < 0 ? az : sorszam);
-        s.step();
-    }
-};
+// The name most tests know the catalogue fixture by.
+using CatalogueFixture = TestCatalogue;
 
 // Another program's SQLite database: tables of its own (one of them named like
 // ours when `konyvTable`), in WAL mode when `wal`. Written through the plain
