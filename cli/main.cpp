@@ -15,7 +15,6 @@
 #include "online.h"
 #include "paradoximport.h"
 #include "reportcmd.h"
-#include "searchindex.h"
 #include "store.h"
 #include "storeerror.h"
 #include "textfile.h"
@@ -205,20 +204,6 @@ bool validView(int type, const QString& sort)
     return type >= 0 && type <= 9 && (sort.isEmpty() || fieldName.match(sort).hasMatch());
 }
 
-// Opens a view as the main window shows it: its query, the search text, the order.
-void openView(Store& store, Query& q, int type, const QString& search, const QString& sort)
-{
-    if (type == 0)
-        views::setUpSearchQuery(q);
-    else
-        views::setUpItemQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, type, search, &index);
-    if (!sort.isEmpty() || type != 0)
-        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
-    q.open();
-}
-
 // Writes a view to a file as the export windows do: HTML with the grid's columns at
 // their default widths, delimited text and workbooks with every field of the query.
 int exportView(Store& store, const QStringList& args)
@@ -269,7 +254,7 @@ int exportView(Store& store, const QStringList& args)
     if (!validView(type, sort) || int(!html.isEmpty()) + int(!csv.isEmpty()) + int(!xlsx.isEmpty()) != 1)
         return usage();
     Query q(&store);
-    openView(store, q, type, search, sort);
+    views::openShownView(q, type, search, sort);
     if (!html.isEmpty()) {
         // The grid at the main window's default size.
         const int gridWidth = 800;
@@ -322,7 +307,7 @@ int listView(Store& store, const QStringList& args)
     if (!validView(type, sort))
         return usage();
     Query q(&store);
-    openView(store, q, type, search, sort);
+    views::openShownView(q, type, search, sort);
     const QList<views::GridColumn> cols = views::gridColumns(type);
     QStringList header;
     QList<int> idx;
@@ -375,8 +360,7 @@ int contentList(Store& store, const QStringList& args)
         return usage();
     Query q(&store);
     views::setUpItemQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, type, search, &index);
+    views::applySearch(q, type, search, nullptr);
     views::applySort(q, QStringLiteral("sorszam"));
     const std::vector<contentlist::Line> lines = contentlist::gather(store, q.sql(), q.params());
     out() << "Lista\tCím\taz\n";

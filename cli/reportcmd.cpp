@@ -7,7 +7,6 @@
 #include "periodreports.h"
 #include "reportpainter.h"
 #include "rowsource.h"
-#include "searchindex.h"
 #include "viewlogic.h"
 #include "views.h"
 
@@ -67,20 +66,6 @@ bool parse(QStringList args, Options& o, QTextStream& err)
             return false;
     }
     return args.size() % 2 == 0 && !o.pdf.isEmpty();
-}
-
-// The shown view of an item type: its search and its order, as the main window builds it.
-void setUpView(Store& store, Query& q, int type, const QString& search, const QString& sort)
-{
-    if (type == 0)
-        views::setUpSearchQuery(q);
-    else
-        views::setUpItemQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, type, search, &index);
-    if (!sort.isEmpty() || type != 0)
-        views::applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
-    q.open();
 }
 
 // "Sorrend: " and the title of the sort column, as the status bar shows it.
@@ -145,7 +130,7 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
 
     if (o.name == QLatin1String("detailed") || o.name == QLatin1String("sheet")) {
         Query q(&store);
-        setUpView(store, q, o.type, o.search, o.sort);
+        views::openShownView(q, o.type, o.search, o.sort);
         const reports::ReportLayout layout = reports::detailedLayout(o.type, sortText(q, o.type, o.sort));
         reports::DatasetSource rows(q);
         if (o.name == QLatin1String("detailed"))
@@ -163,7 +148,7 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
         if (o.type < 0 || o.type > 9)
             return 64;
         Query q(&store);
-        setUpView(store, q, o.type, o.search, o.sort);
+        views::openShownView(q, o.type, o.search, o.sort);
         int gridWidth = 0;
         const auto cols = defaultGrid(q, o.type, gridWidth);
         const QString title = o.type == 0 ? views::tabCaption(0) : views::printTitle(o.type);

@@ -56,6 +56,18 @@ void applySort(Query& q, const QString& field)
     q.setSql(sql);
 }
 
+void openShownView(Query& q, int viewType, const QString& search, const QString& sort)
+{
+    if (viewType == 0)
+        setUpSearchQuery(q);
+    else
+        setUpItemQuery(q);
+    applySearch(q, viewType, search, nullptr);
+    if (!sort.isEmpty() || viewType != 0)
+        applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
+    q.open();
+}
+
 QList<int> columnWidths(const QList<double>& shares, int available, const QList<int>& minimums)
 {
     QList<int> w;

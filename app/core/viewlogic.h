@@ -23,6 +23,10 @@ void applySearch(Query& q, int viewType, const QString& text, SearchIndex* index
                  std::shared_ptr<SearchIndex::Scan> scan = nullptr);
 // ORDER line := "ORDER BY " + field + ";".
 void applySort(Query& q, const QString& field);
+// Opens a view as the main window shows it, for the tools that work without a window:
+// the item type's query (0: the search view), the search text, the order (empty: the
+// view's default). The store answers the rows.
+void openShownView(Query& q, int viewType, const QString& search, const QString& sort);
 // The field of a query's ORDER line when it is one plain name ("ORDER BY cim;" -> "cim"), else empty.
 QString orderField(const QStringList& sql);
 
