@@ -7,36 +7,34 @@
 
 namespace tekavo::reports {
 
-FontSpec arial(double size)
+namespace {
+FontSpec font(const char* family, double size)
 {
     FontSpec f;
-    f.family = QStringLiteral("Arial");
+    f.family = QString::fromLatin1(family);
     f.size = size;
     return f;
+}
+} // namespace
+
+FontSpec arial(double size)
+{
+    return font("Arial", size);
 }
 
 FontSpec segoe(double size)
 {
-    FontSpec f;
-    f.family = QStringLiteral("Segoe UI");
-    f.size = size;
-    return f;
+    return font("Segoe UI", size);
 }
 
 FontSpec courier(double size)
 {
-    FontSpec f;
-    f.family = QStringLiteral("Courier New");
-    f.size = size;
-    return f;
+    return font("Courier New", size);
 }
 
 FontSpec times(double size)
 {
-    FontSpec f;
-    f.family = QStringLiteral("Times New Roman");
-    f.size = size;
-    return f;
+    return font("Times New Roman", size);
 }
 
 Band pageHeader(const QString& heading, double height, double headingY, QColor rule)
