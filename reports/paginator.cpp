@@ -94,10 +94,10 @@ bool Paginator::step(int rows)
         }
         for (auto it = m_sums.begin(); it != m_sums.end(); ++it)
             it.value() += m_source.value(m_row, it.key()).toDouble();
-        // Counted once placed: a row that opens a new page counts on that page.
         if (m_detail)
-            placeBand(*m_detail, m_row);
-        ++m_printed;
+            placeBand(*m_detail, m_row, true);
+        else
+            ++m_printed;
     }
     if (m_row < m_rowCount)
         return false;
@@ -148,7 +148,7 @@ Paginator::Placed Paginator::measure(const Band& b, int row) const
     return p;
 }
 
-void Paginator::placeBand(const Band& b, int row)
+void Paginator::placeBand(const Band& b, int row, bool countsRow)
 {
     const Placed p = measure(b, row);
     double avail = bottomLimit() - m_y;
@@ -157,6 +157,10 @@ void Paginator::placeBand(const Band& b, int row)
         openPage();
         avail = bottomLimit() - m_y;
     }
+    // A row counts from the page it starts on, so that the pages its text flows over
+    // count it as well; a row that moves to a new page does not count on the one before.
+    if (countsRow)
+        ++m_printed;
     m_contentOnPage = true;
     if (p.height <= avail + 1e-9) {
         emitBand(b, row, p, m_y, 0, -1, false, p.height);
@@ -181,13 +185,14 @@ void Paginator::placeBand(const Band& b, int row)
     int done = std::max(0, int(std::floor((avail - g->y) / lh)));
     emitBand(b, row, p, m_y, 0, done, false, avail);
     m_y += avail;
+    // The rest goes on below the next pages' headers, as far from them as on the first page.
     while (done < total) {
         closePage();
         openPage();
         avail = bottomLimit() - m_y;
-        const int fit = std::max(1, int(std::floor((avail - 0.5) / lh)));
+        const int fit = std::max(1, int(std::floor((avail - g->y - 0.5) / lh)));
         const int n = std::min(fit, total - done);
-        const double h = std::min(avail, n * lh + 0.5);
+        const double h = std::min(avail, g->y + n * lh + 0.5);
         emitBand(b, row, p, m_y, done, n, true, h);
         m_y += h;
         m_contentOnPage = true;
@@ -205,7 +210,7 @@ void Paginator::emitBand(const Band& b, int row, const Placed& p, double top, in
         if (continued && !e.grow)
             continue;
         const double x = left + e.x;
-        const double y = top + (continued ? 0.0 : e.y);
+        const double y = top + e.y;
         if (e.kind == ElementKind::TopBottomBox) {
             for (double ly : {y, y + e.h})
                 m_page.items.push_back(lineItem(x, x + e.w, ly, 0.2, e.color, b.kind));

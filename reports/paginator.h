@@ -94,7 +94,7 @@ private:
     void openPage();
     void closePage();
     Placed measure(const Band& b, int row) const;
-    void placeBand(const Band& b, int row);
+    void placeBand(const Band& b, int row, bool countsRow = false);
     void emitBand(const Band& b, int row, const Placed& p, double top, int firstLine, int lineCount,
                   bool continued, double height);
     QString elementText(const Element& e, int row) const;

@@ -248,6 +248,25 @@ private Q_SLOTS:
         // The other fields of the row are not repeated on the continuation pages.
         QVERIFY(textsOf(pages[1], BandKind::Detail).contains(QStringLiteral("hosszú")));
         QVERIFY(!textsOf(pages[2], BandKind::Detail).contains(QStringLiteral("hosszú")));
+        // On every page the text keeps its distance from the header (its band starts right under
+        // the 20 mm header, the text 1 mm lower) and stays above the footer.
+        for (size_t i = 1; i < pages.size(); ++i) {
+            QCOMPARE(bandsOf(pages[i], BandKind::Detail).first()->top, 30.0);
+            bool seen = false;
+            for (const PageItem& it : pages[i].items)
+                if (it.band == BandKind::Detail && it.kind == PageItem::Text && it.rect.left() == 70.0) {
+                    QCOMPARE(it.rect.top(), 31.0);
+                    QVERIFY(it.rect.top() + it.lines.size() * it.lineHeight <= 277.0 + 1e-9);
+                    seen = true;
+                }
+            QVERIFY(seen);
+        }
+        // The row is counted from the page it starts on, on all the pages it fills; the page
+        // before it counts only its own rows.
+        QVERIFY(textsOf(pages[0], BandKind::PageFooter).contains(QStringLiteral("sorok száma: 2")));
+        for (size_t i = 1; i < pages.size(); ++i)
+            QVERIFY2(textsOf(pages[i], BandKind::PageFooter).contains(QStringLiteral("sorok száma: 3")),
+                     qPrintable(textsOf(pages[i], BandKind::PageFooter).join(QLatin1Char('|'))));
     }
 
     void fixedBoxCutsWhatDoesNotFit()

@@ -209,6 +209,48 @@ private Q_SLOTS:
             }
     }
 
+    void contentsFlowOverPagesBelowTheHeader_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("programs") << 2;
+        QTest::newRow("music") << 3;
+        QTest::newRow("video") << 4;
+        QTest::newRow("vinyl") << 5;
+        QTest::newRow("vhs") << 6;
+        QTest::newRow("cassettes") << 7;
+        QTest::newRow("dvd") << 8;
+    }
+    void contentsFlowOverPagesBelowTheHeader()
+    {
+        QFETCH(int, type);
+        QString text;
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("A tartalom %1. sora.\n").arg(i);
+        MemorySource src;
+        src.rows << QVariantMap{{QStringLiteral("tartalom"), text},
+                                {QStringLiteral("cim"), QStringLiteral("Cím")}};
+        const auto pages = paginate(detailedLayout(type, QStringLiteral("Sorrend: Cím")), src);
+        QVERIFY(pages.size() >= 3);
+        // Every page starts its part of the text as far below the header rule as the first page.
+        double headerBottom = 0;
+        for (const BandPlacement& b : pages[0].bands)
+            if (b.kind == BandKind::PageHeader)
+                headerBottom = b.top + b.height;
+        QVERIFY(headerBottom > 0);
+        for (const Page& p : pages) {
+            const PageItem* contents = nullptr;
+            for (const PageItem& i : p.items)
+                if (i.band == BandKind::Detail && i.kind == PageItem::Text &&
+                    i.text().startsWith(QLatin1String("A tartalom")))
+                    contents = &i;
+            QVERIFY2(contents, qPrintable(QStringLiteral("oldal %1").arg(p.number)));
+            QCOMPARE(contents->rect.top(), headerBottom + 1.3);
+            // One item, on every page it fills.
+            QVERIFY2(p.texts().contains(QStringLiteral("sorok száma: 1")),
+                     qPrintable(QStringLiteral("oldal %1").arg(p.number)));
+        }
+    }
+
     void pdfKeepsHungarianLetters()
     {
         const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
