@@ -77,42 +77,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("brand");
         QTest::addColumn<double>("height");
         QTest::addColumn<double>("footerSize");
+        // A value alone in its row takes the whole left half.
+        QTest::addColumn<QString>("aloneField");
+        QTest::addColumn<double>("aloneX");
+        QTest::addColumn<double>("aloneW");
         QTest::newRow("books") << 1 << "Könyvek listája (részletes)"
                                << "Egyszerű lista nyomtatás"
                                << "QrKonyv2"
-                               << "Tov Zerodida" << 45.0 << 6.0;
+                               << "Tov Zerodida" << 45.0 << 6.0 << "szerzo" << 22.5 << 82.4;
         QTest::newRow("programs") << 2 << "Programok listája (részletes)"
                                   << "Programok listája (részletes)"
                                   << "QrCDProgi2"
-                                  << "Tov Zerodida" << 29.1 << 8.0;
+                                  << "Tov Zerodida" << 29.1 << 8.0 << "cim" << 18.5 << 77.1;
         QTest::newRow("music") << 3 << "Zenei CD-k (részletes)"
                                << "Zenei CD-k (részletes)"
                                << "QrCDZene2"
-                               << "Tov Zerodida" << 33.1 << 8.0;
+                               << "Tov Zerodida" << 33.1 << 8.0 << "szerzo" << 18.5 << 77.1;
         QTest::newRow("video") << 4 << "CD - Filmek (részletes)"
                                << "Egyszerű lista nyomtatás"
                                << "QrCDVideo2"
-                               << "Tov Zerodida" << 45.0 << 8.0;
+                               << "Tov Zerodida" << 45.0 << 8.0 << "szerzo" << 18.5 << 77.1;
         QTest::newRow("vinyl") << 5 << "Bakelit (részletes)"
                                << "Egyszerű lista nyomtatás"
                                << "QrBakelit2"
-                               << "Zerodida" << 34.4 << 8.0;
+                               << "Zerodida" << 34.4 << 8.0 << "szerzo" << 18.5 << 77.1;
         QTest::newRow("vhs") << 6 << "Videokazetták (részletes)"
                              << "Videokazetták (részletes)"
                              << "QrVHS2"
-                             << "Tov Zerodida" << 33.1 << 6.0;
+                             << "Tov Zerodida" << 33.1 << 6.0 << "szerzo" << 22.8 << 77.1;
         QTest::newRow("cassettes") << 7 << "Hangkazetta (részletes)"
                                    << "Hangkazetta (részletes)"
                                    << "QrHang2"
-                                   << "Zerodida" << 34.4 << 8.0;
+                                   << "Zerodida" << 34.4 << 8.0 << "szerzo" << 18.5 << 77.1;
         QTest::newRow("dvd") << 8 << "DVD - Filmek (részletes)"
                              << "DVD - Filmek (részletes)"
                              << "QrDVD2"
-                             << "Tov Zerodida" << 45.0 << 8.0;
+                             << "Tov Zerodida" << 45.0 << 8.0 << "szerzo" << 18.5 << 77.1;
         QTest::newRow("sheet music") << 9 << "Kották listája (részletes)"
                                      << "Egyszerű lista nyomtatás"
                                      << "QrKonyv2"
-                                     << "Tov Zerodida" << 45.0 << 8.0;
+                                     << "Tov Zerodida" << 45.0 << 8.0 << "szerzo" << 22.5 << 82.4;
     }
     void detailedLists()
     {
@@ -123,7 +127,14 @@ private Q_SLOTS:
         QFETCH(QString, brand);
         QFETCH(double, height);
         QFETCH(double, footerSize);
+        QFETCH(QString, aloneField);
+        QFETCH(double, aloneX);
+        QFETCH(double, aloneW);
         const ReportLayout r = detailedLayout(type, QStringLiteral("Sorrend: Cím"));
+        const Element* alone = elementWithField(r, BandKind::Detail, aloneField);
+        QVERIFY(alone);
+        QCOMPARE(alone->x, aloneX);
+        QCOMPARE(alone->w, aloneW);
         QCOMPARE(r.title, title);
         QCOMPARE(r.band(BandKind::Detail)->height, height);
         const MemorySource empty;
