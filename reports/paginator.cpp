@@ -269,7 +269,7 @@ QString Paginator::elementText(const Element& e, int row) const
         if (!e.mask.isEmpty()) {
             const QVariant v = m_source.value(row, e.field);
             if (v.isNull() || !v.isValid() || v.toString().isEmpty())
-                return QString();
+                return e.zeroWhenEmpty ? e.text + formatNumeric(e.mask, 0) : QString();
             if (e.mask.contains(QLatin1Char('#')))
                 return e.text + formatNumeric(e.mask, v.toDouble());
             const double d = v.toDouble();

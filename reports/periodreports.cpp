@@ -150,6 +150,7 @@ ReportLayout statisticsLayout()
     db.mask = mask;
     Element ar = value(95.2, 1.3, 26.7, QStringLiteral("ar"), Align::Right);
     ar.mask = mask;
+    ar.zeroWhenEmpty = true; // a type whose items have no price is worth 0
     d.elements << value(13.2, 1.3, 47.9, QStringLiteral("tipus_nev")) << db << ar;
     r.bands << d;
     Band s = summaryBand(6.6);

@@ -70,9 +70,10 @@ struct Element
     QString mask;  // FORMATNUMERIC mask for numbers ("### ### ##0"), or a number picture ("00000")
     FontSpec font;
     Align align = Align::Left;
-    bool autoSize = false; // width taken from the text
-    bool wrap = false;     // word-wrapped in its fixed box; what does not fit is cut
-    bool grow = false;     // word-wrapped, grows its band downwards and may flow onto the next page
+    bool autoSize = false;      // width taken from the text
+    bool wrap = false;          // word-wrapped in its fixed box; what does not fit is cut
+    bool grow = false;          // word-wrapped, grows its band downwards and may flow onto the next page
+    bool zeroWhenEmpty = false; // a number field without a value prints as 0 by its mask
     QColor color = Qt::black;
 };
 

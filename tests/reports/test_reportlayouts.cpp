@@ -535,6 +535,13 @@ private Q_SLOTS:
         QCOMPARE(count(stat, BandKind::Detail), 2); // types without items have no line
         const QStringList d = allTexts(stat, BandKind::Detail);
         QVERIFY2(d.contains(QStringLiteral("1 237 567")), qPrintable(d.join('|')));
+        // A type whose items have no price is worth 0, under "Össz érték".
+        QVERIFY2(d.endsWith(QStringLiteral("0")), qPrintable(d.join('|')));
+        for (const PageItem& i : stat[0].items)
+            if (i.band == BandKind::Detail && i.text() == QStringLiteral("0")) {
+                QCOMPARE(i.rect.left(), 10 + 95.2);
+                QCOMPARE(i.align, Align::Right);
+            }
         const QStringList sum = allTexts(stat, BandKind::Summary);
         QVERIFY2(sum.contains(QStringLiteral("4")) && sum.contains(QStringLiteral("1 237 567")),
                  qPrintable(sum.join('|')));
