@@ -11,8 +11,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,19 +22,24 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
+
 namespace tekavo {
 
 namespace {
 const char* const TypeNames[] = {"Könyv",        "Program CD",  "Zenei CD", "Video CD", "Bakelit",
                                  "Videokazetta", "Hangkazetta", "DVD",      "Kotta"};
 
-QToolButton* browseButton(QWidget* parent, const char* name)
+// A square button, 33 px or as tall as the folder box next to it in a large font.
+QToolButton* browseButton(QWidget* parent, const char* name, int boxHeight)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
     b->setIconSize(QSize(20, 20));
-    b->setFixedSize(33, 33);
+    const int side = std::max(33, boxHeight);
+    b->setFixedSize(side, side);
     b->setToolTip(QStringLiteral("Tallózás"));
     return b;
 }
@@ -46,36 +51,47 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     setWindowTitle(QStringLiteral("Beállítások"));
     ApplyWindowFont(this);
 
-    auto* grid = new QGridLayout(this);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(4);
+    // Laid out for 511 x 434 at the default font size, with a 421 wide folder box and a
+    // 233 x 177 type list; a larger font makes the controls, and with them the dialog, larger.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 16, 24, 16);
+    outer->setSpacing(4);
 
     auto* l1 = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMinimumWidth(421);
     l1->setBuddy(Edit1);
-    BitBtn1 = browseButton(this, "BitBtn1");
+    BitBtn1 = browseButton(this, "BitBtn1", Edit1->sizeHint().height());
     auto* l2 = new QLabel(QStringLiteral("Html exportok mappája"), this);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setMinimumWidth(421);
     l2->setBuddy(Edit2);
-    BitBtn2 = browseButton(this, "BitBtn2");
-    grid->addWidget(l1, 0, 0, 1, 3);
-    grid->addWidget(Edit1, 1, 0, 1, 2);
-    grid->addWidget(BitBtn1, 1, 2);
-    grid->addWidget(l2, 2, 0, 1, 3);
-    grid->addWidget(Edit2, 3, 0, 1, 2);
-    grid->addWidget(BitBtn2, 3, 2);
+    BitBtn2 = browseButton(this, "BitBtn2", Edit2->sizeHint().height());
+    for (auto [label, edit, button] : {std::tuple(l1, Edit1, BitBtn1), std::tuple(l2, Edit2, BitBtn2)}) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(9);
+        row->addWidget(edit, 1);
+        row->addWidget(button);
+        outer->addWidget(label);
+        outer->addLayout(row);
+        outer->addSpacing(4);
+    }
+    outer->addSpacing(4);
 
     cb = new QListWidget(this);
     cb->setObjectName(QStringLiteral("cb"));
-    cb->setMinimumSize(233, 177);
     for (const char* n : TypeNames) {
         auto* item = new QListWidgetItem(QString::fromUtf8(n), cb);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
     }
+    // At least 233 x 177, and large enough for all nine types in the window's font.
+    cb->setFixedSize(
+        QSize(233, 177).expandedTo(QSize(cb->sizeHintForColumn(0) + 8, 9 * cb->sizeHintForRow(0) + 4) +
+                                   2 * QSize(cb->frameWidth(), cb->frameWidth())));
+    cb->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* picture = new QLabel(this);
     picture->setPixmap(Icons::pixmap(QStringLiteral("settings"), 96));
     picture->setFixedSize(96, 96);
@@ -83,7 +99,7 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
 
     auto* counterBox = new QGroupBox(this);
-    auto* cg = new QGridLayout(counterBox);
+    auto* cg = new QVBoxLayout(counterBox);
     auto* l3 = new QLabel(QStringLiteral("Azonosító"), counterBox);
     DBEdit1 = new QLineEdit(counterBox);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
@@ -94,19 +110,26 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit2->setMaxLength(15);
     l4->setBuddy(DBEdit2);
-    cg->addWidget(l3, 0, 0);
-    cg->addWidget(DBEdit1, 1, 0);
-    cg->addWidget(l4, 2, 0);
-    cg->addWidget(DBEdit2, 3, 0);
+    cg->addWidget(l3);
+    cg->addWidget(DBEdit1);
+    cg->addWidget(l4);
+    cg->addWidget(DBEdit2);
 
+    auto* left = new QVBoxLayout;
+    left->addWidget(cb);
+    left->addSpacing(4);
+    left->addWidget(CheckBox1);
+    left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(picture, 0, Qt::AlignRight);
-    right->addWidget(CheckBox1);
-    right->addWidget(counterBox);
     right->addStretch(1);
-    grid->addWidget(cb, 4, 0);
-    grid->addLayout(right, 4, 1, 1, 2);
-    grid->setRowStretch(4, 1);
+    right->addWidget(counterBox);
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(12);
+    lower->addLayout(left);
+    lower->addLayout(right, 1);
+    outer->addLayout(lower, 1);
+    outer->addSpacing(8);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -116,7 +139,7 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     cancel->setObjectName(QStringLiteral("btnMegsem"));
     connect(buttons, &QDialogButtonBox::accepted, this, &Tfrm_Beallit::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &Tfrm_Beallit::reject);
-    grid->addWidget(buttons, 5, 0, 1, 3);
+    outer->addWidget(buttons);
 
     for (QLineEdit* e : {Edit1, Edit2, DBEdit1, DBEdit2})
         InstallFocusColour(e);

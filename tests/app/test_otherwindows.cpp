@@ -1,4 +1,5 @@
 // The main window's other windows: settings, splash, About, backup, content list, attachments.
+#include "appfont.h"
 #include "backup.h"
 #include "basicservices.h"
 #include "beall.h"
@@ -179,6 +180,62 @@ private Q_SLOTS:
         QVERIFY(!Beall.VisibleTab[0]);
         QVERIFY(Beall.VisibleTab[1]);
         QCOMPARE(Beall.DatabasePath, m_home->dir.filePath(QStringLiteral("uj")));
+    }
+
+    void settingsDialogFitsItsFont_data()
+    {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("default") << 10;
+        QTest::newRow("larger") << 16;
+        QTest::newRow("large") << 24;
+    }
+    void settingsDialogFitsItsFont()
+    {
+        QFETCH(int, pointSize);
+        SetWindowFontSizeSource([] { return Beall.FontSize; });
+        Beall.FontSize = pointSize;
+        Store s;
+        s.open(m_home->db);
+        Tfrm_Beallit d(s);
+        d.load();
+        d.show();
+        QCOMPARE(d.font().pointSize(), pointSize);
+        QCOMPARE(d.minimumSize(), d.maximumSize()); // fixed size
+        if (pointSize == 10) {
+            // The designed sizes at the default font size.
+            QCOMPARE(d.size(), QSize(511, 434));
+            QCOMPARE(d.cb->size(), QSize(233, 177));
+            QCOMPARE(d.Edit1->width(), 421);
+            QCOMPARE(d.BitBtn1->size(), QSize(33, 33));
+        } else {
+            QVERIFY(d.width() >= 511 && d.height() >= 434);
+            QVERIFY(d.cb->width() >= 233 && d.cb->height() >= 177);
+        }
+        // Nothing is cut: every control has the room it asks for, inside the dialog, and no
+        // two of them overlap.
+        QList<QWidget*> controls;
+        for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!w->isWindow() && w->isVisible())
+                controls << w;
+        for (QWidget* w : controls) {
+            const QString name =
+                QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+            QVERIFY2(d.rect().contains(w->geometry()), qPrintable(name));
+            QVERIFY2(w->width() >= w->minimumSizeHint().width() &&
+                         w->height() >= w->minimumSizeHint().height(),
+                     qPrintable(name));
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
+            for (QWidget* o : controls)
+                if (o != w)
+                    QVERIFY2(!w->geometry().intersects(o->geometry()),
+                             qPrintable(name + QStringLiteral(" / ") + o->objectName()));
+        }
+        // All nine item types are wholly in view.
+        const QRect view = d.cb->viewport()->rect();
+        for (int i = 0; i < d.cb->count(); ++i)
+            QVERIFY2(view.contains(d.cb->visualItemRect(d.cb->item(i))), qPrintable(d.cb->item(i)->text()));
+        QVERIFY(d.cb->sizeHintForColumn(0) <= view.width());
     }
 
     void settingsCancelAndUnchangedOk()
