@@ -433,18 +433,15 @@ int backupFolder(const QString& folder, const QStringList& args)
         target = args.at(1);
     else if (!args.isEmpty())
         return usage();
-    if (target.isEmpty()) {
-        if (!QDir().mkpath(BackupFolder())) {
-            err() << "A mentési mappa nem hozható létre: " << QDir::toNativeSeparators(BackupFolder())
-                  << "\n";
-            return 1;
-        }
+    // The archive's folder is made by the backup, once the catalogue was found.
+    if (target.isEmpty())
         target = ProposedArchiveName(QDate::currentDate());
-    }
     try {
         const BackupResult r = WriteBackupArchive(folder, target);
         out() << "Mentés kész: " << QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) << " ("
               << r.files << " fájl, " << r.bytes << " bájt)\n";
+        for (const QString& left : r.leftOut)
+            err() << "Kimaradt a mentésből (nem közönséges fájl): " << left << "\n";
         return 0;
     } catch (const BackupError& e) {
         err() << "Hiba az archiválás közben\n" << e.message() << "\n";

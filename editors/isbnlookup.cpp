@@ -69,7 +69,7 @@ IsbnAnswer ParseIsbnAnswer(const QByteArray& fileContent)
     return IsbnAnswerFromValues(sectionValues(fileContent, "konyv"));
 }
 
-IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& v)
+IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& v, IsbnValueDecoding decoding)
 {
     IsbnAnswer a;
     bool ok = false;
@@ -81,7 +81,8 @@ IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& v)
         const QByteArray key(k.key);
         QString text;
         if (v.contains(key))
-            text = Utf8ToHungarianText(v.value(key));
+            text = decoding == IsbnValueDecoding::Utf8 ? QString::fromUtf8(v.value(key))
+                                                       : Utf8ToHungarianText(v.value(key));
         else if (key == "kiadas")
             text = QStringLiteral("0");
         if (k.capitalise)

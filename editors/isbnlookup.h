@@ -34,10 +34,19 @@ struct IsbnAnswer
 // An answer's keys (lower-case) with their values as UTF-8 bytes, before any conversion.
 using IsbnAnswerValues = QHash<QByteArray, QByteArray>;
 
+// How an answer's values become text: the maker's site through its conversion of the
+// Hungarian letters (Utf8ToHungarian), other sources as the UTF-8 they are.
+enum class IsbnValueDecoding
+{
+    HungarianLetters,
+    Utf8
+};
+
 // `talalat` missing, 0 or not a number: not found. Otherwise every key in its order,
 // converted from UTF-8 and capitalised where due; missing keys give empty texts, the
 // year "0".
-IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& values);
+IsbnAnswer IsbnAnswerFromValues(const IsbnAnswerValues& values,
+                                IsbnValueDecoding decoding = IsbnValueDecoding::HungarianLetters);
 
 // Reads section "konyv" of the answer ("key=value" lines in UTF-8); sections and keys
 // without regard to case. `talalat` missing, 0 or not a number: not found.

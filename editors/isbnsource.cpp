@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <unicode/uloc.h>
 
 namespace tekavo {
@@ -39,8 +41,9 @@ QString hungarianLanguageName(const QString& code)
     UChar name[64];
     UErrorCode status = U_ZERO_ERROR;
     const int32_t n = uloc_getDisplayLanguage(tag.toLatin1().constData(), "hu", name, 64, &status);
-    const QString text =
-        U_SUCCESS(status) ? QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin(n, 64)) : QString();
+    const QString text = U_SUCCESS(status)
+                             ? QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin(n, 64))
+                             : QString();
     return text.isEmpty() || text == tag ? code : text;
 }
 
@@ -71,6 +74,26 @@ QString firstLanguage(const QJsonValue& list)
     return QString();
 }
 
+// A number of pages, as a number or a text of one: a whole number from 1 to
+// MaxPages; anything else (a fraction, 1e308, a negative number, words) is no number of
+// pages and counts as missing.
+constexpr double MaxPages = 100000;
+QString pageCount(const QJsonValue& value)
+{
+    double pages = 0;
+    if (value.isDouble()) {
+        pages = value.toDouble();
+    } else {
+        bool ok = false;
+        pages = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            return QString();
+    }
+    if (!std::isfinite(pages) || pages < 1 || pages > MaxPages || pages != std::floor(pages))
+        return QString();
+    return QString::number(qint64(pages));
+}
+
 // Open Library's answer holds one object per ISBN asked, keyed "ISBN:…".
 QJsonObject bookOf(const QJsonObject& root)
 {
@@ -85,7 +108,7 @@ std::optional<IsbnAnswer> readAnswer(IsbnSource source, const QString& file)
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray content = f.readAll();
+    const QByteArray content = f.read(BookDownloadLimit);
     f.close();
     QFile::remove(file);
     return ParseIsbnSourceAnswer(source, content);
@@ -148,11 +171,7 @@ IsbnAnswerValues OpenLibraryValues(const QByteArray& json)
     if (!subtitle.isEmpty())
         title += QStringLiteral(" : ") + subtitle;
     put("cim", title);
-    const QJsonValue pages = book.value(QLatin1String("number_of_pages"));
-    if (pages.isDouble())
-        put("oldal", QString::number(qint64(pages.toDouble())));
-    else
-        put("oldal", pages.toString().trimmed());
+    put("oldal", pageCount(book.value(QLatin1String("number_of_pages"))));
     put("kiado", firstName(book.value(QLatin1String("publishers"))));
     put("nyelv", firstLanguage(book.value(QLatin1String("languages"))));
     // "1998", "March 1998", "1998-03-01", "c1998": the year; a date without one stays 0.
@@ -170,8 +189,9 @@ QString IsbnLookupUrl(IsbnSource source, const QString& isbn)
 
 IsbnAnswer ParseIsbnSourceAnswer(IsbnSource source, const QByteArray& answer)
 {
-    return source == IsbnSource::Site ? ParseIsbnAnswer(answer)
-                                      : IsbnAnswerFromValues(OpenLibraryValues(answer));
+    return source == IsbnSource::Site
+               ? ParseIsbnAnswer(answer)
+               : IsbnAnswerFromValues(OpenLibraryValues(answer), IsbnValueDecoding::Utf8);
 }
 
 std::optional<IsbnAnswer> LookupIsbn(const QString& isbn)
@@ -180,7 +200,7 @@ std::optional<IsbnAnswer> LookupIsbn(const QString& isbn)
     const QString file = IsbnAnswerFile();
     QFile::remove(file);
     QString error;
-    if (!DownloadFileWait(IsbnLookupUrl(source, isbn), file, error, false))
+    if (!DownloadFileWait(IsbnLookupUrl(source, isbn), file, error, false, BookDownloadLimit))
         return std::nullopt;
     return readAnswer(source, file);
 }
@@ -191,9 +211,12 @@ void StartIsbnLookup(const QString& isbn, QObject* context,
     const IsbnSource source = ConfiguredIsbnSource();
     const QString file = IsbnAnswerFile();
     QFile::remove(file);
-    DownloadFileAsync(IsbnLookupUrl(source, isbn), file, context, [source, file, done](const QString& error) {
-        done(error.isEmpty() ? readAnswer(source, file) : std::nullopt);
-    });
+    DownloadFileAsync(
+        IsbnLookupUrl(source, isbn), file, context,
+        [source, file, done](const QString& error) {
+            done(error.isEmpty() ? readAnswer(source, file) : std::nullopt);
+        },
+        BookDownloadLimit);
 }
 
 } // namespace tekavo

@@ -28,11 +28,14 @@ QString OpenLibraryIsbn(const QString& isbn);
 QString OpenLibraryRequestUrl(const QString& baseAddress, const QString& isbn);
 // Open Library's JSON answer put into the site's answer keys: found when the answer
 // describes a book; authors' names joined with ", ", title with its subtitle after " : ",
-// pages, the first publisher, the language, the year of the publishing date, the first
-// subject. A book it does not know ("{}") or an answer that is not JSON: not found.
+// pages (a whole number from 1 to 100000, else missing), the first publisher, the
+// language, the year of the publishing date, the first subject. A book it does not know
+// ("{}") or an answer that is not JSON: not found. The values are UTF-8.
 IsbnAnswerValues OpenLibraryValues(const QByteArray& json);
 
-// The request to the source and the reading of its answer.
+// The request to the source and the reading of its answer: the site's answer through its
+// conversion of the Hungarian letters, Open Library's JSON as the UTF-8 it is, so that
+// every letter (ç, ñ, ł, …) arrives unchanged.
 QString IsbnLookupUrl(IsbnSource source, const QString& isbn);
 IsbnAnswer ParseIsbnSourceAnswer(IsbnSource source, const QByteArray& answer);
 

@@ -2,6 +2,7 @@
 #include "online.h"
 
 #include "basicservices.h"
+#include "download.h"
 #include "helpers.h"
 #include "store.h"
 #include "storeerror.h"
@@ -154,6 +155,8 @@ int ImportProgramsFile(Store& store)
     QFile f(ProgramsFile());
     if (!f.open(QIODevice::ReadOnly))
         return -1; // no file: the table keeps its list
+    if (f.size() > ProgramsDownloadLimit)
+        return -1; // not a list the download would have kept
     return ImportPrograms(store, f.readAll());
 }
 
@@ -161,7 +164,7 @@ bool RefreshPrograms(Store& store, QString& errorText)
 {
     const QString file = ProgramsFile();
     QFile::remove(file);
-    DownloadFileWait(ProgramsUrl(), file, errorText, false);
+    DownloadFileWait(ProgramsUrl(), file, errorText, false, ProgramsDownloadLimit);
     if (!errorText.isEmpty())
         return false;
     ImportProgramsFile(store);

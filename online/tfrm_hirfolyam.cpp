@@ -29,7 +29,11 @@ Tfrm_Hirfolyam::Tfrm_Hirfolyam(const NewsItem& item, QWidget* parent)
     setPalette(pal);
     resize(420, 260);
 
-    m_title = new QLabel(item.title, this);
+    // The site's texts are shown as they are: never read as rich text, which could
+    // load pictures or files named in them.
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setText(item.title);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setWordWrap(true);
     QFont tf = m_title->font();
@@ -38,13 +42,15 @@ Tfrm_Hirfolyam::Tfrm_Hirfolyam(const NewsItem& item, QWidget* parent)
     m_title->setFont(tf);
     m_title->setGeometry(8, 8, 0, 30);
 
-    m_body = new QLabel(item.body, this);
+    m_body = new QLabel(this);
+    m_body->setTextFormat(Qt::PlainText);
+    m_body->setText(item.body);
     m_body->setWordWrap(true);
     m_body->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_body->setTextFormat(Qt::PlainText);
     m_body->move(8, 44);
 
     m_details = new QLabel(QStringLiteral("Részletek:"), this);
+    m_details->setTextFormat(Qt::PlainText);
     const QString url = NewsDetailsUrl(item.number);
     m_link = new QLabel(this);
     m_link->setTextFormat(Qt::RichText);
@@ -116,17 +122,19 @@ void StartNewsCheck(QWidget* owner, std::function<void(Tfrm_Hirfolyam*)> shown)
     const QString file = SettingsFolder + QStringLiteral("/hirkov.txt");
     QFile::remove(file);
     // The answer is kept in the file, for looking at what the site answered.
-    DownloadFileAsync(NewsRequestUrl(LastDismissedNews()), file, owner,
-                      [owner, file, shown](const QString& error) {
-                          if (!error.isEmpty())
-                              return; // no network or a server error: nothing to show
-                          QFile f(file);
-                          if (!f.open(QIODevice::ReadOnly))
-                              return;
-                          const std::optional<NewsItem> item = ParseNews(f.readAll());
-                          if (item)
-                              showNews(owner, *item, shown);
-                      });
+    DownloadFileAsync(
+        NewsRequestUrl(LastDismissedNews()), file, owner,
+        [owner, file, shown](const QString& error) {
+            if (!error.isEmpty())
+                return; // no network or a server error: nothing to show
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                return;
+            const std::optional<NewsItem> item = ParseNews(f.read(NewsDownloadLimit));
+            if (item)
+                showNews(owner, *item, shown);
+        },
+        NewsDownloadLimit);
 }
 
 } // namespace tekavo

@@ -246,9 +246,12 @@ void Tfrm_Programok::refresh()
     setRefreshing(true);
     const QString file = ProgramsFile();
     QFile::remove(file);
-    DownloadFileAsync(ProgramsUrl(), file, this, [this](const QString& error) {
-        run(QStringLiteral("Timer1Timer"), [this, error] { refreshDone(error); });
-    });
+    DownloadFileAsync(
+        ProgramsUrl(), file, this,
+        [this](const QString& error) {
+            run(QStringLiteral("Timer1Timer"), [this, error] { refreshDone(error); });
+        },
+        ProgramsDownloadLimit);
 }
 
 void Tfrm_Programok::refreshDone(const QString& error)

@@ -48,41 +48,109 @@ QNetworkRequest makeRequest(const QUrl& u)
     return req;
 }
 
-// Saves a finished reply's body into the file; an empty text on success, otherwise the
-// error's message.
-QString saveReply(QNetworkReply* reply, const QString& fileName)
+QString sizeText(qint64 bytes)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        return reply->error() == QNetworkReply::OperationCanceledError
-                   ? QStringLiteral("Időtúllépés: a kiszolgáló nem válaszolt időben.")
-                   : reply->errorString();
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 0 && (status < 200 || status >= 300))
-        return QStringLiteral("HTTP %1").arg(status);
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(reply->readAll()) < 0 || !out.commit())
-        return QStringLiteral("A fájl nem írható: %1").arg(fileName);
-    return QString();
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 0)
+                                : QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
 }
 
+// One request's answer, read as it comes and kept only up to a limit: a longer answer
+// is broken off at once (announced or not), so memory never holds more than the limit.
+// The whole request is bounded in time as well. Lives as a child of its reply.
+class Transfer : public QObject
+{
+public:
+    Transfer(QNetworkReply* reply, qint64 maxBytes) : QObject(reply), m_reply(reply), m_max(maxBytes)
+    {
+        reply->setReadBufferSize(64 * 1024);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &Transfer::checkAnnouncedLength);
+        connect(reply, &QIODevice::readyRead, this, &Transfer::take);
+        m_clock.setSingleShot(true);
+        connect(&m_clock, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            m_reply->abort();
+        });
+        m_clock.start(g_timeoutMs);
+    }
+
+    // Saves the finished answer into the file: an empty text, otherwise the reason why not.
+    QString save(const QString& fileName)
+    {
+        m_clock.stop();
+        take();
+        if (m_tooLarge)
+            return QStringLiteral("A kiszolgáló válasza nagyobb a megengedett %1-nál, a letöltés leállt.")
+                .arg(sizeText(m_max));
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_timedOut || m_reply->error() == QNetworkReply::OperationCanceledError)
+            return QStringLiteral("Időtúllépés: a kiszolgáló nem válaszolt időben.");
+        if (m_reply->error() != QNetworkReply::NoError) {
+            if (status >= 300)
+                return QStringLiteral("A kiszolgáló hibával válaszolt (HTTP %1): %2")
+                    .arg(status)
+                    .arg(m_reply->errorString());
+            return QStringLiteral("A letöltés hálózati hiba miatt nem sikerült: %1")
+                .arg(m_reply->errorString());
+        }
+        if (status != 0 && (status < 200 || status >= 300))
+            return QStringLiteral("A kiszolgáló hibával válaszolt (HTTP %1).").arg(status);
+        QSaveFile out(fileName);
+        if (!out.open(QIODevice::WriteOnly) || out.write(m_body) < 0 || !out.commit())
+            return QStringLiteral("A fájl nem írható: %1 (%2)").arg(fileName, out.errorString());
+        return QString();
+    }
+
+private:
+    void checkAnnouncedLength()
+    {
+        bool ok = false;
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && announced > m_max)
+            stop();
+    }
+
+    void take()
+    {
+        while (!m_tooLarge && m_reply->bytesAvailable() > 0) {
+            m_body += m_reply->read(qMin(m_reply->bytesAvailable(), m_max + 1 - m_body.size()));
+            if (m_body.size() > m_max)
+                stop();
+        }
+    }
+
+    void stop()
+    {
+        if (m_tooLarge)
+            return;
+        m_tooLarge = true;
+        m_body.clear();
+        m_body.squeeze();
+        m_reply->abort();
+    }
+
+    QNetworkReply* m_reply;
+    qint64 m_max;
+    QByteArray m_body;
+    QTimer m_clock;
+    bool m_tooLarge = false;
+    bool m_timedOut = false;
+};
+
 // Returns an empty text on success, otherwise the error's message.
-QString download(const QString& url, const QString& fileName)
+QString download(const QString& url, const QString& fileName, qint64 maxBytes)
 {
     const QUrl u(url);
     if (const QString e = checkUrl(u, url); !e.isEmpty())
         return e;
     QNetworkAccessManager nam;
     QNetworkReply* reply = nam.get(makeRequest(u));
+    auto* transfer = new Transfer(reply, maxBytes);
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(g_timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QString error = saveReply(reply, fileName);
-    reply->deleteLater();
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    const QString error = transfer->save(fileName);
+    delete reply;
     return error;
 }
 } // namespace
@@ -103,13 +171,19 @@ QString WebBaseAddress()
 
 bool DownloadToFile(const QString& url, const QString& fileName)
 {
-    return download(url, fileName).isEmpty();
+    return download(url, fileName, DefaultDownloadLimit).isEmpty();
 }
 
 bool DownloadFileWait(const QString& url, const QString& fileName, QString& errorText, bool deleteFile)
 {
+    return DownloadFileWait(url, fileName, errorText, deleteFile, DefaultDownloadLimit);
+}
+
+bool DownloadFileWait(const QString& url, const QString& fileName, QString& errorText, bool deleteFile,
+                      qint64 maxBytes)
+{
     errorText.clear();
-    errorText = download(url, fileName);
+    errorText = download(url, fileName, maxBytes);
     // The download above is complete when it returns, so the file is either
     // there now or will not come: no need to poll for it.
     if (!QFileInfo::exists(fileName))
@@ -120,7 +194,7 @@ bool DownloadFileWait(const QString& url, const QString& fileName, QString& erro
 }
 
 void DownloadFileAsync(const QString& url, const QString& fileName, QObject* context,
-                       std::function<void(const QString& errorText)> done)
+                       std::function<void(const QString& errorText)> done, qint64 maxBytes)
 {
     const QUrl u(url);
     if (const QString e = checkUrl(u, url); !e.isEmpty()) {
@@ -131,14 +205,14 @@ void DownloadFileAsync(const QString& url, const QString& fileName, QObject* con
     // meanwhile only loses the answer, the request ends on its own.
     auto* nam = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkReply* reply = nam->get(makeRequest(u));
-    QTimer::singleShot(g_timeoutMs, reply, &QNetworkReply::abort);
+    auto* transfer = new Transfer(reply, maxBytes);
     QObject::connect(reply, &QNetworkReply::finished, nam,
-                     [nam, reply, fileName, ctx = QPointer<QObject>(context), done] {
+                     [nam, reply, transfer, fileName, ctx = QPointer<QObject>(context), done] {
                          reply->deleteLater();
                          nam->deleteLater();
                          if (!ctx)
                              return;
-                         const QString error = saveReply(reply, fileName);
+                         const QString error = transfer->save(fileName);
                          done(error);
                      });
 }

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace tekavo {
 
 namespace {
@@ -66,15 +68,42 @@ void SnapshotCatalogue(const QString& folder, const QString& targetFile, int bus
         src.db = nullptr;
         rc = sqlite3_open_v2(srcPath.constData(), &src.db, SQLITE_OPEN_READONLY, nullptr);
         if (rc != SQLITE_OK)
-            throw StoreError(QString::fromUtf8(sqlite3_errmsg(src.db)), kindOf(rc));
+            throw StoreError(
+                QStringLiteral("A katalógus nem nyitható meg: %1 (%2)")
+                    .arg(QDir::toNativeSeparators(sourceFile), QString::fromUtf8(sqlite3_errmsg(src.db))),
+                kindOf(rc));
     }
     sqlite3_busy_timeout(src.db, 200);
+
+    // Why the copy failed: a Hungarian sentence naming the folder it goes into and the
+    // cause, SQLite's own text after it.
+    const QString targetFolder = QDir::toNativeSeparators(QFileInfo(targetFile).absolutePath());
+    auto describe = [&](sqlite3* db, int code) {
+        const QString lib = QString::fromUtf8(sqlite3_errmsg(db));
+        const int sys = sqlite3_system_errno(db);
+        if (sys == ENOSPC || sys == EFBIG || sys == EDQUOT)
+            code = SQLITE_FULL;
+        switch (code & 0xff) {
+        case SQLITE_FULL:
+            return QStringLiteral("Nincs elég szabad hely a(z) %1 mappában az adatbázis másolatának. (%2)")
+                .arg(targetFolder, lib);
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return QStringLiteral("A katalógus sérült, nem másolható: %1 (%2)")
+                .arg(QDir::toNativeSeparators(sourceFile), lib);
+        case SQLITE_NOMEM:
+            return QStringLiteral("Nincs elég memória az adatbázis másolásához. (%1)").arg(lib);
+        default:
+            return QStringLiteral("Az adatbázis másolata nem írható a(z) %1 mappába. (%2)")
+                .arg(targetFolder, lib);
+        }
+    };
 
     Connection dst;
     const QByteArray dstPath = targetFile.toUtf8();
     rc = sqlite3_open_v2(dstPath.constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(dst.db));
+        const QString msg = describe(dst.db, rc);
         dst.close();
         QFile::remove(targetFile);
         throw StoreError(msg, kindOf(rc));
@@ -86,7 +115,7 @@ void SnapshotCatalogue(const QString& folder, const QString& targetFile, int bus
         QFile::remove(targetFile);
         throw StoreError(message, kind);
     };
-    auto failRc = [&](sqlite3* db, int code) { fail(QString::fromUtf8(sqlite3_errmsg(db)), kindOf(code)); };
+    auto failRc = [&](sqlite3* db, int code) { fail(describe(db, code), kindOf(code)); };
 
     sqlite3_backup* b = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!b)

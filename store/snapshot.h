@@ -11,7 +11,8 @@ namespace tekavo {
 // the copy is taken inside one read transaction, so it never holds half of a
 // write, and a rollback journal left beside the catalogue is never needed.
 // Waits up to busyWaitMs for a writer to finish; a set cancel flag stops it.
-// Throws StoreError; the target file is removed on failure.
+// Throws StoreError with a Hungarian message that names the folder and the cause; the
+// target file is removed on failure.
 void SnapshotCatalogue(const QString& folder, const QString& targetFile, int busyWaitMs = 30000,
                        const std::atomic<bool>* cancel = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -41,14 +42,25 @@ struct BackupResult
 {
     int files = 0;
     qint64 bytes = 0; // size of the archive
+    // What the folder holds besides regular files and was therefore not archived
+    // (links, FIFOs, sockets, devices, unreadable folders): its relative path and why.
+    QStringList leftOut;
 };
 
-// Packs every file of the folder and its subfolders into a zip archive, each under its
-// path relative to the folder, deflated at the strongest level, Zip64 only where sizes
-// need it. The catalogue goes in as a consistent snapshot under its own name; its
-// journal and the archive itself never go in. The archive appears only when complete:
-// on failure or cancel no new file is left behind (an older archive of the same name
-// stays as it was). Throws BackupError with a Hungarian message.
+// The name of the folder beside the archive where a backup is put together: the
+// archive's file name + ".mentes-folyamatban". A backup that was killed leaves it behind;
+// the next backup to the same name removes it.
+QString BackupStagingFolder(const QString& archivePath);
+
+// Packs every regular file of the folder and its subfolders into a zip archive, each
+// under its path relative to the folder, deflated at the strongest level, Zip64 only
+// where sizes need it. Links are not followed and, like FIFOs and devices, not archived:
+// they are listed in the result. The catalogue goes in as a consistent snapshot under its
+// own name; its journal and the archive itself never go in. The folder must hold a
+// catalogue; the archive may not be one of its own files; a missing archive folder is
+// created. Everything is put together beside the archive, which appears only when
+// complete: on failure or cancel no new file is left behind (an older archive of the same
+// name stays as it was). Throws BackupError with a Hungarian message.
 BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& archivePath,
                                 const BackupOptions& options = {});
 

@@ -7,6 +7,7 @@
 #include "beall.h"
 #include "filedialogs.h"
 #include "messages.h"
+#include "outputguard.h"
 #include "tfrm_beallit.h"
 #include "tfrm_lista.h"
 #include "tfrm_logo.h"
@@ -71,8 +72,8 @@ void Tfrm_Main::aListaExecute()
 
 namespace {
 // Writes the archive on a worker thread while a progress window keeps the program responsive;
-// returns the error's message, empty on success.
-QString writeWithProgress(QWidget* owner, const QString& folder, const QString& file)
+// returns the error's message, empty on success (or cancel).
+QString writeWithProgress(QWidget* owner, const QString& folder, const QString& file, BackupResult& result)
 {
     std::atomic<bool> cancel{false};
     std::atomic<int> permille{0};
@@ -93,7 +94,7 @@ QString writeWithProgress(QWidget* owner, const QString& folder, const QString& 
 
     QThread* worker = QThread::create([&] {
         try {
-            WriteBackupArchive(folder, file, options);
+            result = WriteBackupArchive(folder, file, options);
         } catch (const BackupError& e) {
             error = e.message();
         } catch (const std::exception& e) {
@@ -156,12 +157,34 @@ void Tfrm_Main::aAdatMentExecute()
                        QStringLiteral("ZIP archívumok (*.zip)"), QStringLiteral("zip"));
     if (file.isEmpty())
         return;
+    // The archive may not replace a file of the catalogue the program works on either,
+    // when the settings name another folder now.
+    if (const QString problem = OutputPathProblem(file, workingFolder); !problem.isEmpty()) {
+        ShowError(QStringLiteral("Hiba az archiválás közben\r\n") + problem, this);
+        return;
+    }
     // The folder named by the settings now, also when it was changed in this run.
-    const QString error = writeWithProgress(this, Beall.DatabasePath, file);
-    if (!error.isEmpty())
+    BackupResult result;
+    const QString error = writeWithProgress(this, Beall.DatabasePath, file, result);
+    if (!error.isEmpty()) {
         ShowError(QStringLiteral("Hiba az archiválás közben\r\n") + error, this);
-    else if (QFileInfo::exists(file) && m_status[1])
+        return;
+    }
+    if (result.files == 0)
+        return; // cancelled: an archive always holds the catalogue
+    if (m_status[1])
         m_status[1]->setText(QStringLiteral("  Mentés kész: ") + QDir::toNativeSeparators(file));
+    if (!result.leftOut.isEmpty()) {
+        // Links, FIFOs and devices are never followed into; the user learns which were left out.
+        constexpr int shown = 15;
+        QStringList lines = result.leftOut.mid(0, shown);
+        if (result.leftOut.size() > shown)
+            lines << QStringLiteral("… és még %1").arg(result.leftOut.size() - shown);
+        ShowWarning(
+            QStringLiteral("A mentés elkészült, de ezek nem közönséges fájlok, kimaradtak belőle:\r\n") +
+                lines.join(QStringLiteral("\r\n")),
+            this);
+    }
 }
 
 } // namespace tekavo

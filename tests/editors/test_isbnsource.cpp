@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 using namespace tekavo;
 
 namespace {
@@ -103,6 +105,36 @@ private Q_SLOTS:
             << (json("{'ISBN:1': {'title': 'B', 'publish_date': '[n.d.]'}}"))
             << QStringList{
                    "szerzo=", "cim=B", "hossz=", "kiado_nev=", "prgtipus_nev=", "kiadas=0", "mufaj_nev="};
+        // Open Library's JSON is UTF-8 through and through: letters that are not Hungarian
+        // arrive as they were, capitalised like any other.
+        QTest::newRow("letters beyond the Hungarian ones")
+            << (json("{'ISBN:1': {'title': 'Thérèse Desqueyroux', 'authors': [{'name': 'François Mauriac'}, "
+                     "{'name': 'Stanisław Lem'}], 'publishers': [{'name': 'éditions ñandú'}], "
+                     "'subjects': [{'name': 'ça ira'}]}}"))
+            << QStringList{"szerzo=François Mauriac, Stanisław Lem",
+                           "cim=Thérèse Desqueyroux",
+                           "hossz=",
+                           "kiado_nev=Éditions Ñandú",
+                           "prgtipus_nev=",
+                           "kiadas=0",
+                           "mufaj_nev=Ça Ira"};
+        // A number of pages is a whole number from 1 to 100000; anything else counts as missing.
+        const auto pages = [](const char* value, const char* stored) {
+            return std::pair{
+                json(
+                    (QByteArray("{'ISBN:1': {'title': 'P', 'number_of_pages': ") + value + "}}").constData()),
+                QStringList{"szerzo=", "cim=P", QStringLiteral("hossz=") + QLatin1String(stored),
+                            "kiado_nev=", "prgtipus_nev=", "kiadas=0", "mufaj_nev="}};
+        };
+        for (const auto& [name, value, stored] :
+             {std::tuple{"pages 1e308", "1e308", ""}, std::tuple{"pages -1e308", "-1e308", ""},
+              std::tuple{"pages 1e308 as text", "'1e308'", ""}, std::tuple{"pages 0", "0", ""},
+              std::tuple{"pages negative", "-12", ""}, std::tuple{"pages a fraction", "12.5", ""},
+              std::tuple{"pages in words", "'sok'", ""}, std::tuple{"pages 100000", "100000", "100000"},
+              std::tuple{"pages 100001", "100001", ""}, std::tuple{"pages 1", "1", "1"}}) {
+            const auto [answer, expected] = pages(value, stored);
+            QTest::newRow(name) << answer << expected;
+        }
         QTest::newRow("unknown ISBN") << QByteArray("{}") << QStringList{};
         QTest::newRow("not JSON") << QByteArray("<html>Service Unavailable</html>") << QStringList{};
         QTest::newRow("cut off JSON") << EgriCsillagok.left(120) << QStringList{};
@@ -163,6 +195,9 @@ private Q_SLOTS:
         QTest::newRow("openlibrary found") << "openlibrary" << ol << EgriCsillagok << 0;
         QTest::newRow("openlibrary unknown") << "openlibrary" << ol << QByteArray("{}") << 1;
         QTest::newRow("openlibrary server error") << "openlibrary" << ol << QByteArray() << 2;
+        // A book's data is a few KB: an answer beyond a MB is not read, and gives no answer.
+        QTest::newRow("openlibrary answer too large")
+            << "openlibrary" << ol << EgriCsillagok + QByteArray(1100 * 1024, ' ') << 2;
         QTest::newRow("site found") << "site" << site
                                     << QByteArray("[konyv]\r\ntalalat=1\r\ncim=Egri csillagok\r\n") << 0;
         QTest::newRow("site not found") << "site" << site << QByteArray("[konyv]\r\ntalalat=0\r\n") << 1;

@@ -135,6 +135,42 @@ private Q_SLOTS:
         QCOMPARE(LastDismissedNews(), 4);
     }
 
+    // The site's texts are shown as text: markup in them is neither formatted nor followed
+    // (a picture named in it would be loaded from this computer).
+    void newsTextsArePlainText()
+    {
+        NewsItem item;
+        item.number = 33;
+        item.title = QStringLiteral("<h1>Nagy</h1><img src=\"/local/file.png\">");
+        item.body = QStringLiteral("<b>vastag</b> <a href=\"file:///etc/passwd\">link</a>");
+        Tfrm_Hirfolyam w(item);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QCOMPARE(w.titleLabel()->text(), item.title);
+        QCOMPARE(w.bodyLabel()->text(), item.body);
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l != w.linkLabel())
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+        // The link is the details address this program builds, never a text of the site.
+        QVERIFY(w.linkLabel()->text().contains(NewsDetailsUrl(33).toHtmlEscaped()));
+        w.close();
+    }
+
+    // An answer far longer than a news item is not read: nothing is shown.
+    void oversizedNewsShowsNothing()
+    {
+        SetLastDismissedNews(9);
+        m_server.answers["/hirfolyam.php?prg=6&hir=9"] = "10|Cím|" + QByteArray(300 * 1024, 'x');
+        m_server.requests.clear();
+        QWidget owner;
+        bool shown = false;
+        StartNewsCheck(&owner, [&](Tfrm_Hirfolyam*) { shown = true; });
+        QTRY_VERIFY(m_server.requests.contains("/hirfolyam.php?prg=6&hir=9"));
+        QTest::qWait(300);
+        QVERIFY(!shown);
+        QVERIFY(!QFile::exists(SettingsFolder + QStringLiteral("/hirkov.txt")));
+    }
+
     // News that comes while a modal window is open waits for it to close.
     void newsWaitsForTheModalWindow()
     {
@@ -246,8 +282,15 @@ private Q_SLOTS:
         QCOMPARE(names(f.store).size(), 3);
         m_server.answers.remove(ProgramsPath);
         QVERIFY(!RefreshPrograms(f.store, error));
-        QVERIFY(!error.isEmpty());
+        QVERIFY(error.startsWith(QStringLiteral("A kiszolgáló hibával válaszolt (HTTP 404)")));
         QCOMPARE(names(f.store).size(), 3);
+        // A list far beyond any programs list is not read; the table keeps its rows.
+        m_server.answers[ProgramsPath] = GoodList + QByteArray(2 * 1024 * 1024, '\n');
+        QVERIFY(!RefreshPrograms(f.store, error));
+        QCOMPARE(error,
+                 QStringLiteral("A kiszolgáló válasza nagyobb a megengedett 2 MB-nál, a letöltés leállt."));
+        QCOMPARE(names(f.store).size(), 3);
+        m_server.answers.remove(ProgramsPath);
     }
 
     void programsWindow()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <QTcpServer>
@@ -17,6 +18,33 @@
 #include <optional>
 
 using namespace tekavo;
+
+namespace {
+// Answers every request with a body that never ends and announces no length.
+class EndlessServer : public QTcpServer
+{
+public:
+    EndlessServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    if (s->property("answering").toBool())
+                        return;
+                    s->setProperty("answering", true);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");
+                    s->write(QByteArray(64 * 1024, '0'));
+                });
+                connect(s, &QTcpSocket::bytesWritten, s, [s] {
+                    if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 64 * 1024)
+                        s->write(QByteArray(64 * 1024, '0'));
+                });
+            }
+        });
+    }
+};
+} // namespace
 
 class TestDownload : public QObject
 {
@@ -56,17 +84,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file)); // deleted on request
     }
 
+    // Every failure is told in Hungarian first, the network library's own text after it.
     void failures_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::newRow("404") << QStringLiteral("/hiányzik.php");
-        QTest::newRow("slow server") << QStringLiteral("/slow");
-        QTest::newRow("no server") << QStringLiteral("http://127.0.0.1:1/x");
-        QTest::newRow("not an address") << QStringLiteral("::nem cím::");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("404") << QStringLiteral("/hiányzik.php")
+                             << QStringLiteral("A kiszolgáló hibával válaszolt (HTTP 404)");
+        QTest::newRow("slow server") << QStringLiteral("/slow") << QStringLiteral("Időtúllépés");
+        QTest::newRow("no server") << QStringLiteral("http://127.0.0.1:1/x")
+                                   << QStringLiteral("A letöltés hálózati hiba miatt nem sikerült: ");
+        QTest::newRow("not an address") << QStringLiteral("::nem cím::") << QStringLiteral("Érvénytelen cím");
     }
     void failures()
     {
         QFETCH(QString, url);
+        QFETCH(QString, message);
         const QString full = url.startsWith(QLatin1Char('/')) ? m_base + url : url;
         const QString file = m_dir.filePath(QStringLiteral("valasz.txt"));
         QFile::remove(file);
@@ -74,10 +107,55 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         QVERIFY(!DownloadFileWait(full, file, err, false));
-        QVERIFY(!err.isEmpty());
+        QVERIFY2(err.startsWith(message), qPrintable(err));
+        QVERIFY(err.size() > message.size() + 2 || !message.endsWith(QLatin1Char(' ')));
         QVERIFY(!QFile::exists(file));
         QVERIFY(!DownloadToFile(full, file));
         QVERIFY(t.elapsed() < 5000); // bounded
+    }
+
+    // An answer longer than the download's limit is broken off, waiting or in the
+    // background, announced by its length or not; one of exactly the limit is kept.
+    void answersAreLimited_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exactly the limit") << QByteArray("/limit") << true;
+        QTest::newRow("one byte more") << QByteArray("/limit+1") << false;
+        QTest::newRow("endless, length not announced") << QByteArray("/endless") << false;
+    }
+    void answersAreLimited()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, ok);
+        constexpr qint64 limit = 100 * 1024;
+        m_server.answers["/limit"] = QByteArray(limit, 'a');
+        m_server.answers["/limit+1"] = QByteArray(limit + 1, 'a');
+        EndlessServer endless;
+        QVERIFY(endless.listen(QHostAddress::LocalHost));
+        const QString url = path == "/endless"
+                                ? QStringLiteral("http://127.0.0.1:%1/").arg(endless.serverPort())
+                                : m_base + QString::fromLatin1(path);
+        const QString file = m_dir.filePath(QStringLiteral("korlat.txt"));
+        QFile::remove(file);
+        QString err;
+        QCOMPARE(DownloadFileWait(url, file, err, false, limit), ok);
+        if (ok) {
+            QVERIFY(err.isEmpty());
+            QCOMPARE(QFileInfo(file).size(), limit);
+        } else {
+            QCOMPARE(err, QStringLiteral(
+                              "A kiszolgáló válasza nagyobb a megengedett 100 KB-nál, a letöltés leállt."));
+            QVERIFY(!QFile::exists(file));
+        }
+        QFile::remove(file);
+        QObject context;
+        std::optional<QString> error;
+        DownloadFileAsync(
+            url, file, &context, [&](const QString& e) { error = e; }, limit);
+        QTRY_VERIFY_WITH_TIMEOUT(error.has_value(), 5000);
+        QCOMPARE(*error, ok ? QString() : err);
+        QCOMPARE(QFile::exists(file), ok);
     }
 
     // The same download in the background: the answer, or the error, comes later on this
