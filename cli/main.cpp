@@ -13,6 +13,7 @@
 #include "lookupcmd.h"
 #include "maintenance.h"
 #include "online.h"
+#include "outputguard.h"
 #include "paradoximport.h"
 #include "reportcmd.h"
 #include "store.h"
@@ -253,6 +254,8 @@ int exportView(Store& store, const QStringList& args)
     }
     if (!validView(type, sort) || int(!html.isEmpty()) + int(!csv.isEmpty()) + int(!xlsx.isEmpty()) != 1)
         return usage();
+    // Never over the catalogue's own files (the writers refuse them as well).
+    CheckOutputPath(!html.isEmpty() ? html : !csv.isEmpty() ? csv : WorkbookPath(xlsx), store.folder());
     Query q(&store);
     views::openShownView(q, type, search, sort);
     if (!html.isEmpty()) {
@@ -279,8 +282,8 @@ int exportView(Store& store, const QStringList& args)
         return 0;
     }
     if (!csv.isEmpty()) {
-        DelimitedLines(q, {}, opt).write(csv);
-        out() << QDir::toNativeSeparators(csv) << " file kész.\n";
+        const qint64 missing = DelimitedLines(q, {}, opt).write(csv);
+        out() << QDir::toNativeSeparators(csv) << " file kész." << MissingCharsNote(missing) << "\n";
         return 0;
     }
     const QString path = WorkbookPath(xlsx);

@@ -4,9 +4,11 @@
 #include "detailedlists.h"
 #include "gridprint.h"
 #include "groupedlists.h"
+#include "outputguard.h"
 #include "periodreports.h"
 #include "reportpainter.h"
 #include "rowsource.h"
+#include "store.h"
 #include "viewlogic.h"
 #include "views.h"
 
@@ -127,6 +129,11 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
                            o.name == QLatin1String("grouped");
     if (needsType && (o.type < 1 || o.type > 9))
         return 64;
+    // Never over the catalogue's own files (the PDF writer refuses them as well).
+    if (const QString problem = OutputPathProblem(o.pdf, store.folder()); !problem.isEmpty()) {
+        err << problem << "\n";
+        return 1;
+    }
 
     if (o.name == QLatin1String("detailed") || o.name == QLatin1String("sheet")) {
         Query q(&store);

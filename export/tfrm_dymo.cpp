@@ -157,9 +157,14 @@ void Tfrm_Dymo::okClicked()
         v.title = m_query.value(QStringLiteral("cim"));
         v.number = m_query.value(QStringLiteral("sorszam"));
     }
-    WriteLabelBatch(SettingsFolder, LabelCommandLine(printer, v, layout));
+    qint64 missing = 0;
+    WriteLabelBatch(SettingsFolder, LabelCommandLine(printer, v, layout, &missing));
     // The tool gets its values as arguments, without a shell: nothing in a value is run.
     StartDetachedBytes("printlabel", LabelArguments(printer, v, layout), SettingsFolder);
+    if (missing > 0)
+        ShowInfo(
+            QStringLiteral("A címke kódlapján nem szereplő %1 karakter helyére „?” került.").arg(missing),
+            this);
     accept();
 }
 

@@ -253,9 +253,10 @@ void Tfrm_Hatarolt::exportDelimited(const QString& name)
     m_progress->setMaximum(std::max(1, m_data.recordCount()));
     m_progress->setValue(0);
     bool ok = false;
+    qint64 missing = 0;
     try {
         const DelimitedLines builder(m_data, checkedFields(), options());
-        builder.write(name, [this](int r) { return step(r); });
+        missing = builder.write(name, [this](int r) { return step(r); });
         m_progress->setValue(0);
         ok = true;
     } catch (const std::exception& e) {
@@ -269,7 +270,7 @@ void Tfrm_Hatarolt::exportDelimited(const QString& name)
     m_clip->setEnabled(true);
     if (!ok)
         return;
-    ShowInfo(name + QStringLiteral(" file kész."), this);
+    ShowInfo(name + QStringLiteral(" file kész.") + MissingCharsNote(missing), this);
     if (m_openAfter->isChecked()) {
         ShellOpen(QFileInfo(name).absoluteFilePath());
         accept();

@@ -212,8 +212,15 @@ void Tfrm_SQL::aFuttatExecute()
     m_actions.value(QStringLiteral("aExport"))->setEnabled(false);
     m_query.setSql(QStringList());
 
-    const QString sql = m_editor->hasSelectedText() ? m_editor->selectedText() : m_editor->text();
+    // The selection's own text: the editor's "has a selection" flag is brought up to
+    // date only when it next paints, so it may still be set after typing over a selection.
+    const QString selected = m_editor->selectedText();
+    const QString sql = selected.isEmpty() ? m_editor->text() : selected;
     const QString trimmed = sql.trimmed();
+    if (trimmed.isEmpty()) {
+        ShowInfo(QStringLiteral("Nincs futtatandó SQL utasítás."), this);
+        return;
+    }
     const QString upper = trimmed.toUpper();
     if (upper.startsWith(QLatin1String("TABLE"))) {
         const QString first = trimmed.section(QLatin1Char('\n'), 0, 0);
@@ -242,6 +249,10 @@ void Tfrm_SQL::aFuttatExecute()
 void Tfrm_SQL::runScript(const QString& text)
 {
     const QStringList statements = ScriptStatements(text);
+    if (statements.isEmpty()) {
+        ShowInfo(QStringLiteral("Nincs futtatandó SQL utasítás: az utasítás végét „;” jelzi."), this);
+        return;
+    }
     m_progress->setMaximum(std::max(1, int(statements.size())));
     m_progress->setValue(0);
     m_progress->show();
@@ -276,8 +287,10 @@ void Tfrm_SQL::aMegnyitExecute()
                                         QStringLiteral("SQL állományok (*.sql)"));
     if (path.isEmpty())
         return;
-    m_editor->setText(ReadCp1250Lines(path).join(QLatin1Char('\n')));
+    const SqlFile file = ReadSqlFile(path);
+    m_editor->setText(file.text);
     m_fileName = path;
+    m_fileEncoding = file.encoding;
 }
 
 void Tfrm_SQL::aMentExecute()
@@ -289,12 +302,7 @@ void Tfrm_SQL::aMentExecute()
                                         QStringLiteral("SQL file-ok (*.sql)"), QStringLiteral("sql"));
     if (path.isEmpty())
         return;
-    QString text = m_editor->text();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast();
-    WriteCp1250Lines(path, lines);
+    m_fileEncoding = WriteSqlFile(path, m_editor->text(), m_fileEncoding);
     m_fileName = path;
 }
 

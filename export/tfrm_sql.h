@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset.h"
+#include "sqlscript.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -38,6 +39,7 @@ public:
     Query& query() { return m_query; }
     Table& table() { return m_table; }
     QString fileName() const { return m_fileName; }
+    SqlFileEncoding fileEncoding() const { return m_fileEncoding; }
 
     void aFuttatExecute();
     void aUjExecute();
@@ -66,6 +68,7 @@ private:
     DatasetModel* m_model = nullptr;
     QProgressBar* m_progress = nullptr;
     QString m_fileName;
+    SqlFileEncoding m_fileEncoding = SqlFileEncoding::Cp1250;
     QEventLoop* m_loop = nullptr;
     bool m_placed = false;
 };

@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "appfont.h"
 #include "messages.h"
+#include "outputguard.h"
 #include "reportpainter.h"
 #include "storeerror.h"
 #include "windowplacement.h"
@@ -404,6 +405,11 @@ bool Tfrm_Preview::printReport()
     printer.setFromTo(1, pageCount());
     if (!PreviewSeam::askPrinter(printer, this))
         return false;
+    // Printing into a file is writing a file: never over the catalogue.
+    if (const QString problem = OutputPathProblem(printer.outputFileName()); !problem.isEmpty()) {
+        ShowError(problem, this);
+        return false;
+    }
     int from = printer.fromPage(), to = printer.toPage();
     if (printer.printRange() != QPrinter::PageRange)
         from = to = 0;
@@ -424,14 +430,15 @@ bool Tfrm_Preview::savePdf()
     const QString name = PreviewSeam::askPdfName(this, proposed + QStringLiteral(".pdf"));
     if (name.isEmpty())
         return false;
-    {
-        QFile probe(name);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            ShowError(QStringLiteral("A fájl nem írható: %1").arg(QDir::toNativeSeparators(name)), this);
-            return false;
-        }
+    if (const QString problem = OutputPathProblem(name); !problem.isEmpty()) {
+        ShowError(problem, this);
+        return false;
     }
     PdfSink pdf(name, m_layout.title, m_layout.pageWidth, m_layout.pageHeight);
+    if (!pdf.isOpen()) {
+        ShowError(QStringLiteral("A fájl nem írható: %1").arg(QDir::toNativeSeparators(name)), this);
+        return false;
+    }
     for (int n = 1; n <= pageCount(); ++n)
         pdf.add(pageAt(n));
     if (!pdf.finish()) {

@@ -1,10 +1,10 @@
 #include "reportpainter.h"
 
 #include "memorypolicy.h"
+#include "outputguard.h"
 
 #include "textmetrics.h"
 
-#include <QFile>
 #include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QTextLayout>
 
 #include <cmath>
@@ -234,15 +235,20 @@ struct PdfSink::Impl
     // Qt's PDF engine takes two scratch buffers of 10 MB and a fresh compressor for every
     // page it writes: kept while the file is written, they are not faulted in again per page.
     KeepFreedMemory keep;
+    // The pages go to a new file beside the target, which takes its place on finish().
+    QSaveFile file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
-    bool first = true;
     bool ok = true;
+    bool finished = false;
 };
 
 PdfSink::PdfSink(const QString& fileName, const QString& title, double w, double h) : d(new Impl)
 {
-    d->writer = std::make_unique<QPdfWriter>(fileName);
+    d->file.setFileName(fileName);
+    d->file.setDirectWriteFallback(true);
+    d->ok = OutputPathProblem(fileName).isEmpty() && d->file.open(QIODevice::WriteOnly);
+    d->writer = std::make_unique<QPdfWriter>(&d->file);
     d->writer->setTitle(title);
     d->writer->setCreator(QStringLiteral("Tov Tekavo"));
     d->writer->setResolution(600);
@@ -252,13 +258,23 @@ PdfSink::PdfSink(const QString& fileName, const QString& title, double w, double
 
 PdfSink::~PdfSink()
 {
-    finish();
+    // Not finished: an abandoned file, the old one stays.
+    if (d->painter)
+        d->painter->end();
+    d->painter.reset();
+    d->writer.reset();
+    d->file.cancelWriting();
     delete d;
+}
+
+bool PdfSink::isOpen() const
+{
+    return d->ok;
 }
 
 void PdfSink::add(const Page& page)
 {
-    if (!d->ok)
+    if (!d->ok || d->finished)
         return;
     if (!d->painter) {
         d->painter = std::make_unique<QPainter>();
@@ -274,22 +290,32 @@ void PdfSink::add(const Page& page)
 
 bool PdfSink::finish()
 {
-    if (d->painter) {
+    if (d->finished)
+        return d->ok;
+    d->finished = true;
+    if (!d->ok)
+        return false;
+    if (!d->painter) {
+        // No page came: an empty document all the same.
+        QPainter p;
+        if (!p.begin(d->writer.get()))
+            return d->ok = false;
+        p.end();
+    } else {
         d->painter->end();
         d->painter.reset();
     }
-    return d->ok;
+    d->writer.reset();
+    return d->ok = d->file.commit();
 }
 
 bool writeReportPdf(const ReportLayout& layout, const RowSource& source, const QString& fileName,
                     ReportContext ctx)
 {
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            return false;
-    }
+    CheckOutputPath(fileName);
     PdfSink pdf(fileName, layout.title, layout.pageWidth, layout.pageHeight);
+    if (!pdf.isOpen())
+        return false;
     Paginator pg(layout, source, std::move(ctx));
     pg.sink = [&pdf](Page&& page) { pdf.add(page); };
     pg.run();

@@ -5,8 +5,6 @@
 
 #include <QStringList>
 
-#include <sqlite3.h>
-
 namespace tekavo {
 
 namespace {
@@ -322,20 +320,146 @@ bool isBlankSql(const QByteArray& s)
     return true;
 }
 
+// Where SQLite sees a statement end, found in one pass: the same token classes and
+// states that sqlite3_complete() walks (strings, quoted names and comments hide a ";";
+// a CREATE TRIGGER body runs to its "END;"), kept from one ";" to the next instead of
+// walking the statement again from its start at every ";" (which made a script with
+// an unclosed quote take time by the square of its length).
+class StatementEnds
+{
+public:
+    // Feeds the bytes from `i`; returns the index just past the next ";" that ends a
+    // statement, or -1 when the text holds none.
+    qsizetype next(const QByteArray& s, qsizetype i)
+    {
+        const qsizetype n = s.size();
+        const char* d = s.constData();
+        while (i < n) {
+            Token t = Other;
+            const char c = d[i];
+            switch (c) {
+            case ';':
+                t = Semi;
+                ++i;
+                break;
+            case ' ':
+            case '\r':
+            case '\t':
+            case '\n':
+            case '\f':
+                t = Space;
+                ++i;
+                break;
+            case '/':
+                if (i + 1 < n && d[i + 1] == '*') {
+                    const qsizetype close = s.indexOf("*/", i + 2);
+                    if (close < 0)
+                        return -1;
+                    i = close + 2;
+                    t = Space;
+                } else {
+                    ++i;
+                }
+                break;
+            case '-':
+                if (i + 1 < n && d[i + 1] == '-') {
+                    const qsizetype eol = s.indexOf('\n', i + 2);
+                    if (eol < 0)
+                        return -1;
+                    i = eol + 1;
+                    t = Space;
+                } else {
+                    ++i;
+                }
+                break;
+            case '[':
+            case '`':
+            case '"':
+            case '\'': {
+                const qsizetype close = s.indexOf(c == '[' ? ']' : c, i + 1);
+                if (close < 0)
+                    return -1;
+                i = close + 1;
+                break;
+            }
+            default:
+                if (idChar(c)) {
+                    qsizetype e = i + 1;
+                    while (e < n && idChar(d[e]))
+                        ++e;
+                    t = keyword(QByteArrayView(d + i, e - i));
+                    i = e;
+                } else {
+                    ++i;
+                }
+            }
+            m_state = Trans[m_state][t];
+            if (t == Semi && m_state == 1) {
+                m_state = 0;
+                return i;
+            }
+        }
+        return -1;
+    }
+
+private:
+    enum Token
+    {
+        Semi,
+        Space,
+        Other,
+        Explain,
+        Create,
+        Temp,
+        Trigger,
+        End
+    };
+    // States: 0 nothing yet, 1 after a complete statement, 2 in a statement, 3 after
+    // EXPLAIN, 4 after CREATE, 5 in a trigger, 6 after a ";" in a trigger, 7 after its END.
+    static constexpr unsigned char Trans[8][8] = {
+        // Semi Space Other Explain Create Temp Trigger End
+        {1, 0, 2, 3, 4, 2, 2, 2}, {1, 1, 2, 3, 4, 2, 2, 2}, {1, 2, 2, 2, 2, 2, 2, 2},
+        {1, 3, 3, 2, 4, 2, 2, 2}, {1, 4, 2, 2, 2, 4, 5, 2}, {6, 5, 5, 5, 5, 5, 5, 5},
+        {6, 6, 5, 5, 5, 5, 5, 7}, {1, 7, 5, 5, 5, 5, 5, 5}};
+
+    static bool idChar(char c)
+    {
+        const uchar u = uchar(c);
+        return u >= 0x80 || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               u == '_' || u == '$';
+    }
+    static Token keyword(QByteArrayView w)
+    {
+        auto is = [&w](const char* k) { return w.compare(k, Qt::CaseInsensitive) == 0; };
+        if (is("create"))
+            return Create;
+        if (is("trigger"))
+            return Trigger;
+        if (is("temp") || is("temporary"))
+            return Temp;
+        if (is("end"))
+            return End;
+        if (is("explain"))
+            return Explain;
+        return Other;
+    }
+
+    int m_state = 0;
+};
+
 } // namespace
 
 QStringList splitStatements(const QString& script)
 {
     QStringList out;
     const QByteArray utf8 = script.toUtf8();
+    StatementEnds ends;
     qsizetype start = 0;
-    for (qsizetype i = utf8.indexOf(';'); i >= 0; i = utf8.indexOf(';', i + 1)) {
-        const QByteArray piece = utf8.mid(start, i + 1 - start);
-        if (!sqlite3_complete(piece.constData()))
-            continue;
+    for (qsizetype end = ends.next(utf8, 0); end >= 0; end = ends.next(utf8, end)) {
+        const QByteArray piece = utf8.mid(start, end - start);
         if (!isBlankSql(piece))
             out << QString::fromUtf8(piece);
-        start = i + 1;
+        start = end;
     }
     const QByteArray rest = utf8.mid(start);
     if (!isBlankSql(rest))

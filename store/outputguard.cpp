@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <sys/stat.h>
 
@@ -67,6 +69,48 @@ QString OutputPathProblem(const QString& outputPath, const QString& databaseFold
 void CheckOutputPath(const QString& outputPath, const QString& databaseFolder)
 {
     const QString problem = OutputPathProblem(outputPath, databaseFolder);
+    if (!problem.isEmpty())
+        throw StoreError(problem);
+}
+
+namespace {
+QMutex openMutex;
+QHash<const void*, QString>& openFolders()
+{
+    static QHash<const void*, QString> folders;
+    return folders;
+}
+} // namespace
+
+void RegisterOpenCatalogue(const void* owner, const QString& databaseFolder)
+{
+    const QMutexLocker lock(&openMutex);
+    openFolders().insert(owner, databaseFolder);
+}
+
+void UnregisterOpenCatalogue(const void* owner)
+{
+    const QMutexLocker lock(&openMutex);
+    openFolders().remove(owner);
+}
+
+QString OutputPathProblem(const QString& outputPath)
+{
+    QStringList folders;
+    {
+        const QMutexLocker lock(&openMutex);
+        folders = openFolders().values();
+    }
+    folders.removeDuplicates();
+    for (const QString& folder : folders)
+        if (QString problem = OutputPathProblem(outputPath, folder); !problem.isEmpty())
+            return problem;
+    return {};
+}
+
+void CheckOutputPath(const QString& outputPath)
+{
+    const QString problem = OutputPathProblem(outputPath);
     if (!problem.isEmpty())
         throw StoreError(problem);
 }

@@ -16,4 +16,13 @@ QString OutputPathProblem(const QString& outputPath, const QString& databaseFold
 // As OutputPathProblem, throwing StoreError with the reason.
 void CheckOutputPath(const QString& outputPath, const QString& databaseFolder);
 
+// The catalogues this process has open: a Store registers its folder while it is
+// open, so that a writer that is not told the folder (a report's PDF, an export
+// of any dataset) still refuses the catalogue's own files.
+void RegisterOpenCatalogue(const void* owner, const QString& databaseFolder);
+void UnregisterOpenCatalogue(const void* owner);
+// As above, against every catalogue this process has open.
+QString OutputPathProblem(const QString& outputPath);
+void CheckOutputPath(const QString& outputPath);
+
 } // namespace tekavo

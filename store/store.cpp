@@ -2,6 +2,7 @@
 
 #include "dialect.h"
 #include "hungarian_sql.h"
+#include "outputguard.h"
 #include "sqltokens.h"
 #include "storeerror.h"
 
@@ -490,6 +491,7 @@ void Store::open(const QString& folder)
         }
     }
     m_folder = QDir::cleanPath(folder);
+    RegisterOpenCatalogue(this, m_folder);
     registerHungarianSql(m_handle);
     sqlite3_busy_timeout(m_handle, 5000);
     try {
@@ -544,6 +546,7 @@ void Store::ensureViewIndexes()
 
 void Store::close()
 {
+    UnregisterOpenCatalogue(this);
     if (m_handle || QSqlDatabase::contains(m_connectionName)) {
         if (QSqlDatabase::contains(m_connectionName)) {
             {

@@ -114,24 +114,34 @@ QString crlf(QString s)
 }
 } // namespace
 
+namespace {
+bool hasLineBreak(const QString& s)
+{
+    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+}
+} // namespace
+
 QString DelimitedLines::valueText(const QVariantList& row, int col) const
 {
     const DatasetField& f = m_data.fields().at(col);
     const bool clip = m_target == Target::Clipboard;
-    if (f.type == FieldType::Memo || f.type == FieldType::Blob) {
-        if (f.type == FieldType::Blob || !m_opt.multiLine)
-            return QStringLiteral("BLOB");
-        const QVariant v = row.value(col);
-        if (clip) {
-            QString s = EscapeText(crlf(ValueAsText(v)));
-            s.replace(QLatin1Char('\t'), QLatin1Char(','));
-            return s;
-        }
-        return ReplaceChar(JoinLines(ValueAsText(v), QStringLiteral("|")), m_opt.separator,
-                           QStringLiteral(","));
-    }
+    if (f.type == FieldType::Blob)
+        return QStringLiteral("BLOB");
     const QString s = ValueAsText(row.value(col));
-    return clip ? EscapeText(crlf(s)) : s;
+    // A memo, and in a file any text that holds a line break (the catalogue keeps
+    // multi-line texts in text columns too): one line joined with "|" when asked
+    // for, else "BLOB", so that every row stays one line of the file.
+    const bool memo = f.type == FieldType::Memo || (!clip && hasLineBreak(s));
+    if (!memo)
+        return clip ? EscapeText(crlf(s)) : s;
+    if (!m_opt.multiLine)
+        return QStringLiteral("BLOB");
+    if (clip) {
+        QString one = EscapeText(crlf(s));
+        one.replace(QLatin1Char('\t'), QLatin1Char(','));
+        return one;
+    }
+    return ReplaceChar(JoinLines(crlf(s), QStringLiteral("|")), m_opt.separator, QStringLiteral(","));
 }
 
 void DelimitedLines::appendRow(QString& line, const QVariantList& row) const
@@ -176,11 +186,12 @@ QStringList DelimitedLines::build(const std::function<bool(int)>& step) const
     return lines;
 }
 
-void DelimitedLines::write(const QString& path, const std::function<bool(int)>& step) const
+qint64 DelimitedLines::write(const QString& path, const std::function<bool(int)>& step) const
 {
     Cp1250File file(path);
     build([&file](const QString& l) { file.add(l); }, step);
     file.commit();
+    return file.missing();
 }
 
 } // namespace tekavo

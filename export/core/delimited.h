@@ -16,7 +16,7 @@ struct DelimitedOptions
 {
     QChar separator = QLatin1Char(';');
     QString qualifier;       // empty: none
-    bool multiLine = false;  // memo fields joined into one line with "|"
+    bool multiLine = false;  // memo fields (and multi-line texts) joined into one line with "|"
     bool fieldNames = false; // header by field name instead of display label
     bool noHeader = false;
 };
@@ -51,8 +51,9 @@ public:
     // The same lines, each handed to `line` as it is made (the text is valid for that call).
     void build(const std::function<void(const QString&)>& line, const std::function<bool(int)>& step) const;
     // The lines written to a file in code page 1250 with CR LF; an existing file is
-    // replaced once the lines are all written (also when `step` stopped them). Throws StoreError.
-    void write(const QString& path, const std::function<bool(int)>& step = {}) const;
+    // replaced once the lines are all written (also when `step` stopped them). Returns
+    // the number of characters the code page lacks, written as "?". Throws StoreError.
+    qint64 write(const QString& path, const std::function<bool(int)>& step = {}) const;
 
 private:
     void appendCell(QString& line, const QString& text) const;

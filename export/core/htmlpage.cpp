@@ -163,7 +163,8 @@ QStringList BuildHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns,
 void WriteHtmlPage(const Dataset& data, const QList<HtmlColumn>& columns, const HtmlPageInfo& info,
                    const QString& path, const std::function<void(int)>& every10)
 {
-    Cp1250File file(path, true);
+    // A character the page's code page lacks is written as a character reference.
+    Cp1250File file(path, true, MissingChar::CharRef);
     BuildHtmlPage(
         data, columns, info, [&file](const QString& s) { file.add(s); }, every10);
     file.commit();

@@ -1,7 +1,6 @@
 #include "labelprint.h"
 
 #include "helpers.h"
-#include "storeerror.h"
 #include "textfile.h"
 
 #include <QDir>
@@ -17,18 +16,65 @@ extern char** environ;
 namespace tekavo {
 
 namespace {
-QByteArray converted(const QVariant& v)
+// The label values in the command line's code page; a character neither code page
+// has is written as "?" and counted.
+QByteArray converted(const QString& text, qint64* missing)
 {
-    return v.isNull() || !v.isValid() ? QByteArray() : ToLabelCodePage(v.toString());
+    qint64 n = 0;
+    const QString s = Cp1250Representable(text, &n);
+    if (missing)
+        *missing += n;
+    return ToLabelCodePage(s);
 }
 
-QByteArray numberText(const QVariant& v)
+QByteArray converted(const QVariant& v, qint64* missing)
+{
+    return v.isNull() || !v.isValid() ? QByteArray() : converted(v.toString(), missing);
+}
+
+QByteArray numberText(const QVariant& v, qint64* missing)
 {
     if (v.isNull() || !v.isValid())
         return QByteArray();
     bool ok = false;
     const qlonglong n = v.toLongLong(&ok);
-    return ToLabelCodePage(ok ? QString::number(n) : v.toString());
+    return converted(ok ? QString::number(n) : v.toString(), missing);
+}
+
+QByteArray plain(const QString& text, qint64* missing)
+{
+    qint64 n = 0;
+    const QByteArray b = ToCp1250(text, &n);
+    if (missing)
+        *missing += n;
+    return b;
+}
+
+// A piece inside double quotes of a batch line, as the command interpreter and then the
+// tool's own reading of its command line take it: a double quote is doubled (the
+// interpreter's quotes stay balanced, so nothing in the value ends them, and the tool
+// reads the pair as one quote); backslashes before a double quote, the closing one
+// included, are doubled (else they would hide the quote from the tool); a percent sign
+// is doubled (no variable is expanded); a control character becomes a blank (the line
+// stays one line).
+QByteArray batchQuoted(const QByteArray& piece)
+{
+    QByteArray out;
+    out.reserve(piece.size() + 8);
+    qsizetype backslashes = 0;
+    for (const char c : piece) {
+        if (c == '"') {
+            out.append(backslashes, '\\');
+            out += "\"\"";
+        } else if (c == '%') {
+            out += "%%";
+        } else {
+            out += uchar(c) < 32 ? ' ' : c;
+        }
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    out.append(backslashes, '\\'); // before the closing quote
+    return out;
 }
 } // namespace
 
@@ -39,46 +85,45 @@ QString LabelNumberText(const QVariant& number)
     return QStringLiteral("%1").arg(number.toLongLong(), 8, 10, QLatin1Char('0'));
 }
 
-QByteArray LabelCommandLine(const QString& printer, const LabelValues& v, const QString& layoutFile)
+QByteArray LabelCommandLine(const QString& printer, const LabelValues& v, const QString& layoutFile,
+                            qint64* missing)
 {
+    if (missing)
+        *missing = 0;
     QByteArray s = "printlabel /printer \"";
-    s += ToCp1250(printer);
+    s += batchQuoted(plain(printer, missing));
     s += "\" /tray 0 /copies 1 ";
-    s += "/objdata \"polc_nev=" + converted(v.shelf) + "\" ";
-    s += "/objdata \"szerzo=" + converted(v.author) + "\" ";
-    s += "/objdata \"cim=" + converted(v.title) + "\" ";
-    s += "/objdata \"sorszam=" + numberText(v.number) + "\" ";
-    s += "\"" + ToCp1250(QDir::toNativeSeparators(layoutFile)) + "\"";
+    s += "/objdata \"polc_nev=" + batchQuoted(converted(v.shelf, missing)) + "\" ";
+    s += "/objdata \"szerzo=" + batchQuoted(converted(v.author, missing)) + "\" ";
+    s += "/objdata \"cim=" + batchQuoted(converted(v.title, missing)) + "\" ";
+    s += "/objdata \"sorszam=" + batchQuoted(numberText(v.number, missing)) + "\" ";
+    s += "\"" + batchQuoted(plain(QDir::toNativeSeparators(layoutFile), missing)) + "\"";
     return s;
 }
 
 QList<QByteArray> LabelArguments(const QString& printer, const LabelValues& v, const QString& layoutFile)
 {
     return {"/printer",
-            ToCp1250(printer),
+            plain(printer, nullptr),
             "/tray",
             "0",
             "/copies",
             "1",
             "/objdata",
-            "polc_nev=" + converted(v.shelf),
+            "polc_nev=" + converted(v.shelf, nullptr),
             "/objdata",
-            "szerzo=" + converted(v.author),
+            "szerzo=" + converted(v.author, nullptr),
             "/objdata",
-            "cim=" + converted(v.title),
+            "cim=" + converted(v.title, nullptr),
             "/objdata",
-            "sorszam=" + numberText(v.number),
-            ToCp1250(QDir::toNativeSeparators(layoutFile))};
+            "sorszam=" + numberText(v.number, nullptr),
+            plain(QDir::toNativeSeparators(layoutFile), nullptr)};
 }
 
 QString WriteLabelBatch(const QString& folder, const QByteArray& commandLine)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("Dymo.bat"));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(commandLine + "\r\n") < 0 ||
-        !f.flush())
-        throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
-                             .arg(QDir::toNativeSeparators(path), f.errorString()));
+    WriteFileBytes(path, commandLine + "\r\n");
     return path;
 }
 

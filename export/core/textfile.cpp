@@ -1,8 +1,10 @@
 #include "textfile.h"
 
+#include "outputguard.h"
 #include "storeerror.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -15,10 +17,14 @@
 
 namespace tekavo {
 
-QByteArray ToCp1250(const QString& text)
+QByteArray ToCp1250(const QString& text, qint64* missing)
 {
-    QStringEncoder enc("windows-1250");
-    return enc(text);
+    Cp1250Encoder enc;
+    QByteArray out;
+    enc.append(text, out);
+    if (missing)
+        *missing = enc.missing();
+    return out;
 }
 
 QString FromCp1250(const QByteArray& bytes)
@@ -27,25 +33,61 @@ QString FromCp1250(const QByteArray& bytes)
     return dec(bytes);
 }
 
+QString Cp1250Representable(const QString& text, qint64* missing)
+{
+    qint64 n = 0;
+    const QString s = FromCp1250(ToCp1250(text, &n));
+    if (missing)
+        *missing = n;
+    return n ? s : text;
+}
+
+QString MissingCharsNote(qint64 missing)
+{
+    if (missing <= 0)
+        return QString();
+    return QStringLiteral("\nA fájl kódlapján (windows-1250) nem szereplő %1 karakter helyére „?” került.")
+        .arg(missing);
+}
+
 namespace {
 // The file is written some tens of kilobytes at a time.
 constexpr qsizetype WriteChunk = 64 * 1024;
+} // namespace
 
-void checkPath(const QString& path, bool createFolder)
+void CheckOutputFile(const QString& path, bool createFolder)
 {
     if (path.trimmed().isEmpty())
         throw StoreError(QStringLiteral("Nincs megadva a file neve."));
+    CheckOutputPath(path);
     const QFileInfo info(path);
     if (createFolder && !info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
         throw StoreError(QStringLiteral("A mappa nem hozható létre: %1")
                              .arg(QDir::toNativeSeparators(info.absolutePath())));
 }
-} // namespace
 
-Cp1250Encoder::Cp1250Encoder()
-    : m_byte(0x10000, Unknown), m_enc("windows-1250"),
-      m_one("windows-1250", QStringConverter::Flag::Stateless)
+Cp1250Encoder::Cp1250Encoder(MissingChar missing)
+    : m_byte(0x10000, Unknown), m_one("windows-1250", QStringConverter::Flag::Stateless), m_mode(missing)
 {
+    QByteArray all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    m_back = FromCp1250(all);
+}
+
+qint16 Cp1250Encoder::byteOf(char16_t c)
+{
+    qint16& b = m_byte[c];
+    if (b == Unknown) {
+        const QChar one(c);
+        const QByteArray enc = m_one(QStringView(&one, 1));
+        // The encoder writes a character it lacks as a control byte (0x1A): only a
+        // byte that reads back as the character itself is the character.
+        b = enc.size() == 1 && m_back.size() == 256 && m_back.at(uchar(enc.at(0))) == one
+                ? qint16(uchar(enc.at(0)))
+                : qint16(Missing);
+    }
+    return b;
 }
 
 char* Cp1250Encoder::encodePlain(QStringView text, char* d)
@@ -72,18 +114,12 @@ char* Cp1250Encoder::encodePlain(QStringView text, char* d)
             *d++ = char(c);
             continue;
         }
-        if (c >= 0xD800 && c < 0xE000) // a character beyond the plane
+        if (c >= 0xD800 && c < 0xE000) // a character beyond the plane, or half of one
             return nullptr;
-        qint16& b = m_byte[c];
-        if (b == Unknown) {
-            const QChar one(c);
-            const QByteArray enc = m_one(QStringView(&one, 1));
-            b = enc.isEmpty() ? None : enc.size() == 1 ? qint16(uchar(enc.at(0))) : Several;
-        }
-        if (b == Several)
+        const qint16 b = byteOf(c);
+        if (b < 0)
             return nullptr;
-        if (b != None)
-            *d++ = char(b);
+        *d++ = char(b);
     }
     return d;
 }
@@ -96,12 +132,35 @@ void Cp1250Encoder::append(QStringView text, QByteArray& out)
         out.resize(end - out.constData());
         return;
     }
-    out.resize(at + m_enc.requiredSpace(text.size()));
-    char* end = m_enc.appendToBuffer(out.data() + at, text);
-    out.resize(end - out.constData());
+    // Character by character, with the replacements.
+    out.resize(at);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        char32_t code = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            code = QChar::surrogateToUcs4(u, text[++i].unicode());
+        } else if (QChar::isSurrogate(u)) {
+            code = 0xFFFD; // half of a pair: no character at all
+        } else if (u < 0x80) {
+            out += char(u);
+            continue;
+        } else if (const qint16 b = byteOf(u); b >= 0) {
+            out += char(b);
+            continue;
+        }
+        ++m_missing;
+        if (m_mode == MissingChar::CharRef) {
+            out += "&#";
+            out += QByteArray::number(quint32(code));
+            out += ';';
+        } else {
+            out += '?';
+        }
+    }
 }
 
-Cp1250Lines::Cp1250Lines() = default;
+Cp1250Lines::Cp1250Lines(MissingChar missing) : m_enc(missing) {}
 
 void Cp1250Lines::add(const QString& line)
 {
@@ -109,9 +168,10 @@ void Cp1250Lines::add(const QString& line)
     m_bytes.append("\r\n", 2);
 }
 
-Cp1250File::Cp1250File(const QString& path, bool createFolder) : m_path(path)
+Cp1250File::Cp1250File(const QString& path, bool createFolder, MissingChar missing)
+    : m_path(path), m_enc(missing)
 {
-    checkPath(path, createFolder);
+    CheckOutputFile(path, createFolder);
     m_file.setFileName(path);
     // A folder where no new file can be made but the file itself may be replaced.
     m_file.setDirectWriteFallback(true);
@@ -167,22 +227,24 @@ void Cp1250File::commit()
 
 void WriteFileBytes(const QString& path, const QByteArray& bytes, bool createFolder)
 {
-    checkPath(path, createFolder);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    CheckOutputFile(path, createFolder);
+    QSaveFile f(path);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly))
         throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
                              .arg(QDir::toNativeSeparators(path), f.errorString()));
-    if (f.write(bytes) != bytes.size() || !f.flush())
+    if (f.write(bytes) != bytes.size() || !f.commit())
         throw StoreError(QStringLiteral("A file írása nem sikerült: %1 (%2)")
                              .arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
-void WriteCp1250Lines(const QString& path, const QStringList& lines, bool createFolder)
+qint64 WriteCp1250Lines(const QString& path, const QStringList& lines, bool createFolder)
 {
     Cp1250File out(path, createFolder);
     for (const QString& l : lines)
         out.add(l);
     out.commit();
+    return out.missing();
 }
 
 QStringList ReadCp1250Lines(const QString& path)

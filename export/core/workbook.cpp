@@ -3,14 +3,22 @@
 #include "dataset.h"
 #include "delimited.h"
 #include "storeerror.h"
+#include "textfile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace tekavo {
 
@@ -19,6 +27,37 @@ namespace {
 {
     throw StoreError(QStringLiteral("A munkafüzet nem írható: %1 (%2)")
                          .arg(QDir::toNativeSeparators(path), QString::fromUtf8(lxw_strerror(e))));
+}
+
+// What a newly made file may be: read and write for all, less the process's file mode
+// mask (read from the process status, so that the mask is never changed meanwhile).
+QFileDevice::Permissions newFilePermissions()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint m = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(m);
+            }
+    const mode_t m = 0666 & ~mask;
+    QFileDevice::Permissions p;
+    if (m & S_IRUSR)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (m & S_IWUSR)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (m & S_IRGRP)
+        p |= QFileDevice::ReadGroup;
+    if (m & S_IWGRP)
+        p |= QFileDevice::WriteGroup;
+    if (m & S_IROTH)
+        p |= QFileDevice::ReadOther;
+    if (m & S_IWOTH)
+        p |= QFileDevice::WriteOther;
+    return p;
 }
 
 // A spreadsheet cell holds at most 32,767 characters: the text as UTF-8 into `out`.
@@ -38,24 +77,35 @@ void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QStrin
     if (cols.size() > 16384)
         cols = cols.mid(0, 16384);
 
-    // Refuse a folder that is not there or a file that cannot be replaced before
-    // anything is built, with the reason.
+    // The workbook is built in a new file beside the target, which takes the target's
+    // place only when it is complete: a run that fails or is killed on the way leaves
+    // the old file as it was.
+    CheckOutputFile(path);
+    QString target = path;
+    if (const QFileInfo fi(path); fi.isSymLink() && !fi.canonicalFilePath().isEmpty())
+        target = fi.canonicalFilePath(); // the link stays, its file is replaced
+    QTemporaryFile tmpFile(target + QStringLiteral(".XXXXXX"));
+    tmpFile.setAutoRemove(false);
+    if (!tmpFile.open())
+        throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(path), tmpFile.errorString()));
+    const QString tmpName = tmpFile.fileName();
+    tmpFile.close();
+    struct RemoveTmp
     {
-        QFile probe(path);
-        const bool existed = probe.exists();
-        if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
-            throw StoreError(QStringLiteral("A file nem írható: %1 (%2)")
-                                 .arg(QDir::toNativeSeparators(path), probe.errorString()));
-        probe.close();
-        if (!existed)
-            probe.remove();
-    }
+        QString name;
+        ~RemoveTmp()
+        {
+            if (!name.isEmpty())
+                QFile::remove(name);
+        }
+    } removeTmp{tmpName};
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray tmp = QDir::tempPath().toUtf8();
     options.tmpdir = const_cast<char*>(tmp.constData());
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray file = QFile::encodeName(tmpName);
     lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
     if (!wb)
         throw StoreError(
@@ -135,6 +185,15 @@ void WriteWorkbook(const Dataset& data, const QList<bool>& checked, const QStrin
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR)
         fail(path, e);
+    // The permissions a new file gets (or the old file had), not the temporary file's.
+    const QFileDevice::Permissions perms =
+        QFileInfo::exists(target) ? QFile::permissions(target) : newFilePermissions();
+    QFile::setPermissions(tmpName, perms);
+    if (::rename(QFile::encodeName(tmpName).constData(), QFile::encodeName(target).constData()) != 0)
+        throw StoreError(
+            QStringLiteral("A file nem írható: %1 (%2)")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno))));
+    removeTmp.name.clear();
 }
 
 } // namespace tekavo

@@ -12,7 +12,9 @@
 #include "textfile.h"
 #include "workbook.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +62,122 @@ QStringList unzipSheet(const QString& file)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// The statements as the old splitter cut them: at every ";" the text since the last
+// cut is asked of SQLite whether it is a complete statement; pieces of nothing but
+// blanks, comments and ";" are dropped, and text after the last ";" is not run.
+QStringList sqliteStatements(const QString& script)
+{
+    const auto blank = [](const QByteArray& s) {
+        for (qsizetype i = 0; i < s.size();) {
+            const char c = s.at(i);
+            if (c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++i;
+            } else if (s.mid(i, 2) == "--") {
+                while (i < s.size() && s.at(i) != '\n')
+                    ++i;
+            } else if (s.mid(i, 2) == "/*") {
+                const qsizetype e = s.indexOf("*/", i + 2);
+                i = e < 0 ? s.size() : e + 2;
+            } else {
+                return false;
+            }
+        }
+        return true;
+    };
+    QStringList out;
+    const QByteArray u = script.toUtf8();
+    qsizetype start = 0;
+    for (qsizetype i = u.indexOf(';'); i >= 0; i = u.indexOf(';', i + 1)) {
+        const QByteArray piece = u.mid(start, i + 1 - start);
+        if (!sqlite3_complete(piece.constData()))
+            continue;
+        if (!blank(piece))
+            out << QString::fromUtf8(piece);
+        start = i + 1;
+    }
+    if (const QByteArray rest = u.mid(start); !blank(rest))
+        out << QString::fromUtf8(rest);
+    if (!out.isEmpty() && !out.last().trimmed().endsWith(QLatin1Char(';')))
+        out.removeLast();
+    return out;
+}
+
+// A batch line as Windows runs it: the command interpreter turns "%%" into "%" (and
+// would expand a single "%...%"), tracks quotes only to keep "&", "|", "<", ">" and "^"
+// inside them literal (a special character outside quotes fails the check); the
+// program then cuts its command line into arguments by the C runtime's rules.
+QList<QByteArray> batchArguments(const QByteArray& line)
+{
+    QByteArray cmd;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '%') {
+            if (i + 1 >= line.size() || line.at(i + 1) != '%')
+                return {"single %"};
+            cmd += '%';
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && QByteArray("&|<>^").contains(c))
+            return {"special outside quotes"};
+        else if (uchar(c) < 32)
+            return {"control character"};
+        cmd += c;
+    }
+    if (quoted)
+        return {"quotes not balanced"};
+    QList<QByteArray> args;
+    QByteArray arg;
+    bool inArg = false, inQuotes = false;
+    for (qsizetype i = 0; i < cmd.size();) {
+        const char c = cmd.at(i);
+        if (!inQuotes && (c == ' ' || c == '\t')) {
+            if (inArg)
+                args << arg;
+            arg.clear();
+            inArg = false;
+            ++i;
+            continue;
+        }
+        inArg = true;
+        if (c == '\\') {
+            qsizetype n = 0;
+            while (i < cmd.size() && cmd.at(i) == '\\') {
+                ++n;
+                ++i;
+            }
+            if (i < cmd.size() && cmd.at(i) == '"') {
+                arg.append(n / 2, '\\');
+                if (n % 2) {
+                    arg += '"';
+                    ++i;
+                }
+            } else {
+                arg.append(n, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (inQuotes && i + 1 < cmd.size() && cmd.at(i + 1) == '"') {
+                arg += '"';
+                i += 2;
+                continue;
+            }
+            inQuotes = !inQuotes;
+            ++i;
+            continue;
+        }
+        arg += c;
+        ++i;
+    }
+    if (inArg)
+        args << arg;
+    return args;
 }
 } // namespace
 
@@ -202,19 +320,114 @@ private Q_SLOTS:
         }
         lines << line << QStringLiteral("a\U0001F600b") << QString(QChar(0xD800)) + QStringLiteral("x")
               << QStringLiteral("y") + QChar(0xDC00) << QStringLiteral("Őrült ész");
-        QByteArray expected;
-        for (const QString& l : lines)
-            expected += QStringEncoder("windows-1250")(l) + "\r\n";
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("k.txt"));
-        WriteCp1250Lines(file, lines);
+        const qint64 missing = WriteCp1250Lines(file, lines);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), expected);
+        const QByteArray bytes = f.readAll();
+        // Read back, every character is itself or, when the code page lacks it, one "?".
+        QStringList back = FromCp1250(bytes).split(QStringLiteral("\r\n"));
+        QCOMPARE(back.takeLast(), QString());
+        QCOMPARE(back.size(), lines.size());
+        qint64 replaced = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QList<uint> codes = lines.at(i).toUcs4();
+            const QString& got = back.at(i);
+            QCOMPARE(got.size(), codes.size());
+            for (int k = 0; k < codes.size(); ++k) {
+                if (got.at(k).unicode() == codes.at(k))
+                    continue;
+                QCOMPARE(got.at(k), QChar(u'?'));
+                ++replaced;
+            }
+        }
+        QVERIFY(replaced > 1000);
+        QCOMPARE(missing, replaced);
+        // The encoder's substitute byte is never written: 0x1A only for U+001A itself.
+        QCOMPARE(bytes.count('\x1a'), 1);
         Cp1250Lines mem;
         for (const QString& l : lines)
             mem.add(l);
-        QCOMPARE(mem.bytes(), expected);
+        QCOMPARE(mem.bytes(), bytes);
+        QCOMPARE(mem.missing(), missing);
+    }
+
+    // Characters the code page lacks: "?" in text files, a character reference in HTML.
+    void missingCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<int>("missing");
+        QTest::newRow("euro is in the code page")
+            << QStringLiteral("€ 5") << QByteArray("\x80 5") << QByteArray("\x80 5") << 0;
+        QTest::newRow("Hungarian") << QStringLiteral("Őrült ű") << QByteArray("\xd5r\xfclt \xfb")
+                                   << QByteArray("\xd5r\xfclt \xfb") << 0;
+        QTest::newRow("Cyrillic") << QStringLiteral("Ж") << QByteArray("?") << QByteArray("&#1046;") << 1;
+        QTest::newRow("beyond the plane")
+            << QStringLiteral("a\U0001F600b") << QByteArray("a?b") << QByteArray("a&#128512;b") << 1;
+        QTest::newRow("half of a pair") << QString(QChar(0xD800)) + QStringLiteral("x") << QByteArray("?x")
+                                        << QByteArray("&#65533;x") << 1;
+        QTest::newRow("mixed") << QStringLiteral("Ж😀€ő") << QByteArray("??\x80\xf5")
+                               << QByteArray("&#1046;&#128512;\x80\xf5") << 2;
+    }
+    void missingCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, plain);
+        QFETCH(QByteArray, html);
+        QFETCH(int, missing);
+        Cp1250Lines p;
+        p.add(text);
+        QCOMPARE(p.bytes(), plain + "\r\n");
+        QCOMPARE(p.missing(), qint64(missing));
+        Cp1250Lines h(MissingChar::CharRef);
+        h.add(text);
+        QCOMPARE(h.bytes(), html + "\r\n");
+        qint64 n = -1;
+        QCOMPARE(ToCp1250(text, &n), plain);
+        QCOMPARE(n, qint64(missing));
+        QCOMPARE(Cp1250Representable(text), FromCp1250(plain));
+    }
+
+    // The page, the delimited file and the label line never carry the control byte.
+    void missingCharactersInExports()
+    {
+        ExportFixture fx;
+        fx.store.exec(QStringLiteral("UPDATE t SET a = 'Zene € Ж 😀' WHERE n = 7"));
+        fx.q.close();
+        fx.q.open();
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("k.htm"));
+        WriteHtmlPage(fx.q, {HtmlColumn{0, QStringLiteral("Cím Ж"), 10, HtmlColumn::Left}},
+                      {QStringLiteral("Lista 😀"), 10, {}}, page);
+        QFile h(page);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        const QByteArray html = h.readAll();
+        QVERIFY(html.contains("<title>Lista &#128512;</title>"));
+        QVERIFY(html.contains("C\xedm &#1046;</strong>"));
+        QVERIFY(html.contains("Zene \x80 &#1046; &#128512;</font></td>"));
+        QVERIFY(!html.contains('\x1a'));
+
+        const QString csv = dir.filePath(QStringLiteral("k.csv"));
+        QCOMPARE(DelimitedLines(fx.q, {}, {}).write(csv), qint64(2));
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        const QByteArray text = c.readAll();
+        QVERIFY(text.contains("Zene \x80 ? ?;"));
+        QVERIFY(!text.contains('\x1a'));
+        QVERIFY(MissingCharsNote(2).contains(QStringLiteral("2 karakter")));
+        QVERIFY(MissingCharsNote(0).isEmpty());
+
+        qint64 missing = 0;
+        const QByteArray label =
+            LabelCommandLine(QStringLiteral("P"), {QStringLiteral("Ж"), QVariant(), QStringLiteral("€ 😀"), 1},
+                             QStringLiteral("/l.lwl"), &missing);
+        QCOMPARE(missing, qint64(2));
+        QVERIFY(label.contains("polc_nev=?\""));
+        QVERIFY(label.contains("cim=\x80 ?\""));
+        QVERIFY(!label.contains('\x1a'));
     }
 
     // A file being written replaces the old one only when it is complete.
@@ -238,6 +451,99 @@ private Q_SLOTS:
         }
         QCOMPARE(ReadCp1250Lines(file), QStringList{QStringLiteral("új")});
         QVERIFY_THROWS_EXCEPTION(StoreError, Cp1250File(dir.filePath(QStringLiteral("nincs/k.csv"))));
+    }
+
+    // Every writer refuses the open catalogue's own files, reached by any name; the
+    // catalogue is left byte for byte as it was.
+    void catalogueNeverOverwritten_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QString>("target"); // in the database folder, or "link" beside it
+        const char* const writers[] = {"text", "page", "delimited", "workbook", "bytes", "sql file"};
+        for (int w = 0; w < 6; ++w) {
+            QTest::addRow("%s, catalogue", writers[w]) << w << QStringLiteral("tekavo.db");
+            QTest::addRow("%s, link", writers[w]) << w << QStringLiteral("link");
+        }
+        QTest::newRow("text, journal") << 0 << QStringLiteral("tekavo.db-journal");
+        QTest::newRow("bytes, use mark") << 4 << QStringLiteral("tekavo.use");
+        QTest::newRow("workbook, journal") << 3 << QStringLiteral("tekavo.db-journal");
+    }
+    void catalogueNeverOverwritten()
+    {
+        QFETCH(int, writer);
+        QFETCH(QString, target);
+        ExportFixture fx;
+        const QString db = fx.store.databaseFile();
+        QString path = QDir(fx.folder).filePath(target);
+        if (target == QLatin1String("link")) {
+            path = fx.dir.filePath(QStringLiteral("ki.csv"));
+            QVERIFY(QFile::link(db, path));
+        }
+        const QMap<QString, QByteArray> before = folderBytes(fx.folder);
+        try {
+            switch (writer) {
+            case 0:
+                WriteCp1250Lines(path, {QStringLiteral("x")});
+                break;
+            case 1:
+                WriteHtmlPage(fx.q, {}, {QStringLiteral("X"), 10, {}}, path);
+                break;
+            case 2:
+                DelimitedLines(fx.q, {}, {}).write(path);
+                break;
+            case 3:
+                WriteWorkbook(fx.q, {}, path);
+                break;
+            case 4:
+                WriteFileBytes(path, "x");
+                break;
+            default:
+                WriteSqlFile(path, QStringLiteral("SELECT 1"), SqlFileEncoding::Cp1250);
+            }
+            QFAIL("written");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("a katalógus saját fájlja")),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(folderBytes(fx.folder), before);
+        QVERIFY(QFileInfo(path).isSymLink() || target == QLatin1String("tekavo.db") || !QFile::exists(path));
+        // The same name in another folder is an ordinary file.
+        QTemporaryDir other;
+        WriteFileBytes(other.filePath(QStringLiteral("tekavo.db")), "x");
+    }
+
+    // A workbook replaces the old file only when it is complete; nothing is left beside it.
+    void workbookReplacedOnlyWhenComplete()
+    {
+        ExportFixture fx;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("t.xlsx"));
+        WriteFileBytes(file, "régi");
+        QVERIFY_THROWS_EXCEPTION(StoreError, WriteWorkbook(fx.q, {}, file, [](int row) -> bool {
+                                     if (row == 1)
+                                         throw StoreError(QStringLiteral("megszakadt"));
+                                     return true;
+                                 }));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("régi"));
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("t.xlsx")});
+
+        WriteWorkbook(fx.q, {}, file);
+        QCOMPARE(unzipSheet(file).size(), 3);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("t.xlsx")});
+        // A new workbook gets the permissions of any new file, not a temporary file's.
+        const QString fresh = dir.filePath(QStringLiteral("uj.xlsx"));
+        WriteWorkbook(fx.q, {}, fresh);
+        QCOMPARE(QFile::permissions(fresh), QFile::permissions(file));
+        const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+        QFile p(plain);
+        QVERIFY(p.open(QIODevice::WriteOnly));
+        p.close();
+        QCOMPARE(QFile::permissions(fresh), QFile::permissions(plain));
     }
 
     void htmlEmptyView()
@@ -312,6 +618,56 @@ private Q_SLOTS:
         o.fieldNames = names;
         o.noHeader = noHeader;
         QCOMPARE(DelimitedLines(fx.q, {}, o).build(), lines);
+    }
+
+    // A text that holds a line break follows the memo rule: "BLOB" unless the multi-line
+    // option joins its lines with "|"; every row stays one line of the file.
+    void multiLineText_data()
+    {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<int>("sep");
+        QTest::addColumn<int>("qual");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("defaults") << false << 0 << 2
+                                  << QStringList{"c;lista;", "1;BLOB;", "2;egy sor;", "3;BLOB;", "4;BLOB;"};
+        QTest::newRow("joined") << true << 0 << 2
+                                << QStringList{"c;lista;", "1;A-1|B-2;", "2;egy sor;", "3;x,y|z;",
+                                               "4;p|q|r;"};
+        QTest::newRow("joined, quoted, pipe")
+            << true << 3 << 0
+            << QStringList{"\"c\"|\"lista\"|", "\"1\"|\"A-1,B-2\"|", "\"2\"|\"egy sor\"|", "\"3\"|\"x;y,z\"|",
+                           "\"4\"|\"p,q,r\"|"};
+    }
+    void multiLineText()
+    {
+        QFETCH(bool, multi);
+        QFETCH(int, sep);
+        QFETCH(int, qual);
+        QFETCH(QStringList, lines);
+        CatalogueFixture fx;
+        fx.store.execScript(QStringLiteral(
+            "CREATE TABLE cd (c INTEGER, lista VARCHAR(2000));"
+            "INSERT INTO cd VALUES (1, 'A-1' || char(13) || char(10) || 'B-2' || char(13) || char(10));"
+            "INSERT INTO cd VALUES (2, 'egy sor');"
+            "INSERT INTO cd VALUES (3, 'x;y' || char(10) || 'z');"
+            "INSERT INTO cd VALUES (4, 'p' || char(13) || 'q' || char(10) || 'r');"));
+        Query q(&fx.store);
+        q.setSql(QStringLiteral("SELECT c, lista FROM cd ORDER BY c"));
+        q.open();
+        DelimitedOptions o;
+        o.multiLine = multi;
+        o.separator = SeparatorOption(sep);
+        o.qualifier = QualifierOption(qual);
+        const DelimitedLines d(q, {}, o);
+        QCOMPARE(d.build(), lines);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cd.csv"));
+        d.write(file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.count('\n'), lines.size());
+        QCOMPARE(bytes.count('\r'), lines.size());
     }
 
     void delimitedCheckedAndStopped()
@@ -410,6 +766,54 @@ private Q_SLOTS:
         QCOMPARE(ScriptStatements(script), statements);
     }
 
+    // Cutting a script is linear in its length, also where no statement ever ends.
+    void scriptSplitIsLinear_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("statements");
+        const QString semis(400000, QLatin1Char(';'));
+        QTest::newRow("unclosed string") << QStringLiteral("UPDATE t SET a = 'x") + semis << 1;
+        QTest::newRow("unclosed comment") << QStringLiteral("DELETE FROM t /*") + semis << 1;
+        QTest::newRow("trigger without END") << QStringLiteral("CREATE TRIGGER r AFTER INSERT ON t BEGIN ") +
+                                                    QStringLiteral("SELECT 1;").repeated(100000)
+                                             << 1;
+        QTest::newRow("many statements")
+            << QStringLiteral("UPDATE t SET a = 1;\n").repeated(100000) << 100000;
+    }
+    void scriptSplitIsLinear()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, statements);
+        QElapsedTimer t;
+        t.start();
+        const QStringList got = ScriptStatements(script);
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+        QCOMPARE(got.size(), statements);
+    }
+
+    // The statement ends are where SQLite's own sqlite3_complete() sees them, on
+    // generated scripts full of quotes, comments, brackets and trigger words.
+    void scriptSplitMatchesSqlite()
+    {
+        static const char* const pieces[] = {
+            "a",   " ",       "\n",     "\t",     "\v",   ";",         ";",       "'",       "\"",
+            "`",   "[",       "]",      "--",     "/*",   "*/",        "-",       "/",       "*",
+            "é",   "x$1",     "create", "CREATE", "temp", "TEMPORARY", "trigger", "Trigger", "end",
+            "END", "explain", "begin",  "select", "1",    "''",        "endx",    "_end"};
+        constexpr int count = int(sizeof(pieces) / sizeof(pieces[0]));
+        QRandomGenerator rng(20261214);
+        for (int n = 0; n < 20000; ++n) {
+            QString script;
+            const int len = 1 + int(rng.bounded(24));
+            for (int k = 0; k < len; ++k) {
+                script += QString::fromUtf8(pieces[rng.bounded(count)]);
+                if (rng.bounded(3) == 0)
+                    script += QLatin1Char(' ');
+            }
+            QCOMPARE(ScriptStatements(script), sqliteStatements(script));
+        }
+    }
+
     void labelCommandLine()
     {
         LabelValues v{QVariant(), QStringLiteral("Écsi é"), QStringLiteral("őű \"x\" 100%\r\nvége"), 42};
@@ -417,13 +821,37 @@ private Q_SLOTS:
             LabelCommandLine(QStringLiteral("DYMO 450"), v, QStringLiteral("/c/ugyf.lwl"));
         QCOMPARE(line, QByteArray("printlabel /printer \"DYMO 450\" /tray 0 /copies 1 /objdata \"polc_nev=\" "
                                   "/objdata \"szerzo=\x90"
-                                  "csi \x82\" /objdata \"cim=\x8b\xfb \"x\" 100%  v\x82ge\" "
+                                  "csi \x82\" /objdata \"cim=\x8b\xfb \"\"x\"\" 100%%  v\x82ge\" "
                                   "/objdata \"sorszam=42\" \"/c/ugyf.lwl\""));
         QCOMPARE(LabelNumberText(42), QStringLiteral("00000042"));
         const QList<QByteArray> args =
             LabelArguments(QStringLiteral("DYMO 450"), v, QStringLiteral("/c/ugyf.lwl"));
         QCOMPARE(args.size(), 15);
         QCOMPARE(args.at(11), QByteArray("cim=\x8b\xfb \"x\" 100%  v\x82ge"));
+    }
+
+    // The batch line, read as the command interpreter and the tool read it, gives the
+    // tool the same arguments as the direct start: one a value, whatever it holds.
+    void labelBatchLineQuoted_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quote and command") << QStringLiteral("Cím \"; del *.* & echo \"x");
+        QTest::newRow("percent") << QStringLiteral("100% %PATH% %%");
+        QTest::newRow("pipes and carets") << QStringLiteral("a | b > c ^ d & e");
+        QTest::newRow("backslash before a quote") << QStringLiteral("a\\\"b\\\\\" c");
+        QTest::newRow("backslash at the end") << QStringLiteral("C:\\mappa\\");
+        QTest::newRow("lone quote") << QStringLiteral("\"");
+        QTest::newRow("line break") << QStringLiteral("egy\r\nkettő\" & x");
+    }
+    void labelBatchLineQuoted()
+    {
+        QFETCH(QString, value);
+        const LabelValues v{value, value, value, 7};
+        const QString printer = QStringLiteral("P \"%x%\\");
+        const QString layout = QStringLiteral("C:\\cimke\\a \"b\".lwl");
+        QList<QByteArray> expected = LabelArguments(printer, v, layout);
+        expected.prepend("printlabel");
+        QCOMPARE(batchArguments(LabelCommandLine(printer, v, layout)), expected);
     }
 
     // The tool is started without a shell: a stand-in records exactly the arguments it got.
@@ -467,6 +895,23 @@ private Q_SLOTS:
         QVERIFY(b.open(QIODevice::ReadOnly));
         QCOMPARE(b.readAll(), QByteArray("printlabel x\r\n"));
         QCOMPARE(QFileInfo(bat).fileName(), QStringLiteral("Dymo.bat"));
+        b.close();
+
+        // The batch file left behind, run by hand: a title that closes its quote runs nothing.
+        const LabelValues payload{QStringLiteral("P1"), QStringLiteral("x"),
+                                  QStringLiteral("Cím\"; touch hacked3; echo \""), 7};
+        WriteLabelBatch(work,
+                        LabelCommandLine(QStringLiteral("Nyomtató"), payload, QStringLiteral("/x.lwl")));
+        QFile::remove(argsFile);
+        QProcess sh;
+        sh.setWorkingDirectory(work);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        sh.setProcessEnvironment(env);
+        sh.start(QStringLiteral("sh"), {QStringLiteral("Dymo.bat")});
+        QVERIFY(sh.waitForFinished(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 5000);
+        QVERIFY(!QFile::exists(QDir(work).filePath(QStringLiteral("hacked3"))));
     }
 };
 

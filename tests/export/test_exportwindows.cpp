@@ -252,6 +252,134 @@ private Q_SLOTS:
         QVERIFY(!w.action(QStringLiteral("aExport"))->isEnabled());
     }
 
+    // Typing over a selection leaves no selection: the whole text runs. Nothing to run
+    // is said so, never reported as done.
+    void sqlTypedOverSelection()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        w.editor()->setText(QStringLiteral("UPDATE t SET a = 'régi' WHERE n = 1;"));
+        w.editor()->setSelection(0, 18, 0, 22); // the word régi, as a double click selects it
+        QCOMPARE(w.editor()->selectedText(), QStringLiteral("régi"));
+        QTest::keyClicks(w.editor(), QStringLiteral("uj"));
+        QCOMPARE(w.editor()->text(), QStringLiteral("UPDATE t SET a = 'uj' WHERE n = 1;"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        Query check(&fx.store);
+        check.setSql(QStringLiteral("SELECT a FROM t WHERE n = 1"));
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toString(), QStringLiteral("uj"));
+        check.close();
+
+        for (const QString& text :
+             {QString(), QStringLiteral("  \n "), QStringLiteral("UPDATE t SET a = 'x'")}) {
+            w.editor()->setText(text);
+            w.action(QStringLiteral("aFuttat"))->trigger();
+            const auto shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().text.startsWith(QStringLiteral("Nincs futtatandó SQL utasítás")),
+                     qPrintable(shown.first().text));
+        }
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toString(), QStringLiteral("uj"));
+    }
+
+    // UTF-8 files are read and saved as UTF-8 (a byte-order mark kept); other files are
+    // code page 1250; a text the code page cannot hold is saved as UTF-8.
+    void sqlFileEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("typed"); // added to the text before saving
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("UTF-8") << QByteArray("SELECT '\xc3\xa1rv\xc3\xadz\xc5\xb1'\nFROM t\n") << QString()
+                               << QByteArray("SELECT '\xc3\xa1rv\xc3\xadz\xc5\xb1'\r\nFROM t\r\n");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbfSELECT '\xc5\x91'\r\n") << QString()
+                                         << QByteArray("\xef\xbb\xbfSELECT '\xc5\x91'\r\n");
+        QTest::newRow("code page 1250") << QByteArray("SELECT '\xe1rv\xedz\xfb'\r\n") << QString()
+                                        << QByteArray("SELECT '\xe1rv\xedz\xfb'\r\n");
+        QTest::newRow("code page 1250, a letter it lacks")
+            << QByteArray("SELECT '\xf5'\r\n") << QStringLiteral(" -- Ж")
+            << QByteArray("SELECT '\xc5\x91' -- \xd0\x96\r\n");
+    }
+    void sqlFileEncodings()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, saved);
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        const QString file = m_dir->filePath(QStringLiteral("kodlap.sql"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(stored);
+        }
+        FileDialogSeam::setNextFileName(file);
+        w.action(QStringLiteral("aMegnyit"))->trigger();
+        QVERIFY(!w.editor()->text().contains(QChar(0xFFFD)));
+        QVERIFY(!w.editor()->text().contains(QChar(0xFEFF)));
+        QVERIFY(w.editor()->text().startsWith(QStringLiteral("SELECT '")));
+        w.editor()->setText(w.editor()->text() + typed);
+        FileDialogSeam::setNextFileName(file);
+        w.action(QStringLiteral("aMent"))->trigger();
+        QCOMPARE(fileBytes(file), saved);
+    }
+
+    // A save dialog that names the catalogue: refused with the reason, the catalogue untouched.
+    void saveNeverOverwritesCatalogue()
+    {
+        Fixture fx;
+        const QString db = fx.store.databaseFile();
+        const QByteArray before = fileBytes(db);
+        const QString link = m_dir->filePath(QStringLiteral("mutato.sql"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(db, link));
+        {
+            Tfrm_SQL w(fx.store);
+            w.editor()->setText(QStringLiteral("SELECT 1"));
+            for (const QString& name : {db, link}) {
+                FileDialogSeam::setNextFileName(name);
+                w.action(QStringLiteral("aMent"))->trigger();
+                const auto shown = MessageSeam::takeShown();
+                QCOMPARE(shown.size(), 1);
+                QVERIFY2(shown.first().text.contains(QStringLiteral("a katalógus saját fájlja")),
+                         qPrintable(shown.first().text));
+            }
+            QVERIFY(w.fileName().isEmpty());
+        }
+        {
+            Tfrm_Hatarolt w(fx.q, link);
+            w.startButton()->click();
+            QVERIFY(MessageSeam::takeShown().first().text.startsWith(QStringLiteral("Hiba: A(z) ")));
+            const QString book = m_dir->filePath(QStringLiteral("mutato.xlsx"));
+            QFile::remove(book);
+            QVERIFY(QFile::link(db, book));
+            w.fileNameBox()->setText(book);
+            w.startButton()->click();
+            QVERIFY(
+                MessageSeam::takeShown().first().text.contains(QStringLiteral("a katalógus saját fájlja")));
+            QFile::remove(book);
+        }
+        QCOMPARE(fileBytes(db), before);
+        QFile::remove(link);
+    }
+
+    // The end message counts the characters the file's code page lacks.
+    void delimitedMissingCharacters()
+    {
+        Fixture fx(1);
+        fx.store.exec(QStringLiteral("UPDATE t SET a = 'Ж😀 €'"));
+        fx.q.close();
+        fx.q.open();
+        const QString file = m_dir->filePath(QStringLiteral("hianyzo.csv"));
+        Tfrm_Hatarolt w(fx.q, file);
+        w.startButton()->click();
+        QCOMPARE(MessageSeam::takeShown().first().text,
+                 file + QStringLiteral(" file kész.\nA fájl kódlapján (windows-1250) nem szereplő 2 karakter "
+                                       "helyére „?” került."));
+        QVERIFY(fileBytes(file).contains("?? \x80;"));
+    }
+
     void sqlTableEdit()
     {
         Fixture fx;
@@ -372,11 +500,10 @@ private Q_SLOTS:
         qputenv("PATH", oldPath);
         QVERIFY(MessageSeam::takeShown().isEmpty());
         const QByteArray bat = fileBytes(QDir(SettingsFolder).filePath(QStringLiteral("Dymo.bat")));
-        QCOMPARE(
-            bat,
-            "printlabel /printer \"C\xedmk\xe9z\xf5\" /tray 0 /copies 1 /objdata \"polc_nev=A-1\" "
-            "/objdata \"szerzo=\xd6r\xa2\" /objdata \"cim=\x90g\x8b \"100%\"\" /objdata \"sorszam=42\" \"" +
-                QFile::encodeName(layout) + "\"\r\n");
+        QCOMPARE(bat, "printlabel /printer \"C\xedmk\xe9z\xf5\" /tray 0 /copies 1 /objdata \"polc_nev=A-1\" "
+                      "/objdata \"szerzo=\xd6r\xa2\" /objdata \"cim=\x90g\x8b \"\"100%%\"\"\" /objdata "
+                      "\"sorszam=42\" \"" +
+                          QFile::encodeName(layout) + "\"\r\n");
         const QString argsFile = QDir(SettingsFolder).filePath(QStringLiteral("args.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argsFile), 5000);
         const QList<QByteArray> args = fileBytes(argsFile).split('\n');

@@ -4,8 +4,10 @@
 #include "messages.h"
 #include "preview.h"
 #include "rowsource.h"
+#include "store.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -154,6 +156,44 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(printed).size() > 1000);
         PreviewSeam::setNextPrintAnswer(false);
         QVERIFY(!w.printReport());
+    }
+
+    // Save as PDF and print into a file never write over an open catalogue's files.
+    void neverOverwritesCatalogue()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Data"));
+        Store::createCatalogue(folder);
+        Store store;
+        store.open(folder);
+        const QString db = store.databaseFile();
+        const QString link = dir.filePath(QStringLiteral("lista.pdf"));
+        QVERIFY(QFile::link(db, link));
+        const auto bytes = [&db] {
+            QFile f(db);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray before = bytes();
+        const MemorySource src = rows(5);
+        const ReportLayout r = layout();
+        Tfrm_Preview w(r, src);
+        MessageSeam::takeShown();
+        for (const QString& name : {db, link, QDir(folder).filePath(QStringLiteral("tekavo.db-journal"))}) {
+            PreviewSeam::setNextPdfName(name);
+            QVERIFY(!w.savePdf());
+            PreviewSeam::setNextPrintAnswer(true, [name](QPrinter& p) {
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(name);
+            });
+            QVERIFY(!w.printReport());
+            const auto shown = MessageSeam::takeShown();
+            QCOMPARE(int(shown.size()), 2);
+            for (const auto& m : shown)
+                QVERIFY2(m.text.contains(QStringLiteral("a katalógus saját fájlja")), qPrintable(m.text));
+        }
+        QCOMPARE(bytes(), before);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("tekavo.db")});
     }
 
     void emptySourceStillGivesOnePage()

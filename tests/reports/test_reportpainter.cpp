@@ -5,6 +5,7 @@
 #include "reportpainter.h"
 #include "textmetrics.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -95,6 +96,33 @@ private Q_SLOTS:
         QVERIFY(first.contains(" Tj"));
         for (int n = 2; n <= 3; ++n)
             QCOMPARE(writeOnePage(dir.filePath(QStringLiteral("%1.pdf").arg(n))), first);
+    }
+
+    // A PDF replaces the old file only when finished; an abandoned one leaves it as it was.
+    void pdfReplacesOnlyWhenFinished()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("lista.pdf"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("régi");
+        }
+        {
+            PdfSink pdf(file, QStringLiteral("Próba"));
+            QVERIFY(pdf.isOpen());
+            pdf.add(samplePage(1));
+            // abandoned: an error on the way
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("régi"));
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("lista.pdf")});
+        QVERIFY(!writeOnePage(file).isEmpty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("%PDF"));
     }
 };
 
