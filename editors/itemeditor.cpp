@@ -379,7 +379,9 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
         m_date->setObjectName(cell.name);
         m_date->setProperty("column", cell.column);
         m_date->setFixedWidth(scaled(cell.width));
-        m_date->setToolTip(QStringLiteral("A Delete billentyű kiüríti a dátumot."));
+        m_date->setToolTip(
+            QStringLiteral("Év, hónap, nap: például 2019.05.17, 2019-05-17 vagy 20190517.\n"
+                           "A nyilak a kurzor alatti részt léptetik; a Delete kiüríti a dátumot."));
         m_byColumn.insert(cell.column, m_date);
         m_byName.insert(cell.name, m_date);
         watch(m_date);
@@ -475,7 +477,7 @@ void ItemEditor::buildWindow()
     for (QWidget* w : first->findChildren<QWidget*>())
         if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
              !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) ||
-            qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))
+            qobject_cast<QComboBox*>(w) || qobject_cast<DateBox*>(w))
             w->setFixedHeight(boxHeight);
     m_pages->addTab(first, QStringLiteral("Törzsadatok"));
 
@@ -689,6 +691,16 @@ void ItemEditor::clearList(const QString& column)
 
 bool ItemEditor::saveItem()
 {
+    // A purchase date that is no real day is never saved as some other day.
+    if (const QString why = m_date->problem(); !why.isEmpty()) {
+        m_pages->setCurrentIndex(0);
+        ShowWarning(QStringLiteral("A beszerzés dátuma hibás, ezért a tételt nem mentettem.\r\n%1\r\n"
+                                   "Javítsa ki a dátumot, vagy hagyja üresen a mezőt.")
+                        .arg(why),
+                    this);
+        m_date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     try {
         const QDate d = m_date->value();
         if (d != tbl().value(QStringLiteral("dat_beszerzes")).toDate())
@@ -797,7 +809,7 @@ bool ItemEditor::eventFilter(QObject* o, QEvent* e)
     if (!w)
         return false;
     const bool paintable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QDateEdit*>(w);
+                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<DateBox*>(w);
     if (paintable && e->type() == QEvent::FocusIn) {
         QPalette p = w->palette();
         p.setColor(QPalette::Base, FocusColour);
