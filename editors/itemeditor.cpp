@@ -709,9 +709,13 @@ bool ItemEditor::saveItem()
         // A new row takes the largest az + 1 at the moment it is stored, also on a retry.
         if (m_isNew)
             tbl().setValue(QStringLiteral("az"), QVariant());
-        tbl().post();
+        const QVariant numberBefore = tbl().value(QStringLiteral("sorszam"));
+        const QVariant inventoryBefore = tbl().value(QStringLiteral("azonosito"));
+        postRow();
         const QVariant az = tbl().value(QStringLiteral("az"));
         m_savedKey = az.isNull() ? 0 : az.toInt();
+        if (m_isNew)
+            tellNewNumbers(numberBefore, inventoryBefore);
         return true;
     } catch (const RowChangedError&) {
         if (handleSaveConflict())
@@ -724,6 +728,45 @@ bool ItemEditor::saveItem()
     // What the resolve step found is shown; the editor stays open with the input.
     loadFromRow();
     return false;
+}
+
+void ItemEditor::postRow()
+{
+    // The post rules (the next free az; for a new item its running and inventory numbers
+    // checked against the stored rows) and the write itself in one transaction: two
+    // computers saving new items at the same moment never store the same numbers.
+    store().beginExclusive();
+    try {
+        tbl().post();
+        store().commit();
+    } catch (...) {
+        try {
+            store().rollback();
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+}
+
+void ItemEditor::tellNewNumbers(const QVariant& numberBefore, const QVariant& inventoryBefore)
+{
+    const QVariant number = tbl().value(QStringLiteral("sorszam"));
+    const QVariant inventory = tbl().value(QStringLiteral("azonosito"));
+    auto serial = [](const QVariant& v) {
+        return v.isNull() ? QString() : formatNumberPicture(v.toDouble(), QStringLiteral("00000"));
+    };
+    QStringList lines;
+    if (number != numberBefore)
+        lines << QStringLiteral("Sorszám: %1 (eredetileg %2)").arg(serial(number), serial(numberBefore));
+    if (inventory != inventoryBefore)
+        lines << QStringLiteral("Azonosító: %1 (eredetileg %2)")
+                     .arg(inventory.toString(), inventoryBefore.toString());
+    if (lines.isEmpty())
+        return;
+    ShowInfo(QStringLiteral("Közben egy másik gépen vagy programban egy másik új tétel kapta meg ezt a "
+                            "számot, ezért a most mentett tétel a következő szabad számot kapta:\r\n") +
+                 lines.join(QStringLiteral("\r\n")),
+             this);
 }
 
 bool ItemEditor::handleSaveConflict()

@@ -90,6 +90,8 @@ protected:
     // Writes a control's value into the row (errors go to the error handler).
     void writeColumn(const QString& column, const QVariant& value);
     void refreshColumn(const QString& column);
+    // The box, drop-down box, memo or date box that had the focus last.
+    QWidget* lastInput() const { return m_lastInput; }
 
 private:
     void buildWindow();
