@@ -396,6 +396,9 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
     case EditorCell::Isbn: {
         QToolButton* b = makeButton(cell.name, QString(), QStringLiteral("Keresés a neten"));
         b->setIcon(Icons::icon(QStringLiteral("search")));
+        // A click leaves the focus in the box the user was typing in.
+        if (!m_layout.buttonsInTabOrder)
+            b->setFocusPolicy(Qt::NoFocus);
         h->addWidget(b);
         main = b;
         if (m_layout.buttonsInTabOrder)
@@ -581,9 +584,13 @@ void ItemEditor::refreshColumn(const QString& column)
                                   ? formatNumberPicture(v.toDouble(), QStringLiteral("00000"))
                               : isNumeric(type) ? numberText(v, type)
                                                 : v.toString();
-            if (e->text() != t)
+            // The start of the text shows; the box the user is typing in keeps its caret.
+            if (e->text() != t) {
                 e->setText(t);
-            e->setCursorPosition(0);
+                e->setCursorPosition(0);
+            } else if (!e->hasFocus()) {
+                e->setCursorPosition(0);
+            }
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (c->currentText() != v.toString())
                 c->setEditText(v.toString());
@@ -854,6 +861,7 @@ bool ItemEditor::eventFilter(QObject* o, QEvent* e)
     const bool paintable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
                            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<DateBox*>(w);
     if (paintable && e->type() == QEvent::FocusIn) {
+        m_lastInput = w;
         QPalette p = w->palette();
         p.setColor(QPalette::Base, FocusColour);
         w->setPalette(p);
