@@ -1,14 +1,35 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QDate>
-#include <QDateEdit>
 
 namespace tekavo {
 
-// The purchase-date box: a date with up and down arrows that can also be empty.
-// Delete (or Backspace on a fully selected date) empties it; an arrow or a digit in
-// an empty box starts from today.
-class DateBox : public QDateEdit
+// What a typed date text means.
+struct TypedDate
+{
+    enum class State
+    {
+        Empty,     // nothing typed: no date
+        Date,      // a real day
+        Impossible // not a day of the calendar, or not readable as a date
+    };
+    State state = State::Empty;
+    QDate date;      // the day, when state is Date
+    QString problem; // the Hungarian explanation, when state is Impossible
+};
+
+// Reads a date as people type it, year first: "2019.05.17", "2019. 05. 17.", "2019-5-17",
+// "2019/05/17", "20190517"; a two-digit year ("19.5.17", "190517") is taken in the
+// century that does not put the day after `today`'s year.
+TypedDate ReadTypedDate(const QString& text, const QDate& today = QDate::currentDate());
+
+// The purchase-date box: a text box for the date as it is typed (digits with or without
+// ".", "/" or "-"), with up and down arrows that step the part under the caret (an empty
+// box starts from today). Entering it selects the whole text; Tab leaves it at once.
+// The box may be empty; Delete at the end of the text, or on a fully selected text,
+// empties it. A text that is no real day stays as typed: problem() tells what is wrong.
+class DateBox : public QAbstractSpinBox
 {
     Q_OBJECT
 public:
@@ -16,14 +37,22 @@ public:
 
     // A null date empties the box.
     void setValue(const QDate& date);
-    QDate value() const; // null when empty
-    bool isEmptyDate() const { return date() == minimumDate(); }
+    QDate value() const; // null when empty or when the text is no real day
+    bool isEmptyDate() const;
+    // Empty when the box is empty or holds a real day; otherwise why it is no day.
+    QString problem() const;
 
     void stepBy(int steps) override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    TypedDate read() const;
 };
 
 } // namespace tekavo

@@ -379,7 +379,9 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
         m_date->setObjectName(cell.name);
         m_date->setProperty("column", cell.column);
         m_date->setFixedWidth(scaled(cell.width));
-        m_date->setToolTip(QStringLiteral("A Delete billentyű kiüríti a dátumot."));
+        m_date->setToolTip(
+            QStringLiteral("Év, hónap, nap: például 2019.05.17, 2019-05-17 vagy 20190517.\n"
+                           "A nyilak a kurzor alatti részt léptetik; a Delete kiüríti a dátumot."));
         m_byColumn.insert(cell.column, m_date);
         m_byName.insert(cell.name, m_date);
         watch(m_date);
@@ -394,6 +396,9 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
     case EditorCell::Isbn: {
         QToolButton* b = makeButton(cell.name, QString(), QStringLiteral("Keresés a neten"));
         b->setIcon(Icons::icon(QStringLiteral("search")));
+        // A click leaves the focus in the box the user was typing in.
+        if (!m_layout.buttonsInTabOrder)
+            b->setFocusPolicy(Qt::NoFocus);
         h->addWidget(b);
         main = b;
         if (m_layout.buttonsInTabOrder)
@@ -475,7 +480,7 @@ void ItemEditor::buildWindow()
     for (QWidget* w : first->findChildren<QWidget*>())
         if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
              !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) ||
-            qobject_cast<QComboBox*>(w) || qobject_cast<QDateEdit*>(w))
+            qobject_cast<QComboBox*>(w) || qobject_cast<DateBox*>(w))
             w->setFixedHeight(boxHeight);
     m_pages->addTab(first, QStringLiteral("Törzsadatok"));
 
@@ -579,9 +584,13 @@ void ItemEditor::refreshColumn(const QString& column)
                                   ? formatNumberPicture(v.toDouble(), QStringLiteral("00000"))
                               : isNumeric(type) ? numberText(v, type)
                                                 : v.toString();
-            if (e->text() != t)
+            // The start of the text shows; the box the user is typing in keeps its caret.
+            if (e->text() != t) {
                 e->setText(t);
-            e->setCursorPosition(0);
+                e->setCursorPosition(0);
+            } else if (!e->hasFocus()) {
+                e->setCursorPosition(0);
+            }
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             if (c->currentText() != v.toString())
                 c->setEditText(v.toString());
@@ -689,6 +698,16 @@ void ItemEditor::clearList(const QString& column)
 
 bool ItemEditor::saveItem()
 {
+    // A purchase date that is no real day is never saved as some other day.
+    if (const QString why = m_date->problem(); !why.isEmpty()) {
+        m_pages->setCurrentIndex(0);
+        ShowWarning(QStringLiteral("A beszerzés dátuma hibás, ezért a tételt nem mentettem.\r\n%1\r\n"
+                                   "Javítsa ki a dátumot, vagy hagyja üresen a mezőt.")
+                        .arg(why),
+                    this);
+        m_date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     try {
         const QDate d = m_date->value();
         if (d != tbl().value(QStringLiteral("dat_beszerzes")).toDate())
@@ -697,9 +716,13 @@ bool ItemEditor::saveItem()
         // A new row takes the largest az + 1 at the moment it is stored, also on a retry.
         if (m_isNew)
             tbl().setValue(QStringLiteral("az"), QVariant());
-        tbl().post();
+        const QVariant numberBefore = tbl().value(QStringLiteral("sorszam"));
+        const QVariant inventoryBefore = tbl().value(QStringLiteral("azonosito"));
+        postRow();
         const QVariant az = tbl().value(QStringLiteral("az"));
         m_savedKey = az.isNull() ? 0 : az.toInt();
+        if (m_isNew)
+            tellNewNumbers(numberBefore, inventoryBefore);
         return true;
     } catch (const RowChangedError&) {
         if (handleSaveConflict())
@@ -712,6 +735,45 @@ bool ItemEditor::saveItem()
     // What the resolve step found is shown; the editor stays open with the input.
     loadFromRow();
     return false;
+}
+
+void ItemEditor::postRow()
+{
+    // The post rules (the next free az; for a new item its running and inventory numbers
+    // checked against the stored rows) and the write itself in one transaction: two
+    // computers saving new items at the same moment never store the same numbers.
+    store().beginExclusive();
+    try {
+        tbl().post();
+        store().commit();
+    } catch (...) {
+        try {
+            store().rollback();
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+}
+
+void ItemEditor::tellNewNumbers(const QVariant& numberBefore, const QVariant& inventoryBefore)
+{
+    const QVariant number = tbl().value(QStringLiteral("sorszam"));
+    const QVariant inventory = tbl().value(QStringLiteral("azonosito"));
+    auto serial = [](const QVariant& v) {
+        return v.isNull() ? QString() : formatNumberPicture(v.toDouble(), QStringLiteral("00000"));
+    };
+    QStringList lines;
+    if (number != numberBefore)
+        lines << QStringLiteral("Sorszám: %1 (eredetileg %2)").arg(serial(number), serial(numberBefore));
+    if (inventory != inventoryBefore)
+        lines << QStringLiteral("Azonosító: %1 (eredetileg %2)")
+                     .arg(inventory.toString(), inventoryBefore.toString());
+    if (lines.isEmpty())
+        return;
+    ShowInfo(QStringLiteral("Közben egy másik gépen vagy programban egy másik új tétel kapta meg ezt a "
+                            "számot, ezért a most mentett tétel a következő szabad számot kapta:\r\n") +
+                 lines.join(QStringLiteral("\r\n")),
+             this);
 }
 
 bool ItemEditor::handleSaveConflict()
@@ -797,8 +859,9 @@ bool ItemEditor::eventFilter(QObject* o, QEvent* e)
     if (!w)
         return false;
     const bool paintable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QDateEdit*>(w);
+                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<DateBox*>(w);
     if (paintable && e->type() == QEvent::FocusIn) {
+        m_lastInput = w;
         QPalette p = w->palette();
         p.setColor(QPalette::Base, FocusColour);
         w->setPalette(p);

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -90,6 +91,8 @@ protected:
     // Writes a control's value into the row (errors go to the error handler).
     void writeColumn(const QString& column, const QVariant& value);
     void refreshColumn(const QString& column);
+    // The box, drop-down box, memo or date box that had the focus last.
+    QWidget* lastInput() const { return m_lastInput; }
 
 private:
     void buildWindow();
@@ -102,6 +105,8 @@ private:
     void watch(QWidget* w);
     void focusControl(const QString& name);
     bool handleSaveConflict();
+    void postRow();
+    void tellNewNumbers(const QVariant& numberBefore, const QVariant& inventoryBefore);
     int scaled(int px) const;
 
     EditorLayout m_layout;
@@ -119,6 +124,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     DateBox* m_date = nullptr;
+    QPointer<QWidget> m_lastInput;
 };
 
 // Tests drive the editors through this seam: instead of a modal loop the window is

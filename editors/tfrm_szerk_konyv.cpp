@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "storeerror.h"
 
+#include <QApplication>
 #include <QToolButton>
 
 namespace tekavo {
@@ -25,7 +26,13 @@ void Tfrm_Szerk_Konyv::BitBtn7Click()
     if (!RunGuarded([&] { isbn = tbl().value(QStringLiteral("isbn")).toString(); }))
         return;
     m_lookupRunning = true;
-    control(QStringLiteral("BitBtn7"))->setEnabled(false);
+    // The focus stays in (or goes back to) the box the user was in: a disabled button that
+    // held the focus would hand it on to some other box, whose text the next key replaces.
+    QWidget* button = control(QStringLiteral("BitBtn7"));
+    m_focusBack = lastInput() ? lastInput() : control(QStringLiteral("DBEdit4"));
+    if (button->hasFocus() && m_focusBack)
+        m_focusBack->setFocus(Qt::OtherFocusReason);
+    button->setEnabled(false);
     setCursor(Qt::BusyCursor);
     // The answer comes back to this window while it stays usable (or nowhere, when the
     // window was closed meanwhile).
@@ -59,8 +66,12 @@ void Tfrm_Szerk_Konyv::showAnswer(const std::optional<IsbnAnswer>& answer)
 void Tfrm_Szerk_Konyv::endLookup()
 {
     m_lookupRunning = false;
-    control(QStringLiteral("BitBtn7"))->setEnabled(true);
+    QWidget* button = control(QStringLiteral("BitBtn7"));
+    button->setEnabled(true);
     unsetCursor();
+    QWidget* now = QApplication::focusWidget();
+    if (m_focusBack && (!now || now == button || !isAncestorOf(now)))
+        m_focusBack->setFocus(Qt::OtherFocusReason);
     Q_EMIT lookupFinished();
 }
 

@@ -27,6 +27,7 @@ private:
     void showAnswer(const std::optional<IsbnAnswer>& answer);
     void endLookup();
     bool m_lookupRunning = false;
+    QPointer<QWidget> m_focusBack; // where the focus belongs when the answer is in
 };
 
 } // namespace tekavo

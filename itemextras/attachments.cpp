@@ -28,9 +28,31 @@ bool attached(Store& store, int itemKey, const QString& path)
 }
 } // namespace
 
+int PathWidth(Store& store)
+{
+    return store.field(QStringLiteral("megj"), QStringLiteral("doknev")).size;
+}
+
+QString PathProblem(Store& store, const QString& path)
+{
+    const int width = PathWidth(store);
+    if (width <= 0 || path.size() <= width)
+        return QString();
+    return QStringLiteral("A fájl teljes elérési útja %1 karakter hosszú, a katalógus legfeljebb %2 "
+                          "karakteres utat tud tárolni, ezért nem csatoltam:\r\n%3\r\n"
+                          "Tegye a fájlt rövidebb nevű mappába, vagy adjon neki rövidebb nevet, és "
+                          "csatolja újra.")
+        .arg(path.size())
+        .arg(width)
+        .arg(path);
+}
+
 AddResult add(Table& tbl, int itemKey, const QString& path, const QString& description, const QDate& today)
 {
     Store& store = *tbl.store();
+    // A cut path would name another file (or a folder): such a path is not stored at all.
+    if (const QString why = PathProblem(store, path); !why.isEmpty())
+        throw StoreError(why);
     // The path is the row's key together with the item: the same file cannot be attached twice.
     if (attached(store, itemKey, path))
         return AddResult::AlreadyAttached;

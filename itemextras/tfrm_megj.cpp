@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -39,6 +40,32 @@ namespace tekavo {
 namespace {
 constexpr int PreviewWidth = 240;
 constexpr int PreviewHeight = 320;
+
+// The path line: it holds the whole path but shows, when the window is narrower, its start
+// and end with "…" between, so that a long path never widens the window.
+class PathLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().averageCharWidth() * 20, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().averageCharWidth() * 8, QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width());
+        style()->drawItemText(&p, r, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
 } // namespace
 
 bool IsPicture(const QString& path)
@@ -190,9 +217,14 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
     split->setChildrenCollapsible(false);
     split->setSizes({350, 220});
 
-    DBText1 = new QLabel(this);
+    DBText1 = new PathLabel(this);
     DBText1->setObjectName(QStringLiteral("DBText1"));
-    DBText1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    QPalette linkColour = DBText1->palette();
+    linkColour.setColor(QPalette::WindowText, Qt::blue);
+    DBText1->setPalette(linkColour);
+    QFont underlined;
+    underlined.setUnderline(true);
+    DBText1->setFont(underlined);
     DBText1->setCursor(Qt::PointingHandCursor);
     DBText1->setContentsMargins(8, 4, 8, 4);
     DBText1->setTextFormat(Qt::PlainText);
@@ -341,11 +373,16 @@ void Tfrm_Megj::aUjExecute()
                                         QStringLiteral("JPEG képek (*.jpg *.jpeg);;Minden file (*)"));
     if (file.isEmpty())
         return;
+    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    // Refused before anything is asked or stored: a cut path would name another file.
+    if (const QString why = attachments::PathProblem(m_store, path); !why.isEmpty()) {
+        ShowError(why, this);
+        return;
+    }
     QString description = QFileInfo(file).fileName();
     if (!InputText(QStringLiteral("Rövid leírás"), QStringLiteral("Add meg a rövid leírást"), description,
                    this))
         return;
-    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     const auto r = attachments::add(Tbl, m_key, path, description, QDate::currentDate());
     m_model->reload();
     if (r == attachments::AddResult::AlreadyAttached) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
@@ -288,9 +289,21 @@ void Tfrm_Torzsadat::reopen(const QVariant& key)
 
 void Tfrm_Torzsadat::afterRowEditor(int key, qint64 stampBefore)
 {
-    if (key != -1)
+    if (key != -1) {
         reopen(key);
-    else if (m_store.changeStamp() != stampBefore)
+        // The row just saved is listed and current, so that Enter accepts it: a search that
+        // leaves it out is cleared.
+        if (Qry.positionOfKey(key) < 0 && !Edit1->text().isEmpty()) {
+            {
+                const QSignalBlocker quiet(Edit1);
+                Edit1->clear();
+            }
+            Qry.setSearchText(QString());
+            reopen(key);
+        }
+        syncGrid();
+        DBGrid1->setFocus(Qt::OtherFocusReason);
+    } else if (m_store.changeStamp() != stampBefore)
         // Nothing saved here, but the catalogue changed meanwhile (another program deleted
         // the row being renamed): the list shows the catalogue as it is now.
         reopen(Qry.isEmpty() ? QVariant() : Qry.value(Qry.keyField()));

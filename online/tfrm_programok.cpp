@@ -372,14 +372,22 @@ bool Tfrm_Programok::eventFilter(QObject* o, QEvent* e)
             static const QString Accented = QStringLiteral("áéíóőöúűü");
             if (t.size() == 1 && ((t[0] >= u'0' && t[0] <= u'9') || (t[0] >= u'a' && t[0] <= u'z') ||
                                   Accented.contains(t[0]))) {
-                m_search->setFocus();
+                // The box then holds just this character with the caret after it; entering
+                // it must not select the text, or the next key would replace the character.
+                m_typedIntoSearch = true;
+                m_search->setFocus(Qt::OtherFocusReason);
+                m_typedIntoSearch = false;
                 m_search->setText(t);
                 m_search->setCursorPosition(1);
+                m_search->deselect();
                 return true;
             }
         }
-    } else if (e->type() == QEvent::FocusIn && o == m_search) {
-        QTimer::singleShot(0, m_search, &QLineEdit::selectAll);
+    } else if (e->type() == QEvent::FocusIn && o == m_search && !m_typedIntoSearch) {
+        QTimer::singleShot(0, m_search, [this] {
+            if (m_search->hasFocus())
+                m_search->selectAll();
+        });
     }
     return QDialog::eventFilter(o, e);
 }

@@ -85,6 +85,7 @@ private:
     QTableView* m_grid;
     ProgramsModel* m_model;
     QLineEdit* m_search;
+    bool m_typedIntoSearch = false; // the grid is handing a typed character to the search box
     QLabel* m_home;
     QLabel* m_download;
     QPlainTextEdit* m_description;

@@ -38,8 +38,12 @@ void ItemCommands::openTbl()
         m_tblReady = true;
         views::addPolconstr(m_tbl);
     }
-    // Post rule: a new row gets the largest az + 1.
+    // Post rules: a new row keeps its running and inventory numbers only while no other row
+    // has taken them meanwhile, and gets the largest az + 1. Run inside the saving
+    // transaction, the numbers are checked against the rows as stored.
     m_tbl.beforePost = [this](Table& t) {
+        if (t.state() == Dataset::State::Insert)
+            ClaimFreeNumbers(t);
         const QVariant az = t.value(QStringLiteral("az"));
         if (az.isNull() || az.toInt() == 0)
             t.setValue(QStringLiteral("az"),
@@ -86,15 +90,14 @@ QString ItemCommands::NextInventoryNumber()
     }
     tblL.close();
     m_beall.Leltszam = n + 1;
-    Table tblBeallit(&m_store);
-    OpenSettingsRow(tblBeallit);
-    if (tblBeallit.isEmpty())
-        tblBeallit.insert();
-    else
-        tblBeallit.edit();
-    tblBeallit.setValue(QStringLiteral("leltszam"), m_beall.Leltszam);
-    tblBeallit.post();
-    tblBeallit.close();
+    // The stored counter only moves forward: another program starting a new item at the
+    // same moment may have moved it on already, and its number must not be handed out again.
+    const QVariantMap counter{{QStringLiteral("n"), m_beall.Leltszam}};
+    if (m_store.exec(
+            QStringLiteral("UPDATE beallit SET leltszam = :n WHERE leltszam IS NULL OR leltszam < :n"),
+            counter) == 0 &&
+        QueryInt(m_tmp, QStringLiteral("SELECT COUNT(*) FROM beallit;"), 0) == 0)
+        m_store.exec(QStringLiteral("INSERT INTO beallit (leltszam) VALUES (:n)"), counter);
     return text;
 }
 
@@ -114,6 +117,52 @@ void ItemCommands::PrepareNewItem(int type)
     m_tbl.setValue(QStringLiteral("polcon"), true);
     m_tbl.setValue(QStringLiteral("kotetszam"), 1);
     m_tbl.setValue(QStringLiteral("dat_beszerzes"), today());
+}
+
+namespace {
+// The first value of a statement with named parameters; null when it gives no row.
+QVariant firstValue(Store& store, const QString& sql, const QVariantMap& params)
+{
+    Query q(&store);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.setParam(it.key(), it.value());
+    q.open();
+    const QVariant v = q.isEmpty() ? QVariant() : q.value(q.fields().at(0).name);
+    q.close();
+    return v;
+}
+} // namespace
+
+void ItemCommands::ClaimFreeNumbers(Table& t)
+{
+    // Another computer may have saved a new item with the same numbers since this one was
+    // started: the running number within the type, the inventory number over all items.
+    const QVariant type = t.value(QStringLiteral("tipus"));
+    const QVariant number = t.value(QStringLiteral("sorszam"));
+    if (!type.isNull() && !number.isNull() &&
+        !firstValue(m_store,
+                    QStringLiteral("SELECT az FROM konyv WHERE tipus = :tipus AND sorszam = :sorszam"),
+                    {{QStringLiteral("tipus"), type.toInt()}, {QStringLiteral("sorszam"), number.toInt()}})
+             .isNull()) {
+        const QVariant highest =
+            firstValue(m_store, QStringLiteral("SELECT MAX(sorszam) AS m FROM konyv WHERE tipus = :tipus"),
+                       {{QStringLiteral("tipus"), type.toInt()}});
+        t.setValue(QStringLiteral("sorszam"), (highest.isNull() ? 0 : highest.toInt()) + 1);
+    }
+    const QString inventory = t.value(QStringLiteral("azonosito")).toString();
+    if (inventory.isEmpty() ||
+        firstValue(m_store, QStringLiteral("SELECT az FROM konyv WHERE azonosito = :azonosito"),
+                   {{QStringLiteral("azonosito"), inventory}})
+            .isNull())
+        return;
+    // The next free number, counted on from the stored counter when another program is ahead.
+    Table tblBeallit(&m_store);
+    OpenSettingsRow(tblBeallit);
+    if (!tblBeallit.isEmpty())
+        m_beall.Leltszam = std::max(m_beall.Leltszam, tblBeallit.value(QStringLiteral("leltszam")).toInt());
+    tblBeallit.close();
+    t.setValue(QStringLiteral("azonosito"), NextInventoryNumber());
 }
 
 void ItemCommands::CancelNewItem()

@@ -59,6 +59,10 @@ public:
     QString NextInventoryNumber();
     // Inserts a new row of the type into Tbl with the defaults; the row stays in insert state.
     void PrepareNewItem(int type);
+    // For a new row about to be saved: a running number (within its type) or an inventory
+    // number that another row has taken meanwhile is replaced by the next free one. Part of
+    // the post rules; meant to run inside the saving transaction.
+    void ClaimFreeNumbers(Table& t);
     // A cancelled new item steps the in-memory counter back.
     void CancelNewItem();
     // Removes the item's row / lends the item to the borrower (cut to the field's width) /

@@ -29,8 +29,11 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 using namespace tekavo;
@@ -79,6 +82,60 @@ void typeInto(QWidget* w, const QString& text)
 {
     w->setFocus();
     typeKeys(w, text);
+}
+
+QDate storedDate(const QVariant& v)
+{
+    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+// One of two programs adding books to one catalogue folder at the same time: n new books,
+// each typed and confirmed in the real editor, with a pause before "OK" in which the
+// other program saves too. Exit code 0 when every book was saved without an error.
+int addItemsChild(const QString& folder, int n, int who)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    MessageSeam::enableTestMode();
+    QTemporaryDir settings;
+    InitBasicServices(settings.filePath(QStringLiteral("prog")), settings.filePath(QStringLiteral("common")));
+    QDir().mkpath(SettingsFolder);
+    int failures = 0;
+    SetAppErrorHandler([&](const QString& t) {
+        fprintf(stderr, "%s\n", qPrintable(t));
+        ++failures;
+    });
+    try {
+        Store store;
+        store.open(folder);
+        Query tmp(&store);
+        Table tbl(&store);
+        TBeall beall;
+        beall.LeltszamMaszk = QStringLiteral("0000000");
+        beall.Leltszam = 46;
+        ItemCommands cmd(store, tmp, tbl, beall);
+        EditorContext c;
+        c.store = &store;
+        c.tbl = &tbl;
+        c.prepareNewItem = [&](int t) { cmd.PrepareNewItem(t); };
+        c.cancelNewItem = [&] { cmd.CancelNewItem(); };
+        QRandomGenerator rnd(quint32(who + 1));
+        for (int i = 0; i < n; ++i) {
+            EditorSeam::setDriver([&](ItemEditor& e) {
+                typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Gép %1, %2").arg(who).arg(i));
+                QThread::msleep(rnd.bounded(5, 40));
+                QTest::mouseClick(e.okButton(), Qt::LeftButton);
+                if (e.isVisible())
+                    ++failures;
+            });
+            cmd.openTbl();
+            if (EditItem(1, true, c) <= 0)
+                ++failures;
+        }
+    } catch (const StoreError& e) {
+        fprintf(stderr, "%s\n", qPrintable(e.message()));
+        ++failures;
+    }
+    return failures == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -467,6 +524,183 @@ private Q_SLOTS:
         QVERIFY(d.value().isNull());
     }
 
+    // The purchase date as people type it, in any editor: entering the box with Tab selects
+    // the whole date, the typed text replaces it, one Tab or Return leaves the box, and the
+    // day typed is the day stored.
+    void purchaseDateTyped_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("leave");
+        QTest::addColumn<QDate>("stored");
+        const QDate may17(2019, 5, 17);
+        const int tab = Qt::Key_Tab, ret = Qt::Key_Return;
+        QTest::newRow("dots") << 1 << QStringLiteral("2019.05.17") << tab << may17;
+        QTest::newRow("dots, Return") << 1 << QStringLiteral("2019.05.17") << ret << may17;
+        QTest::newRow("dots and blanks") << 1 << QStringLiteral("2019. 05. 17.") << tab << may17;
+        QTest::newRow("single digits") << 1 << QStringLiteral("2019.5.7") << tab << QDate(2019, 5, 7);
+        QTest::newRow("hyphens") << 3 << QStringLiteral("2019-05-17") << tab << may17;
+        QTest::newRow("slashes") << 5 << QStringLiteral("2019/05/17") << ret << may17;
+        QTest::newRow("digits only") << 8 << QStringLiteral("20190517") << tab << may17;
+        QTest::newRow("two-digit year") << 9 << QStringLiteral("19.05.17") << tab << may17;
+        QTest::newRow("two-digit year, last century")
+            << 2 << QStringLiteral("85.3.1") << tab << QDate(1985, 3, 1);
+        QTest::newRow("six digits") << 6 << QStringLiteral("190517") << ret << may17;
+        QTest::newRow("leap day") << 7 << QStringLiteral("2024.02.29") << tab << QDate(2024, 2, 29);
+        QTest::newRow("emptied") << 4 << QString() << tab << QDate();
+    }
+    void purchaseDateTyped()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(int, leave);
+        QFETCH(QDate, stored);
+        const int key = runEditor(type, true, [&](ItemEditor& e) {
+            const QList<QWidget*> chain = e.tabChain();
+            DateBox* box = e.dateBox();
+            const int at = int(chain.indexOf(box));
+            QVERIFY(at > 0);
+            chain.at(at - 1)->setFocus();
+            QTest::keyClick(chain.at(at - 1), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), box);
+            const auto* line = box->findChild<QLineEdit*>();
+            QCOMPARE(line->text(), QStringLiteral("2026.12.13"));
+            QCOMPARE(line->selectedText(), line->text()); // the whole date, not one part of it
+            if (typed.isEmpty())
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(box, typed);
+            QCOMPARE(box->text(), typed);
+            QTest::keyClick(box, Qt::Key(leave));
+            QCOMPARE(QApplication::focusWidget(), chain.at(at + 1));
+            QCOMPARE(box->value(), stored);
+            // Back with Tab: the whole date is selected again.
+            QTest::keyClick(chain.at(at + 1), Qt::Key_Tab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), box);
+            QCOMPARE(line->selectedText(), line->text());
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        QVERIFY(key > 0);
+        QCOMPARE(storedDate(cell(f->store, QStringLiteral("SELECT dat_beszerzes FROM konyv"))), stored);
+    }
+
+    // A date that is no day of the calendar is not saved as another day: a Hungarian message
+    // says what is wrong, the editor stays open with the text as typed and the box focused.
+    void impossiblePurchaseDate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("30 February") << QStringLiteral("2023.02.30")
+                                     << QStringLiteral("2023 februárja csak 28 napos");
+        QTest::newRow("29 February, no leap year")
+            << QStringLiteral("2023-02-29") << QStringLiteral("2023 februárja csak 28 napos");
+        QTest::newRow("31 April") << QStringLiteral("2024.04.31")
+                                  << QStringLiteral("2024 áprilisa csak 30 napos");
+        QTest::newRow("month 13") << QStringLiteral("2019.13.05")
+                                  << QStringLiteral("a hónap 1 és 12 közötti");
+        QTest::newRow("day 0") << QStringLiteral("2019.05.00") << QStringLiteral("a nap legalább 1");
+        QTest::newRow("two parts") << QStringLiteral("2019.0517")
+                                   << QStringLiteral("nem olvasható dátumként");
+        QTest::newRow("seven digits")
+            << QStringLiteral("2019517") << QStringLiteral("nem olvasható dátumként");
+    }
+    void impossiblePurchaseDate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, why);
+        const int key = runEditor(1, true, [&](ItemEditor& e) {
+            DateBox* box = e.dateBox();
+            box->setFocus();
+            QTest::keyClicks(box, typed);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(e.isVisible());
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown.first().text.contains(QStringLiteral("A beszerzés dátuma hibás")) &&
+                         shown.first().text.contains(typed) && shown.first().text.contains(why),
+                     qPrintable(shown.first().text));
+            QCOMPARE(box->text(), typed);
+            QCOMPARE(QApplication::focusWidget(), box);
+            QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 0);
+            // Mended: typed over the selected text, then saved.
+            QTest::keyClicks(box, QStringLiteral("2023.02.28"));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        QVERIFY(key > 0);
+        QCOMPARE(storedDate(cell(f->store, QStringLiteral("SELECT dat_beszerzes FROM konyv"))),
+                 QDate(2023, 2, 28));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Another computer saved a new item with the same running and inventory numbers while
+    // this one was being typed: the save takes the next free ones and says which.
+    void numbersTakenMeanwhile()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (46, '0000000')"));
+        f->store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, sorszam, azonosito, cim) "
+                                     "VALUES (1, 1, 25, '0000045', 'Első')"));
+        beall.LeltszamMaszk = QStringLiteral("0000000");
+        beall.Leltszam = 46;
+        Store other;
+        other.open(f->folder);
+        const int key = runEditor(1, true, [&](ItemEditor& e) {
+            QCOMPARE(tbl->value(QStringLiteral("sorszam")).toInt(), 26);
+            QCOMPARE(tbl->value(QStringLiteral("azonosito")).toString(), QStringLiteral("0000046"));
+            typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Itt"));
+            other.exec(QStringLiteral("INSERT INTO konyv (az, tipus, sorszam, azonosito, cim) "
+                                      "VALUES (2, 1, 26, '0000046', 'Másik gépen')"));
+            other.exec(QStringLiteral("UPDATE beallit SET leltszam = 47"));
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+            QVERIFY(!e.isVisible());
+        });
+        QCOMPARE(key, 3);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT sorszam FROM konyv WHERE cim = 'Itt'")).toInt(), 27);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT azonosito FROM konyv WHERE cim = 'Itt'")).toString(),
+                 QStringLiteral("0000047"));
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT leltszam FROM beallit")).toInt(), 48);
+        const QList<ShownMessage> shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("Sorszám: 00027 (eredetileg 00026)")) &&
+                     shown.first().text.contains(QStringLiteral("Azonosító: 0000047 (eredetileg 0000046)")),
+                 qPrintable(shown.first().text));
+        // Numbers nobody took meanwhile are kept without a word.
+        runEditor(1, true, [&](ItemEditor& e) { QTest::mouseClick(e.okButton(), Qt::LeftButton); });
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT sorszam FROM konyv WHERE az = 4")).toInt(), 28);
+        QCOMPARE(cell(f->store, QStringLiteral("SELECT azonosito FROM konyv WHERE az = 4")).toString(),
+                 QStringLiteral("0000048"));
+        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Two programs on one folder adding books in a loop at the same time: every book is
+    // saved, and no two share a running number or an inventory number.
+    void twoProgramsAddingAtOnce()
+    {
+        f->store.exec(QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (46, '0000000')"));
+        const int n = 15;
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int who = 0; who < 2; ++who) {
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p->setProcessEnvironment(env);
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--add-items"), f->folder, QString::number(n), QString::number(who)});
+            children.push_back(std::move(p));
+        }
+        for (auto& p : children) {
+            QVERIFY(p->waitForFinished(240000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+        }
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM konyv")), 2 * n);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(DISTINCT sorszam) FROM konyv")), 2 * n);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(DISTINCT azonosito) FROM konyv")), 2 * n);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT MAX(sorszam) FROM konyv")), 2 * n);
+    }
+
     // Where the buttons take part in tabbing, Enter on a focused picker button presses it.
     void enterPressesAFocusedButton()
     {
@@ -619,6 +853,39 @@ private Q_SLOTS:
             1);
     }
 
+    // After the lookup the focus is where it was, the caret too: the next keys go on into
+    // the ISBN instead of overwriting the serial number.
+    void isbnLookupKeepsTheFocus()
+    {
+        m_body = "[konyv]\r\ntalalat=1\r\ncim=Egri csillagok\r\nkiadas=2005\r\n";
+        runEditor(1, true, [&](ItemEditor& e) {
+            auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
+            auto* isbn = static_cast<QLineEdit*>(e.control(QStringLiteral("DBEdit4")));
+            auto* serial = static_cast<QLineEdit*>(e.control(QStringLiteral("DBEdit1")));
+            typeInto(isbn, QStringLiteral("9630750"));
+            QSignalSpy done(&book, &Tfrm_Szerk_Konyv::lookupFinished);
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
+                     QStringLiteral("Egri csillagok"));
+            QCOMPARE(QApplication::focusWidget(), isbn);
+            QVERIFY(!isbn->hasSelectedText());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("40"));
+            QCOMPARE(isbn->text(), QStringLiteral("963075040"));
+            QCOMPARE(serial->text(), QStringLiteral("00001"));
+            // Started from another box, the focus goes back to that box.
+            auto* title = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")));
+            title->setFocus();
+            title->end(false);
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            QCOMPARE(QApplication::focusWidget(), title);
+            QVERIFY(!title->hasSelectedText());
+        });
+    }
+
     // The same button with Open Library as the source: its answer fills the same fields.
     void isbnLookupFromOpenLibrary()
     {
@@ -676,5 +943,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestItemEditors)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The same program is the helper of twoProgramsAddingAtOnce.
+    if (argc >= 5 && qstrcmp(argv[1], "--add-items") == 0)
+        return addItemsChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestItemEditors tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_itemeditors.moc"

@@ -7,6 +7,7 @@
 #include "filedialogs.h"
 #include "messages.h"
 #include "shell.h"
+#include "storeerror.h"
 #include "tfrm_inpstr.h"
 #include "tfrm_megj.h"
 #include "windowplacement.h"
@@ -265,6 +266,89 @@ private Q_SLOTS:
         QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 0);
         QCOMPARE(run({QStringLiteral("--item"), QStringLiteral("7"), QStringLiteral("--remove"), a}), 1);
         QVERIFY(QFileInfo::exists(a));
+    }
+
+    // A path longer than the catalogue holds is refused with the reason before anything is
+    // asked or stored; it is never stored cut (which would name a folder or another file).
+    void tooLongPathIsRefused_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("255: fits") << 255 << true;
+        QTest::newRow("256") << 256 << false;
+        QTest::newRow("273") << 273 << false;
+    }
+    void tooLongPathIsRefused()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, stored);
+        // Folders of 40 characters down to the wanted length of the whole path.
+        QString path = QDir(m_fx->dir.path()).absolutePath();
+        while (path.size() + 41 < length - 8)
+            path += QLatin1Char('/') + QString(40, QLatin1Char('m'));
+        path += QLatin1Char('/') + QString(length - int(path.size()) - 5, QLatin1Char('k')) +
+                QStringLiteral(".jpg");
+        QCOMPARE(path.size(), length);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            attach(w, path, QStringLiteral("borító"));
+            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            if (stored) {
+                QCOMPARE(shown.size(), attempt); // the second time: already attached
+                continue;
+            }
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(
+                shown.first().text.startsWith(
+                    QStringLiteral("A fájl teljes elérési útja %1 karakter hosszú, a katalógus legfeljebb "
+                                   "255 karakteres utat tud tárolni, ezért nem csatoltam:")
+                        .arg(length)),
+                qPrintable(shown.first().text));
+            QVERIFY(InputSeam::takePrompts().isEmpty()); // refused before the description
+            InputSeam::enableTestMode();                 // drops the description that was not asked for
+        }
+        Statement s(m_fx->store, QStringLiteral("SELECT doknev FROM megj"));
+        QCOMPARE(s.step(), stored);
+        if (stored)
+            QCOMPARE(s.value(0).toString(), QDir::toNativeSeparators(path));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        // The same rule below the window.
+        if (!stored)
+            QVERIFY_THROWS_EXCEPTION(StoreError,
+                                     attachments::add(w.table(), 7, path, QString(), QDate(2020, 1, 1)));
+    }
+
+    // A long path does not widen the window: the path line shows it shortened in the middle
+    // and holds it whole.
+    void longPathKeepsTheWindowWidth()
+    {
+        QString path = QDir(m_fx->dir.path()).absolutePath();
+        while (path.size() < 200)
+            path += QLatin1Char('/') + QString(30, QLatin1Char('m'));
+        path += QStringLiteral("/borító.jpg");
+        QVERIFY(path.size() <= 255);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly);
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Width"), QStringLiteral("591"));
+        IniWriteStr(QStringLiteral("frm_Megj"), QStringLiteral("Height"), QStringLiteral("489"));
+        Tfrm_Megj w(m_fx->store, 7);
+        w.load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        attach(w, path, QStringLiteral("borító"));
+        QTest::qWait(50);
+        QCOMPARE(w.DBText1->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(w.width(), 591);
+        QVERIFY(w.minimumSizeHint().width() < 591);
+        QVERIFY(w.DBText1->fontMetrics().horizontalAdvance(path) > w.DBText1->width());
+        w.resize(560, 489);
+        QCOMPARE(w.width(), 560);
+        w.aBezar->trigger();
+        QCOMPARE(IniReadStr(QStringLiteral("frm_Megj"), QStringLiteral("Width"), QString()),
+                 QStringLiteral("560"));
     }
 
     void unknownItemOpensEmpty()

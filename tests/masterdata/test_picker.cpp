@@ -522,6 +522,36 @@ private Q_SLOTS:
         QCOMPARE(w->Edit1->text(), QStringLiteral("kov"));
     }
 
+    // A row added while a search leaves it out: the search is cleared, the new row is
+    // listed and current, and Enter accepts it, not the row the search had found.
+    void newRowOutsideTheSearchIsShownAndAccepted()
+    {
+        auto w = open(m_kovacs);
+        w->Edit1->setFocus();
+        typeText(w->Edit1, QStringLiteral("kov"));
+        QCOMPARE(w->rows().recordCount(), 1);
+        onModal([](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("DBEdit1"));
+            typeText(edit, QStringLiteral("Nagy Ilona"));
+            QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        });
+        QTest::keyClick(w->Edit1, Qt::Key_Insert);
+        QCOMPARE(current(*w), QStringLiteral("Nagy Ilona"));
+        QCOMPARE(w->Edit1->text(), QString());
+        QCOMPARE(w->rows().recordCount(), 7);
+        QCOMPARE(w->DBGrid1->currentIndex().data().toString(), QStringLiteral("Nagy Ilona"));
+        QCOMPARE(status(*w), QStringLiteral("7: 5"));
+        const int added = w->currentKey();
+        QCOMPARE(w->focusWidget(), w->DBGrid1);
+        w->activateWindow(); // the row editor has closed; the picker is the active window again
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(w->currentKey(), added);
+        QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), added),
+                 QVariantList({QStringLiteral("Nagy Ilona"), 1}));
+    }
+
     void renamedRowKeepsItsScope()
     {
         auto w = open(m_kisPal);

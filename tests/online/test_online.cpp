@@ -324,6 +324,35 @@ private Q_SLOTS:
         w.close();
     }
 
+    // Letters typed in the grid go on in the search box as typed, the first one included.
+    void typingInTheGridGoesOnInTheSearchBox()
+    {
+        CatalogueFixture f;
+        m_server.answers[ProgramsPath] = "1|Kincskereső|||Játék|I|Kincsek\r\n2|Inda|||Kert|N|Kerti napló\r\n";
+        Tfrm_Programok w(f.store);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.model()->rowCount(), 2);
+        QTRY_VERIFY(!w.refreshing());
+        w.grid()->setFocus();
+        QTest::qWait(20);
+        QTest::keyClick(w.grid(), Qt::Key_K);
+        QVERIFY(w.searchBox()->hasFocus());
+        // Between keys the window gets to run its events, as when a person types.
+        QTest::qWait(20);
+        QTest::keyClick(w.searchBox(), Qt::Key_I);
+        QTest::qWait(20);
+        QTest::keyClick(w.searchBox(), Qt::Key_N);
+        QCOMPARE(w.searchBox()->text(), QStringLiteral("kin"));
+        QCOMPARE(w.model()->rowCount(), 1);
+        // Entering the box otherwise still selects its text.
+        w.grid()->setFocus();
+        w.searchBox()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(w.searchBox()->selectedText(), QStringLiteral("kin"));
+        w.close();
+    }
+
     // The list downloads in the background: the kept list is there to search meanwhile, a
     // running bar shows; the new list replaces it when it comes.
     void programsWindowStaysUsableWhileTheListComes()
