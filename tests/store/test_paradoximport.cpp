@@ -838,6 +838,21 @@ private slots:
         p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", from, "import-paradox"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
+
+        // A catalogue of the old shape (an older version's import) is named as such:
+        // the upgrade brings it up to date, not another import.
+        const QString old = dir.filePath("old");
+        importParadoxCatalogue(from, old);
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", old, "import-paradox", "--from", from});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("„tekavo upgrade”")), qPrintable(err));
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", old, "upgrade"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QString why;
+        QVERIFY2(isCurrentCatalogue(old, 3, &why), qPrintable(why));
     }
 };
 

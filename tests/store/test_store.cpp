@@ -6,9 +6,12 @@
 #include "storeerror.h"
 #include "testutil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 
 using namespace tekavo;
 
@@ -462,6 +465,42 @@ private Q_SLOTS:
         QVERIFY(other.waitForFinished());
         Store::createCatalogue(folder);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+    }
+
+    // `tekavo init` killed at random moments: the folder holds a complete catalogue or
+    // none, and the next `init` succeeds either way (it refuses only a catalogue).
+    void killedCreationLeavesAFolderInitAccepts()
+    {
+        QTemporaryDir dir;
+        QElapsedTimer whole;
+        whole.start();
+        {
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", dir.filePath("whole"), "init"});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        const int span = int(whole.elapsed());
+        QRandomGenerator random(1852);
+        for (int round = 0; round < 8; ++round) {
+            const QString folder = dir.filePath(QStringLiteral("kill%1").arg(round));
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", folder, "init"});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(random.bounded(span + 1));
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                QVERIFY(Store::folderState(folder) != Store::FolderState::Foreign);
+                p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", folder, "init"});
+                QVERIFY(p.waitForFinished(30000));
+                QCOMPARE(p.exitCode(), 0);
+            }
+            Store s;
+            s.open(folder);
+            QCOMPARE(s.fieldNames(QStringLiteral("tipus")).size(), 3);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+        }
     }
 
     void readableBySqliteShell()
