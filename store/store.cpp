@@ -385,6 +385,8 @@ const char* const BuildSuffixes[] = {".new", ".import"};
 
 // Whether another process holds a lock on the file: SQLite locks the file it writes
 // for as long as it writes, and the lock vanishes with a process that was killed.
+// Not for a file this process has open through SQLite: closing the descriptor opened
+// here would drop SQLite's own locks on it (POSIX locks belong to the process).
 bool lockedElsewhere(const QString& file)
 {
 #ifdef Q_OS_UNIX
