@@ -505,7 +505,8 @@ int isbnLookup(const QStringList& args)
     return 0;
 }
 
-// Brings a catalogue kept as Paradox tables into a new catalogue, then upgrades it.
+// Brings a catalogue kept as Paradox tables into a new catalogue, upgraded before it
+// takes the catalogue's name.
 int importParadox(const QString& folder, QStringList args)
 {
     QString from = folder;
@@ -515,16 +516,21 @@ int importParadox(const QString& folder, QStringList args)
         return usage();
     if (Store::folderState(folder) == Store::FolderState::Catalogue) {
         err() << "A mappában már van katalógus: " << QDir::toNativeSeparators(folder) << "\n";
+        // One of an older shape (an import of an older version) needs the upgrade, not another import.
+        try {
+            Store store(QStringLiteral("Karbantartas"));
+            store.open(folder);
+            if (NeedsUpgrade(store))
+                err()
+                    << "A katalógus régebbi szerkezetű: a verzióváltást a „tekavo upgrade” parancs végzi el.\n";
+        } catch (const StoreError&) {
+        }
         return 1;
     }
-    const QList<ParadoxTableResult> results = importParadoxCatalogue(from, folder);
+    ConsoleReporter reporter;
+    const QList<ParadoxTableResult> results = ImportParadoxCatalogue(from, folder, reporter);
     for (const ParadoxTableResult& r : results)
         out() << r.table << ": " << r.rowsRead << " sor olvasva, " << r.rowsWritten << " sor írva\n";
-    out().flush();
-    Store store(QStringLiteral("Karbantartas"));
-    store.open(folder);
-    ConsoleReporter reporter;
-    UpgradeDatabase(store, reporter);
     out().flush();
     return reporter.failed ? 1 : 0;
 }

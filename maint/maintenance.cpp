@@ -353,9 +353,67 @@ void upgradeSteps(Store& store, MaintenanceReporter& reporter)
     for (const FieldDef& f : schemaTable(QStringLiteral("konyv"))->fields)
         if (!now.contains(f.name.toUpper()))
             runGuarded(store, QStringLiteral("ALTER TABLE konyv ADD %1 %2;").arg(f.name, fieldTypeText(f)));
+
+    // Lookup tables that the oldest catalogues (and Paradox folders missing a file) lack:
+    // made empty, with their indexes, so that the item views and the index rebuild
+    // find every table they name.
+    for (const char* name : RebuildOrder) {
+        const QString table = QString::fromLatin1(name);
+        if (tables.contains(table.toUpper()) || !store.resolveTable(table).isEmpty())
+            continue;
+        const TableDef* def = schemaTable(table);
+        runGuarded(store, createTableStatement(*def));
+        for (const IndexDef& idx : def->indexes)
+            runGuarded(store, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                  .arg(physicalIndexName(table, idx.name), table, idx.field));
+    }
 }
 
 } // namespace
+
+bool NeedsUpgrade(Store& store)
+{
+    QStringList tables;
+    for (const QString& t : store.tables())
+        tables << t.toUpper();
+    for (const char* t : RebuildOrder)
+        if (!tables.contains(QString::fromLatin1(t).toUpper()))
+            return true;
+    QStringList have;
+    for (const FieldDef& f : store.fields(QStringLiteral("konyv"))) {
+        const QString name = f.name.toLower();
+        if (name == QLatin1String("az") && f.type == FieldType::AutoInc)
+            return true;
+        if ((name == QLatin1String("tartalom") || name == QLatin1String("lista")) &&
+            f.type == FieldType::Memo)
+            return true;
+        have << name;
+    }
+    for (const FieldDef& f : schemaTable(QStringLiteral("konyv"))->fields)
+        if (f.name != QLatin1String("isbn") && !have.contains(f.name.toLower()))
+            return true;
+    return false;
+}
+
+QList<ParadoxTableResult> ImportParadoxCatalogue(const QString& from, const QString& to,
+                                                 MaintenanceReporter& reporter,
+                                                 const ParadoxProgress& progress)
+{
+    return importParadoxCatalogue(from, to, progress, [&reporter](const QString& built) {
+        Store store(QStringLiteral("Atvetel"));
+        bool done = false;
+        try {
+            store.openFile(built);
+            done = UpgradeDatabase(store, reporter);
+        } catch (const StoreError& e) {
+            throw StoreError(QStringLiteral("Az átvett katalógus verzióváltása nem sikerült: ") + e.message(),
+                             e.kind());
+        }
+        if (!done)
+            throw StoreError(QStringLiteral("Az átvett katalógus verzióváltása nem sikerült."),
+                             StoreError::Busy);
+    });
+}
 
 bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
 {

@@ -190,16 +190,19 @@ bool Tfrm_Upd_Main::prepareStore()
         ShowError(inUse, this);
         return false;
     }
-    // A catalogue kept as Paradox tables is brought into a new catalogue first, if the user wants.
+    // A catalogue kept as Paradox tables is brought into a new catalogue first, if the
+    // user wants, and upgraded before it takes its name, whichever button was pressed.
     if (Store::folderState(folder) == Store::FolderState::Foreign && holdsParadoxCatalogue(folder)) {
         if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), windowTitle(), this))
             return false;
-        importParadoxCatalogue(folder, folder, [this](const QString& table, qint64 done, qint64 total) {
-            setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
-            ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-            ProgressBar1->setValue(int(done));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
+        WithoutCompletionMessage quiet(*this);
+        ImportParadoxCatalogue(
+            folder, folder, quiet, [this](const QString& table, qint64 done, qint64 total) {
+                setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
+                ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
+                ProgressBar1->setValue(int(done));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
     }
     m_dataFolder = WithoutTrailingSeparator(folder);
     Db1->close();
@@ -215,11 +218,29 @@ void Tfrm_Upd_Main::finish()
     ProgressBar1->setValue(ProgressBar1->minimum());
 }
 
-void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation)
+void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation,
+                                 bool offerUpgrade)
 {
     try {
         if (!prepareStore())
             return;
+        // The index rebuild on a catalogue of an older shape cannot make the indexes of
+        // the fields it lacks: the upgrade is offered first.
+        if (offerUpgrade && NeedsUpgrade(*Db1) &&
+            AskYesNo(
+                QStringLiteral("Az adatbázis egy régebbi programváltozat szerkezetében van, ezért az indexek "
+                               "egy része nem készíthető el rajta.\n\nElvégzi előbb a verzióváltást? "
+                               "(Nem: az indexek újraépítése a régi szerkezeten fut le.)"),
+                windowTitle(), this)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            WithoutCompletionMessage quiet(*this);
+            const bool upgraded = UpgradeDatabase(*Db1, quiet);
+            QApplication::restoreOverrideCursor();
+            if (!upgraded) {
+                finish();
+                return;
+            }
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         operation(*Db1, *this);
         QApplication::restoreOverrideCursor();
@@ -235,12 +256,12 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
 
 void Tfrm_Upd_Main::Button1Click()
 {
-    runOperation([](Store& s, MaintenanceReporter& r) { RebuildIndexes(s, r); });
+    runOperation([](Store& s, MaintenanceReporter& r) { RebuildIndexes(s, r); }, true);
 }
 
 void Tfrm_Upd_Main::Button3Click()
 {
-    runOperation([](Store& s, MaintenanceReporter& r) { UpgradeDatabase(s, r); });
+    runOperation([](Store& s, MaintenanceReporter& r) { UpgradeDatabase(s, r); }, false);
 }
 
 void Tfrm_Upd_Main::setStatus(const QString& text)

@@ -45,7 +45,8 @@ protected:
 private:
     bool prepareStore();
     void finish();
-    void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation);
+    // `offerUpgrade`: a catalogue of an older shape is offered the version upgrade first.
+    void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation, bool offerUpgrade);
     // MaintenanceReporter
     void setStatus(const QString& text) override;
     void setProgressMax(int max) override;

@@ -1,13 +1,14 @@
 #include "paradoximport.h"
 
-#include "dialect.h"
 #include "hungarian_sql.h"
 #include "schema.h"
+#include "store.h"
 #include "storeerror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -31,12 +32,174 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+QString paradoxTypeName(int type);
+
+[[noreturn]] void damagedHeader(const QString& reason)
+{
+    throw StoreError(QStringLiteral("a tábla fejléce sérült: ") + reason, StoreError::Corrupt);
+}
+
+[[noreturn]] void damagedFile(const QString& reason)
+{
+    throw StoreError(QStringLiteral("a tábla fájlja sérült: ") + reason, StoreError::Corrupt);
+}
+
+// Whether a field of the type can have that length in the record.
+bool fieldLengthFits(int type, int len)
+{
+    switch (type) {
+    case pxfAlpha:
+    case pxfBytes:
+        return len >= 1 && len <= 255;
+    case pxfLogical:
+        return len == 1;
+    case pxfShort:
+        return len == 2;
+    case pxfDate:
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfTime:
+        return len == 4;
+    case pxfNumber:
+    case pxfCurrency:
+    case pxfTimestamp:
+        return len == 8;
+    case pxfBCD:
+        return len == 17;
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb:
+    case pxfGraphic:
+    case pxfOLE:
+        return len >= 11 && len <= 250; // a leader of 1 to 240 bytes and the 10-byte reference
+    default:
+        return len >= 1 && len <= 255; // refused by its type later, with its name
+    }
+}
+
+// Checks the figures of a .DB header that the reader relies on against the file itself,
+// before pxlib reads it: a damaged or hostile file must neither make the reader run
+// past its buffers nor spend minutes on counts that the file cannot hold.
+void checkHeader(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw StoreError(QStringLiteral("a tábla fájlja nem olvasható"));
+    const qint64 fileSize = f.size();
+    const QByteArray head = f.read(0x800);
+    if (head.size() < 0x58)
+        damagedHeader(QStringLiteral("a fájl rövidebb egy Paradox tábla fejlécénél"));
+    const auto* b = reinterpret_cast<const uchar*>(head.constData());
+    auto u16 = [b](int at) { return int(b[at] | b[at + 1] << 8); };
+    const int recordSize = u16(0x00);
+    const int headerSize = u16(0x02);
+    const int fileType = b[0x04];
+    const int blockKb = b[0x05];
+    const quint32 records =
+        quint32(b[0x06]) | quint32(b[0x07]) << 8 | quint32(b[0x08]) << 16 | quint32(b[0x09]) << 24;
+    const int fileBlocks = u16(0x0C);
+    const int firstBlock = u16(0x0E);
+    const int fieldCount = u16(0x21);
+    const int keyFields = u16(0x23);
+    const int version = b[0x39];
+    auto u32 = [b](int at) {
+        return quint32(b[at]) | quint32(b[at + 1]) << 8 | quint32(b[at + 2]) << 16 | quint32(b[at + 3]) << 24;
+    };
+    // Paradox 3 to 7; pxlib reads the longer header of Paradox 4 and later (5 to 12)
+    // with the code page, the password mark and then the field descriptions.
+    if (version < 3 || version > 12)
+        damagedHeader(QStringLiteral("ismeretlen Paradox változat (%1)").arg(version));
+    const bool dataHeader = version >= 5;
+    // A table without a password has 0 here, or, in the longer header, a mark that
+    // sends the reader to the second password field.
+    quint32 encryption = u32(0x25);
+    if (encryption == 0xFF00FF00u) {
+        if (!dataHeader || head.size() < 0x60)
+            damagedHeader(QStringLiteral("a jelszó jelzése érvénytelen"));
+        encryption = u32(0x5C);
+    }
+    if (fileType != 0 && fileType != 2)
+        damagedHeader(QStringLiteral("nem Paradox adattábla (fájltípus: %1)").arg(fileType));
+    if (headerSize < 0x58 || headerSize > fileSize)
+        damagedHeader(QStringLiteral("a fejléc mérete (%1 bájt) nem fér el a %2 bájtos fájlban")
+                          .arg(headerSize)
+                          .arg(fileSize));
+    if (blockKb < 1 || blockKb > 32)
+        damagedHeader(QStringLiteral("az adatblokkok mérete (%1 KB) érvénytelen").arg(blockKb));
+    const qint64 blockSize = qint64(blockKb) * 0x400;
+    if (recordSize < 1 || recordSize > blockSize - 6)
+        damagedHeader(QStringLiteral("a rekordméret (%1 bájt) érvénytelen").arg(recordSize));
+    if (fieldCount < 1 || fieldCount > 255)
+        damagedHeader(QStringLiteral("a mezők száma (%1) nem 1 és 255 közötti").arg(fieldCount));
+    if (keyFields > fieldCount)
+        damagedHeader(QStringLiteral("a kulcsmezők száma (%1) érvénytelen").arg(keyFields));
+    // The field descriptions (type and length, two bytes each) follow the header, which
+    // is longer in the tables of Paradox 4 and later.
+    const int infoAt = dataHeader ? 0x78 : 0x58;
+    if (infoAt + 2 * fieldCount > qMin<qint64>(headerSize, head.size()))
+        damagedHeader(QStringLiteral("a mezők leírása nem fér el a fejlécben"));
+    int lengths = 0;
+    for (int i = 0; i < fieldCount; ++i) {
+        const int type = b[infoAt + 2 * i];
+        int len = b[infoAt + 2 * i + 1];
+        // A BCD field's header byte holds its decimals; it always takes 17 bytes.
+        if (type == pxfBCD && len <= 32)
+            len = 17;
+        if (!fieldLengthFits(type, len))
+            damagedHeader(QStringLiteral("a(z) %1. mező hossza (%2 bájt) nem illik a típusához (%3)")
+                              .arg(i + 1)
+                              .arg(len)
+                              .arg(paradoxTypeName(type)));
+        lengths += len;
+    }
+    if (lengths > recordSize)
+        damagedHeader(
+            QStringLiteral("a rekordméret (%1 bájt) kisebb, mint a mezők hosszának összege (%2 bájt)")
+                .arg(recordSize)
+                .arg(lengths));
+    const qint64 blocksInFile = (fileSize - headerSize) / blockSize;
+    if (fileBlocks > blocksInFile)
+        damagedHeader(QStringLiteral("a fejléc szerint %1 adatblokk van a fájlban, de csak %2 fér el benne")
+                          .arg(fileBlocks)
+                          .arg(blocksInFile));
+    if (firstBlock > fileBlocks)
+        damagedHeader(QStringLiteral("az első adatblokk sorszáma (%1) nagyobb a blokkok számánál (%2)")
+                          .arg(firstBlock)
+                          .arg(fileBlocks));
+    // pxlib decrypts and walks the chain of data blocks when it opens a table, and
+    // follows a chain that runs in a circle for ever: the chain is walked here first,
+    // at most once through every block.
+    if (encryption != 0)
+        throw StoreError(QStringLiteral("a tábla jelszóval védett; a jelszót előbb le kell venni róla"));
+    int steps = 0;
+    for (int block = firstBlock; block != 0;) {
+        if (block > fileBlocks)
+            damagedFile(
+                QStringLiteral("az adatblokkok láncolata a fájlon kívülre mutat (%1. blokk)").arg(block));
+        if (++steps > fileBlocks)
+            damagedFile(QStringLiteral("az adatblokkok láncolata körbeér"));
+        uchar next[2];
+        if (!f.seek(headerSize + qint64(block - 1) * blockSize) ||
+            f.read(reinterpret_cast<char*>(next), 2) != 2)
+            damagedFile(QStringLiteral("a(z) %1. adatblokk nem olvasható").arg(block));
+        block = next[0] | next[1] << 8;
+    }
+    const qint64 capacity = qint64(fileBlocks) * ((blockSize - 6) / recordSize);
+    if (records > quint32(capacity))
+        damagedHeader(
+            QStringLiteral("a fejléc szerint %1 sor van a táblában, de az adatblokkjaiban legfeljebb "
+                           "%2 fér el")
+                .arg(records)
+                .arg(capacity));
+}
+
 // One Paradox table opened for reading; pxlib's complaints are kept for the message.
 class ParadoxTable
 {
 public:
     explicit ParadoxTable(const QString& file)
     {
+        checkHeader(file);
         m_doc = PX_new3(&ParadoxTable::onError, nullptr, nullptr, nullptr, this);
         if (!m_doc)
             throw StoreError(QStringLiteral("A Paradox olvasó nem indítható el."));
@@ -177,6 +340,27 @@ bool bcdValue(const uchar* data, int decimals, double* value)
     return ok;
 }
 
+// What a statement of the import may do. Its statements are the import's own, but the
+// names in them come from the files: even a name that got past the checks cannot
+// attach another database, change settings or run a function.
+int importAuthorizer(void*, int action, const char* table, const char*, const char*, const char*)
+{
+    switch (action) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX: // part of making an index
+    case SQLITE_INSERT:
+    case SQLITE_READ:
+    case SQLITE_TRANSACTION:
+        return SQLITE_OK;
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: // SQLite's own bookkeeping of a new table or counter
+        return table && qstrncmp(table, "sqlite_", 7) == 0 ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
 struct Sqlite
 {
     sqlite3* db = nullptr;
@@ -185,16 +369,91 @@ struct Sqlite
         if (db)
             sqlite3_close(db);
     }
+    // Runs exactly one statement; anything after it is refused, not run.
     void exec(const QString& sql)
     {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-            sqlite3_free(err);
-            throw StoreError(msg);
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, &tail);
+        if (rc == SQLITE_OK && tail && *tail) {
+            sqlite3_finalize(st);
+            throw StoreError(QStringLiteral("belső hiba: egy utasítás helyett több"));
         }
+        if (rc == SQLITE_OK && st)
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            throw StoreError(msg);
     }
 };
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// A field name as the message shows it: control characters made visible, kept short.
+QString shownName(const QString& name)
+{
+    QString out;
+    for (const QChar c : name)
+        out += c.isPrint() ? c : QChar(u'?');
+    return out.size() > 40 ? out.left(40) + QStringLiteral("…") : out;
+}
+
+// Whether a catalogue table can have a field of this name: letters, digits and the
+// underscore, not beginning with a digit, not an SQL keyword, not SQLite's own.
+bool validFieldName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 64 || name.at(0).isDigit())
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        return false;
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_keyword_check(utf8.constData(), int(utf8.size())) == 0;
+}
+
+// The statement that makes the table in SQLite, every name quoted; the types as the
+// catalogue's dialect maps them (text with the Hungarian collation, a lone AUTOINC key
+// as SQLite's own counter).
+QString createStatement(const TableDef& t)
+{
+    const bool ownCounter = t.primaryKey.size() == 1 && t.field(t.primaryKey.first()) &&
+                            t.field(t.primaryKey.first())->type == FieldType::AutoInc;
+    QStringList defs;
+    for (const FieldDef& f : t.fields) {
+        QString type;
+        switch (f.type) {
+        case FieldType::AutoInc:
+            type = ownCounter ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("INT");
+            break;
+        case FieldType::Char:
+        case FieldType::Memo:
+            type = fieldTypeText(f) + QStringLiteral(" COLLATE HU");
+            break;
+        default:
+            type = fieldTypeText(f);
+        }
+        defs << quoted(f.name) + QLatin1Char(' ') + type;
+    }
+    if (!t.primaryKey.isEmpty() && !ownCounter) {
+        QStringList keys;
+        for (const QString& k : t.primaryKey)
+            keys << quoted(k);
+        defs << QStringLiteral("PRIMARY KEY (") + keys.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return QStringLiteral("CREATE TABLE ") + quoted(t.name) + QStringLiteral(" (") +
+           defs.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
 
 QString paradoxFile(const QDir& dir, const QString& baseName, const QString& suffix)
 {
@@ -227,8 +486,29 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
     t.name = source.table;
     QList<int> types;
     bool hasMemo = false;
+    int lengths = 0;
+    for (int i = 0; i < nFields; ++i)
+        lengths += pf[i].px_flen;
+    if (lengths > PX_get_recordsize(doc))
+        px.fail(QStringLiteral("a tábla fejléce sérült: a rekord rövidebb a mezőinél"));
+    QSet<QString> seen;
     for (int i = 0; i < nFields; ++i) {
-        QString name = QString::fromLatin1(pf[i].px_fname).trimmed();
+        QString name;
+        const char* raw = pf[i].px_fname ? pf[i].px_fname : "";
+        if (!decoder.decode(raw, strlen(raw), &name))
+            name = QString::fromLatin1(raw);
+        name = name.trimmed();
+        if (!validFieldName(name))
+            throw StoreError(
+                QStringLiteral("a(z) %1. mező neve („%2”) nem lehet egy katalógustábla mezőneve: csak "
+                               "betű, számjegy és aláhúzásjel állhat benne, számjeggyel nem "
+                               "kezdődhet, és nem lehet SQL kulcsszó. Nevezze át a mezőt a "
+                               "régi programban, majd próbálja újra.")
+                    .arg(i + 1)
+                    .arg(shownName(name)));
+        if (seen.contains(name.toLower()))
+            throw StoreError(QStringLiteral("a(z) %1 mezőnév kétszer szerepel a táblában").arg(name));
+        seen.insert(name.toLower());
         const FieldType type = mappedType(pf[i].px_ftype);
         if (type == FieldType::Unknown)
             throw StoreError(QStringLiteral("a(z) %1 mező típusa (%2) ismeretlen")
@@ -320,16 +600,14 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         return true;
     };
 
-    QString create = createTableStatement(t);
-    if (t.primaryKey.isEmpty())
-        create.replace(QStringLiteral(", PRIMARY KEY ()"), QString());
-    out.exec(translateSql(create));
+    out.exec(createStatement(t));
 
     QStringList marks;
     for (int i = 0; i < nFields; ++i)
         marks << QStringLiteral("?");
-    const QByteArray insert =
-        QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(t.name, marks.join(QLatin1Char(','))).toUtf8();
+    const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                  .arg(quoted(t.name), marks.join(QLatin1Char(',')))
+                                  .toUtf8();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(out.db, insert.constData(), -1, &st, nullptr) != SQLITE_OK)
         throw StoreError(QString::fromUtf8(sqlite3_errmsg(out.db)));
@@ -547,8 +825,9 @@ ParadoxTableResult importTable(Sqlite& out, const ParadoxTableFile& source, cons
         for (const IndexDef& i : known->indexes)
             for (const FieldDef& f : t.fields)
                 if (f.name == i.field)
-                    out.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                 .arg(physicalIndexName(t.name, i.name), t.name, i.field));
+                    out.exec(
+                        QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                            .arg(quoted(physicalIndexName(t.name, i.name)), quoted(t.name), quoted(i.field)));
     return result;
 }
 
@@ -604,7 +883,7 @@ QString paradoxImportQuestion(const QString& folder, qint64 items)
 }
 
 QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QString& to,
-                                                 const ParadoxProgress& progress)
+                                                 const ParadoxProgress& progress, const ParadoxFinish& finish)
 {
     const QList<ParadoxTableFile> tables = paradoxCatalogueTables(from);
     if (!holdsParadoxCatalogue(from))
@@ -615,11 +894,22 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
     const QString target = QDir(to).filePath(catalogueFileName());
     if (QFileInfo::exists(target))
         throw StoreError(QStringLiteral("A mappában már van katalógus: %1").arg(native(to)));
-    if (!QDir().mkpath(to))
-        throw StoreError(QStringLiteral("A mappa nem hozható létre: %1").arg(native(to)));
+    const QStringList created = makeFolders(to);
+    // What an import that was cut off (a killed program) left behind goes first.
+    if (!Store::removeLeftovers(to)) {
+        removeCreatedFolders(created);
+        throw StoreError(QStringLiteral("Egy másik program éppen most hoz létre katalógust ebben a mappában: "
+                                        "%1\nVárjon egy kicsit, majd próbálja újra.")
+                             .arg(native(to)),
+                         StoreError::Busy);
+    }
 
     const QString tmp = target + QStringLiteral(".import");
-    QFile::remove(tmp);
+    auto discard = [&] {
+        QFile::remove(tmp);
+        QFile::remove(tmp + QStringLiteral("-journal"));
+        removeCreatedFolders(created);
+    };
     QList<ParadoxTableResult> results;
     QString current;
     try {
@@ -630,8 +920,12 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
                 throw StoreError(QStringLiteral("Az új katalógus nem hozható létre: %1").arg(native(tmp)));
             registerHungarianSql(out.db);
             // The file is put in place only when complete: no journal needed while it is built.
-            out.exec(QStringLiteral(
-                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536; BEGIN"));
+            out.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+            out.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            out.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+            sqlite3_set_authorizer(out.db, importAuthorizer, nullptr);
+            // Locked from the start: another program sees that the file is being built.
+            out.exec(QStringLiteral("BEGIN EXCLUSIVE"));
             for (const ParadoxTableFile& f : tables) {
                 current = f.table;
                 results.append(importTable(out, f, progress));
@@ -639,6 +933,10 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
             current.clear();
             out.exec(QStringLiteral("COMMIT"));
         }
+        // Brought to the current shape while it still has its temporary name: the
+        // folder never holds a catalogue of the old shape.
+        if (finish)
+            finish(tmp);
         // On disk before it takes the catalogue's name.
         {
             QFile built(tmp);
@@ -648,11 +946,14 @@ QList<ParadoxTableResult> importParadoxCatalogue(const QString& from, const QStr
         if (QFileInfo::exists(target) || !QFile::rename(tmp, target))
             throw StoreError(QStringLiteral("Az új katalógus nem tehető a helyére: %1").arg(native(target)));
     } catch (const StoreError& e) {
-        QFile::remove(tmp);
+        discard();
         if (current.isEmpty())
             throw;
         throw StoreError(QStringLiteral("A(z) %1 tábla nem hozható át: %2").arg(current, e.message()),
                          e.kind());
+    } catch (...) {
+        discard();
+        throw;
     }
     return results;
 }

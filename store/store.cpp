@@ -18,6 +18,11 @@
 
 #include <sqlite3.h>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <memory>
 #include <tuple>
 
@@ -374,6 +379,92 @@ Store::~Store()
     close();
 }
 
+namespace {
+
+// The names a catalogue is built under before it takes its own.
+const char* const BuildSuffixes[] = {".new", ".import"};
+
+// Whether another process holds a lock on the file: SQLite locks the file it writes
+// for as long as it writes, and the lock vanishes with a process that was killed.
+// Not for a file this process has open through SQLite: closing the descriptor opened
+// here would drop SQLite's own locks on it (POSIX locks belong to the process).
+bool lockedElsewhere(const QString& file)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock lk = {};
+    lk.l_type = F_WRLCK;
+    lk.l_whence = SEEK_SET;
+    lk.l_start = 0;
+    lk.l_len = 0; // the whole file, SQLite's lock bytes included
+    const bool held = ::fcntl(fd, F_GETLK, &lk) == 0 && lk.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+#else
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+} // namespace
+
+bool Store::isLeftoverName(const QString& fileName)
+{
+    for (const char* suffix : BuildSuffixes) {
+        const QString base = catalogueFileName() + QLatin1String(suffix);
+        if (fileName == base || fileName == base + QStringLiteral("-journal"))
+            return true;
+    }
+    return false;
+}
+
+bool Store::removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    bool free = true;
+    for (const char* suffix : BuildSuffixes) {
+        const QString base = dir.filePath(catalogueFileName() + QLatin1String(suffix));
+        const QString journal = base + QStringLiteral("-journal");
+        if (!QFileInfo::exists(base) && !QFileInfo::exists(journal))
+            continue;
+        if (QFileInfo::exists(base) && lockedElsewhere(base)) {
+            free = false;
+            continue;
+        }
+        // The file first: a journal without its file is nothing to roll back.
+        QFile::remove(base);
+        QFile::remove(journal);
+    }
+    return free;
+}
+
+QStringList makeFolders(const QString& folder)
+{
+    QStringList created;
+    QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        created.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    if (!QDir().mkpath(folder)) {
+        removeCreatedFolders(created);
+        throw StoreError(
+            QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder)));
+    }
+    return created;
+}
+
+void removeCreatedFolders(const QStringList& created)
+{
+    for (auto it = created.crbegin(); it != created.crend(); ++it)
+        QDir().rmdir(*it); // only an empty folder goes
+}
+
 Store::FolderState Store::folderState(const QString& folder)
 {
     QFileInfo fi(folder);
@@ -381,10 +472,13 @@ Store::FolderState Store::folderState(const QString& folder)
         return FolderState::Missing;
     if (!fi.isDir())
         return FolderState::Foreign;
+    removeLeftovers(folder);
     QDir dir(folder);
     if (QFileInfo::exists(dir.filePath(catalogueFileName())))
         return FolderState::Catalogue;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // One that is being built right now does not make the folder another program's.
+    entries.removeIf([](const QString& e) { return isLeftoverName(e); });
     return entries.isEmpty() ? FolderState::Empty : FolderState::Foreign;
 }
 
@@ -397,57 +491,66 @@ void Store::createCatalogue(const QString& folder)
     if (state == FolderState::Foreign)
         throw StoreError(QStringLiteral("A mappa nem üres, és nem tartalmaz katalógust: %1")
                              .arg(QDir::toNativeSeparators(folder)));
-    if (!QDir().mkpath(folder))
-        throw StoreError(
-            QStringLiteral("A mappa nem hozható létre: %1").arg(QDir::toNativeSeparators(folder)));
+    if (!removeLeftovers(folder))
+        throw StoreError(QStringLiteral("Egy másik program éppen most hoz létre katalógust ebben a mappában: "
+                                        "%1\nVárjon egy kicsit, majd próbálja újra.")
+                             .arg(QDir::toNativeSeparators(folder)),
+                         StoreError::Busy);
+    const QStringList created = makeFolders(folder);
 
     // Build into a temporary file and move it into place, so that a failure
     // never leaves a half-made catalogue behind.
     const QString tmpName = QDir(folder).filePath(catalogueFileName() + QStringLiteral(".new"));
-    QFile::remove(tmpName);
-    {
-        Store s(QStringLiteral("create"));
-        s.m_folder = folder;
-        const QByteArray path = tmpName.toUtf8();
-        int rc = sqlite3_open_v2(path.constData(), &s.m_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
-        if (rc != SQLITE_OK)
-            throwSqliteError(s.m_handle, rc);
-        registerHungarianSql(s.m_handle);
-        try {
-            s.exec(QStringLiteral("BEGIN"));
-            for (const TableDef& t : catalogueSchema()) {
-                s.exec(createTableStatement(t));
-                for (const IndexDef& i : t.indexes)
-                    s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                               .arg(physicalIndexName(t.name, i.name), t.name, i.field));
+    try {
+        {
+            Store s(QStringLiteral("create"));
+            s.m_folder = folder;
+            const QByteArray path = QFile::encodeName(tmpName);
+            int rc = sqlite3_open_v2(path.constData(), &s.m_handle,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc != SQLITE_OK)
+                throwSqliteError(s.m_handle, rc);
+            registerHungarianSql(s.m_handle);
+            try {
+                // Locked from the start: another program sees that it is being built.
+                s.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+                for (const TableDef& t : catalogueSchema()) {
+                    s.exec(createTableStatement(t));
+                    for (const IndexDef& i : t.indexes)
+                        s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                                   .arg(physicalIndexName(t.name, i.name), t.name, i.field));
+                }
+                static const char* kinds[] = {"Könyv", "Zene", "Film", "Szoftver", "Kotta"};
+                for (int k = 0; k < 5; ++k)
+                    s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');")
+                               .arg(k + 1)
+                               .arg(QString::fromUtf8(kinds[k])));
+                static const char* types[] = {"Könyv",     "CD-program",  "CD-zene", "CD-video", "Bakelit",
+                                              "VHS-video", "Hangkazetta", "DVD",     "Kotta"};
+                static const int typeKind[] = {1, 4, 2, 3, 2, 3, 2, 3, 5};
+                for (int t = 0; t < 9; ++t)
+                    s.exec(
+                        QStringLiteral("INSERT INTO tipus (tipus, tipus_nev, altipus) VALUES (%1, '%2', %3);")
+                            .arg(t + 1)
+                            .arg(QString::fromUtf8(types[t]))
+                            .arg(typeKind[t]));
+                s.exec(
+                    QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (0, '0000000');"));
+                s.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                s.close();
+                throw;
             }
-            static const char* kinds[] = {"Könyv", "Zene", "Film", "Szoftver", "Kotta"};
-            for (int k = 0; k < 5; ++k)
-                s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');")
-                           .arg(k + 1)
-                           .arg(QString::fromUtf8(kinds[k])));
-            static const char* types[] = {"Könyv",     "CD-program",  "CD-zene", "CD-video", "Bakelit",
-                                          "VHS-video", "Hangkazetta", "DVD",     "Kotta"};
-            static const int typeKind[] = {1, 4, 2, 3, 2, 3, 2, 3, 5};
-            for (int t = 0; t < 9; ++t)
-                s.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev, altipus) VALUES (%1, '%2', %3);")
-                           .arg(t + 1)
-                           .arg(QString::fromUtf8(types[t]))
-                           .arg(typeKind[t]));
-            s.exec(QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (0, '0000000');"));
-            s.exec(QStringLiteral("COMMIT"));
-        } catch (...) {
             s.close();
-            QFile::remove(tmpName);
-            throw;
         }
-        s.close();
-    }
-    if (!QFile::rename(tmpName, QDir(folder).filePath(catalogueFileName()))) {
+        if (!QFile::rename(tmpName, QDir(folder).filePath(catalogueFileName())))
+            throw StoreError(QStringLiteral("A katalógus fájl nem hozható létre a mappában: %1")
+                                 .arg(QDir::toNativeSeparators(folder)));
+    } catch (...) {
         QFile::remove(tmpName);
-        throw StoreError(QStringLiteral("A katalógus fájl nem hozható létre a mappában: %1")
-                             .arg(QDir::toNativeSeparators(folder)));
+        QFile::remove(tmpName + QStringLiteral("-journal"));
+        removeCreatedFolders(created);
+        throw;
     }
 }
 
@@ -466,6 +569,18 @@ void Store::open(const QString& folder)
     if (!QFileInfo::exists(file))
         throw StoreError(
             QStringLiteral("A mappa nem tartalmaz katalógust: %1").arg(QDir::toNativeSeparators(folder)),
+            StoreError::NotFound);
+    openFile(file);
+    m_folder = QDir::cleanPath(folder);
+    m_file.clear();
+}
+
+void Store::openFile(const QString& file)
+{
+    close();
+    if (!QFileInfo::exists(file))
+        throw StoreError(
+            QStringLiteral("A katalógus fájlja nem található: %1").arg(QDir::toNativeSeparators(file)),
             StoreError::NotFound);
     // Nothing is written before the file is known to be a catalogue.
     inspectCatalogueFile(file);
@@ -490,7 +605,8 @@ void Store::open(const QString& folder)
             throw StoreError(error);
         }
     }
-    m_folder = QDir::cleanPath(folder);
+    m_folder = QFileInfo(file).absolutePath();
+    m_file = file;
     RegisterOpenCatalogue(this, m_folder);
     registerHungarianSql(m_handle);
     sqlite3_busy_timeout(m_handle, 5000);
@@ -568,6 +684,8 @@ bool Store::isOpen() const
 
 QString Store::databaseFile() const
 {
+    if (!m_file.isEmpty())
+        return m_file;
     return QDir(m_folder).filePath(catalogueFileName());
 }
 

@@ -34,15 +34,27 @@ public:
 
     // By the folder's entries only: Catalogue when the catalogue file is there; whether
     // it is a sound catalogue (and not another program's database) open() finds out.
+    // The store's own leftovers (removeLeftovers) are taken away first and never count.
     static FolderState folderState(const QString& folder);
-    // Creates a complete empty catalogue in a missing or empty folder. Throws StoreError.
+    // Creates a complete empty catalogue in a missing or empty folder. Throws StoreError;
+    // a folder it created for the catalogue is taken away again then.
     static void createCatalogue(const QString& folder);
+
+    // The files the store builds a new catalogue in beside its final name ("tekavo.db.new",
+    // "tekavo.db.import") and their journals, as a program killed while building leaves
+    // them. Removes those that no program is building right now; false when one is
+    // being built at this moment (by another program, maybe on another computer).
+    static bool removeLeftovers(const QString& folder);
+    static bool isLeftoverName(const QString& fileName);
 
     // Closes what is open and opens the catalogue of the folder. Throws StoreError.
     // Before anything is written the file is looked at read-only: another program's
     // database (Foreign) and an empty or non-database file (Corrupt) are refused
     // exactly as they were found. A catalogue that needs no change is not written to.
     void open(const QString& folder);
+    // The same for a catalogue file under another name: one that is being built and
+    // takes the catalogue's name only when complete.
+    void openFile(const QString& file);
     void close();
     bool isOpen() const;
     QString folder() const { return m_folder; }
@@ -85,8 +97,16 @@ private:
     QString m_databaseName;
     QString m_connectionName;
     QString m_folder;
+    QString m_file; // set when opened by openFile()
     sqlite3* m_handle = nullptr;
 };
+
+// Creates a folder with its missing parents; returns the folders it created, outermost
+// first. Empty when the folder was there already. Throws StoreError when it cannot.
+QStringList makeFolders(const QString& folder);
+// Takes away, innermost first, those of `created` that are still empty: a command that
+// failed leaves no folder it made itself.
+void removeCreatedFolders(const QStringList& created);
 
 // A prepared statement on the raw connection; converts values by declared type.
 class Statement

@@ -90,9 +90,61 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
 
 namespace {
 
+// Shows the steps of a long store operation at start-up in a progress window of its
+// own: the main window is not on the screen yet, nothing else tells the user that
+// the program works.
+class StartProgress : public MaintenanceReporter
+{
+public:
+    StartProgress(const QString& label, QWidget* owner)
+        : m_owner(owner), m_progress(label, QString(), 0, 1, nullptr)
+    {
+        m_progress.setWindowModality(Qt::ApplicationModal);
+        m_progress.setMinimumDuration(0);
+        m_progress.setAutoReset(false); // the indexes and the commit follow the last row
+        m_progress.setAutoClose(false);
+        m_progress.setValue(0);
+        m_progress.show();
+        // On the screen before the first long step begins (the window system answers the show a little
+        // later).
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 200 && !(m_progress.windowHandle() && m_progress.windowHandle()->isExposed()))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~StartProgress() override { m_progress.reset(); }
+
+    // The rows of one table read so far.
+    void tableRows(const QString& table, qint64 done, qint64 total)
+    {
+        m_progress.setLabelText(QStringLiteral("Átvétel: %1").arg(table));
+        m_progress.setMaximum(int(qMax<qint64>(total, 1)));
+        m_progress.setValue(int(done));
+    }
+    void setStatus(const QString& text) override { m_progress.setLabelText(text); }
+    void setProgressMax(int max) override
+    {
+        m_progress.setMaximum(max);
+        m_progress.setValue(0);
+    }
+    void stepProgress() override
+    {
+        m_progress.setValue(qMin(m_progress.value() + 1, m_progress.maximum()));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void showError(const QString& text) override { ShowError(text, m_owner); }
+    void showInfo(const QString&) override {} // the caller ends with its own message
+
+private:
+    QWidget* m_owner;
+    QProgressDialog m_progress;
+};
+
 // Asks whether the folder's Paradox tables are to be brought into a new catalogue
-// and does so, with progress; `summary` gets the rows per table for the message at
-// the end. False when the user said No or the import failed (the folder is then as it was).
+// and does so, with progress, upgrading it to the current shape before it takes the
+// catalogue's name; `summary` gets the rows per table for the message at the end.
+// False when the user said No or the import failed (the folder is then as it was).
 bool importParadoxFolder(const QString& folder, QWidget* owner, QString* summary)
 {
     if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner)) {
@@ -103,72 +155,52 @@ bool importParadoxFolder(const QString& folder, QWidget* owner, QString* summary
             owner);
         return false;
     }
-    // Shown at once and on its own: the main window is not on the screen yet, nothing
-    // else tells the user that the program works.
-    QProgressDialog progress(QStringLiteral("Átvétel…"), QString(), 0, 1, nullptr);
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false); // the indexes and the commit follow the last row
-    progress.setAutoClose(false);
-    progress.setValue(0);
+    QList<ParadoxTableResult> results;
     try {
-        const QList<ParadoxTableResult> results =
-            importParadoxCatalogue(folder, folder, [&](const QString& table, qint64 done, qint64 total) {
-                progress.setLabelText(QStringLiteral("Átvétel: %1").arg(table));
-                progress.setMaximum(int(qMax<qint64>(total, 1)));
-                progress.setValue(int(done));
-            });
-        progress.reset();
-        QStringList lines;
-        for (const ParadoxTableResult& r : results)
-            lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
-        *summary = QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
-                   QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában.");
-        return true;
+        StartProgress progress(QStringLiteral("Átvétel…"), owner);
+        results = ImportParadoxCatalogue(
+            folder, folder, progress,
+            [&](const QString& table, qint64 done, qint64 total) { progress.tableRows(table, done, total); });
     } catch (const StoreError& e) {
-        progress.reset();
         ShowError(QStringLiteral("A katalógus átvétele nem sikerült, a mappa változatlan maradt.\n") +
                       e.message(),
                   owner);
         return false;
     }
+    QStringList lines;
+    for (const ParadoxTableResult& r : results)
+        lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
+    *summary = QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
+               QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában.");
+    return true;
 }
 
-// The imported tables have the shape of their old version: the version upgrade
-// brings them to the current one.
-bool upgradeImported(Store& store, QWidget* owner)
+// A catalogue of an older shape (made by an older version, or an import that an older
+// version of this program left un-upgraded): the version upgrade is offered instead of
+// failing on the first missing field. False when it was declined or could not run;
+// the user has been told why.
+bool offerUpgrade(Store& store, const QString& folder, QWidget* owner)
 {
-    // A large catalogue takes seconds: the steps show in a progress window.
-    QProgressDialog progress(QStringLiteral("Verzióváltás…"), QString(), 0, 1, nullptr);
-    progress.setWindowModality(Qt::ApplicationModal); // on its own: the main window is not shown yet
-    progress.setMinimumDuration(0);
-    struct Reporter : MaintenanceReporter
-    {
-        QWidget* owner;
-        QProgressDialog* progress;
-        void setStatus(const QString& text) override { progress->setLabelText(text); }
-        void setProgressMax(int max) override { progress->setMaximum(max); }
-        void stepProgress() override
-        {
-            progress->setValue(progress->value() + 1);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        void showError(const QString& text) override { ShowError(text, owner); }
-        void showInfo(const QString&) override {}
-    } reporter;
-    reporter.owner = owner;
-    reporter.progress = &progress;
-    progress.setValue(0);
-    progress.show();
-    // On the screen before the first long step begins (the window system answers the show a little later).
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 200 && !(progress.windowHandle() && progress.windowHandle()->isExposed()))
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const bool done = UpgradeDatabase(store, reporter);
-    progress.reset();
-    return done;
+    if (!AskYesNo(QStringLiteral("A(z) %1 mappában lévő katalógus egy régebbi programváltozattal készült, "
+                                 "ez a változat csak verzióváltás után tudja megnyitni.\n\nElvégezze most a "
+                                 "program a verzióváltást? Az adatok megmaradnak: a verzióváltás a hiányzó "
+                                 "táblákat és mezőket adja hozzá.")
+                      .arg(QDir::toNativeSeparators(folder)),
+                  ApplicationTitle(), owner)) {
+        ShowInfo(QStringLiteral("A verzióváltás nélkül a program nem nyitja meg a katalógust. A program a "
+                                "következő indításkor újra felajánlja, és a karbantartó program "
+                                "(Tov_Tekavo_Upd) „Verzióváltás” gombja is elvégzi."),
+                 owner);
+        return false;
+    }
+    // Another copy of the program works on the old shape: it must be closed first.
+    const QString inUse = CatalogueInUseMessage(folder);
+    if (!inUse.isEmpty()) {
+        ShowError(inUse, owner);
+        return false;
+    }
+    StartProgress progress(QStringLiteral("Verzióváltás…"), owner);
+    return UpgradeDatabase(store, progress);
 }
 
 } // namespace
@@ -185,7 +217,8 @@ void Tfrm_Main::FormCreate()
         const Store::FolderState state = Store::folderState(Beall.DatabasePath);
         if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
             Store::createCatalogue(Beall.DatabasePath);
-        // A catalogue kept as Paradox tables: brought across on the user's word, then upgraded.
+        // A catalogue kept as Paradox tables: brought across on the user's word, upgraded
+        // before it takes the catalogue's name.
         const bool paradox =
             state == Store::FolderState::Foreign && holdsParadoxCatalogue(Beall.DatabasePath);
         QString imported;
@@ -194,7 +227,12 @@ void Tfrm_Main::FormCreate()
             return;
         }
         Database1.open(Beall.DatabasePath);
-        if (paradox && upgradeImported(Database1, this))
+        if (NeedsUpgrade(Database1) && !offerUpgrade(Database1, Beall.DatabasePath, this)) {
+            Database1.close();
+            StartFailed = true;
+            return;
+        }
+        if (paradox)
             ShowInfo(imported, this);
         m_useMark.take(Beall.DatabasePath);
     } catch (const StoreError& e) {

@@ -3,6 +3,7 @@
 #include "beall.h"
 #include "errorhandler.h"
 #include "messages.h"
+#include "paradoximport.h"
 #include "queryhelpers.h"
 #include "shell.h"
 #include "store.h"
@@ -190,6 +191,52 @@ private Q_SLOTS:
         QCOMPARE(w->itemQuery().recordCount(), 1);
         QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QString::fromUtf8("Tízezer lépés"));
         QCOMPARE(w->itemQuery().value(QStringLiteral("sorszam")).toInt(), 3);
+    }
+
+    // A catalogue of an older shape (an import left un-upgraded by an older version):
+    // the upgrade is offered instead of failing on the first missing field; No leaves
+    // the catalogue as it was and opens nothing.
+    void oldShapedCatalogueIsOfferedTheUpgrade_data() { paradoxFolderIsOfferedForImport_data(); }
+    void oldShapedCatalogueIsOfferedTheUpgrade()
+    {
+        QFETCH(bool, yes);
+        const QString px = m_home->dir.filePath(QStringLiteral("px"));
+        QDir().mkpath(px);
+        QVERIFY(writeParadox(QDir(px).filePath("TIPUS.DB"),
+                             {{"tipus", pxfAutoInc, 4}, {"tipus_nev", pxfAlpha, 30}}, 1,
+                             {{1, QString::fromUtf8("Könyv")}}));
+        QVERIFY(
+            writeParadox(QDir(px).filePath("KONYV.DB"),
+                         {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}, {"cim", pxfAlpha, 75}}, 1,
+                         {{3, 1, QString::fromUtf8("Egri csillagok")}, {8, 1, QString::fromUtf8("Bóbita")}}));
+        m_home->db = m_home->dir.filePath(QStringLiteral("regi"));
+        importParadoxCatalogue(px, m_home->db); // the old shape, as it is read
+        QVERIFY(m_home->writeSettings());
+        QFile file(QDir(m_home->db).filePath(QStringLiteral("tekavo.db")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        MessageSeam::setNextAnswer(yes);
+        std::unique_ptr<Tfrm_Main> w(make());
+        const auto shown = MessageSeam::takeShown();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first().icon, QMessageBox::Question);
+        QVERIFY2(shown.first().text.contains(QStringLiteral("verzióváltás")), qPrintable(shown.first().text));
+        if (!yes) {
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(shown.last().text.startsWith(QStringLiteral("A verzióváltás nélkül")));
+            QVERIFY(w->startFailed());
+            QCOMPARE(w->tabs()->count(), 0);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!w->startFailed());
+        QCOMPARE(w->tabs()->count(), 10);
+        QCOMPARE(w->itemQuery().recordCount(), 2);
+        QCOMPARE(w->itemQuery().value(QStringLiteral("cim")).toString(), QStringLiteral("Egri csillagok"));
+        QCOMPARE(w->itemQuery().value(QStringLiteral("sorszam")).toInt(), 1);
     }
 
     void tabsAndHiddenTypes()

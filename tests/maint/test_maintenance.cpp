@@ -233,6 +233,27 @@ private Q_SLOTS:
         QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM tipus"), -1), 9);
     }
 
+    // What the program and the tool take for an older shape: what the upgrade would
+    // change, not what the program adds itself at start (isbn, altipus).
+    void needsUpgradeTellsOldFromCurrent()
+    {
+        OldCatalogue c;
+        QVERIFY(NeedsUpgrade(c.store));
+        Recorder r;
+        QVERIFY(UpgradeDatabase(c.store, r));
+        QVERIFY(!NeedsUpgrade(c.store));
+
+        QTemporaryDir dir;
+        Store::createCatalogue(dir.path());
+        Store s;
+        s.open(dir.path());
+        QVERIFY(!NeedsUpgrade(s));
+        s.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN isbn"));
+        QVERIFY(!NeedsUpgrade(s));
+        s.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN szoveg"));
+        QVERIFY(NeedsUpgrade(s));
+    }
+
     // An old catalogue without lista gets the character field the catalogue program reads.
     void upgradeAddsMissingLista()
     {

@@ -1,7 +1,9 @@
 // The maintenance tool's window: settings lookup, folder checks, buttons and finish step.
 #include "basicservices.h"
+#include "maintenance.h"
 #include "messages.h"
 #include "paradoxfixture.h"
+#include "paradoximport.h"
 #include "schema.h"
 #include "store.h"
 #include "tfrm_upd_main.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -154,6 +157,71 @@ private Q_SLOTS:
         QVERIFY(s.fieldNames("konyv").contains("sorszam"));
     }
 
+    // "Karbantartás" on a folder of Paradox tables: the import upgrades the catalogue
+    // before it takes its name, so the index rebuild finds every field.
+    void rebuildOnParadoxFolderFindsTheCurrentShape()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        writeOldParadox(db);
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(db);
+        MessageSeam::takeShown();
+        MessageSeam::setNextAnswer(true);
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        const auto shown = MessageSeam::takeShown();
+        QStringList texts;
+        for (const auto& m : shown)
+            texts << m.text;
+        QVERIFY2(shown.size() == 2, qPrintable(texts.join(QStringLiteral("\n"))));
+        QCOMPARE(shown.last().text, QStringLiteral("Indexek újraépítése kész."));
+        Store s;
+        s.open(db);
+        QVERIFY(!NeedsUpgrade(s));
+        QVERIFY(s.fieldNames("konyv").contains("targykor_nev"));
+    }
+
+    // A catalogue of an older shape met by "Karbantartás": the upgrade is offered first.
+    // Yes: upgraded, then every index is made; No: the rebuild runs on the old shape
+    // and names the indexes it could not make.
+    void rebuildOffersTheUpgradeOnAnOldShape_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void rebuildOffersTheUpgradeOnAnOldShape()
+    {
+        QFETCH(bool, yes);
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        const QString px = dir.filePath(QStringLiteral("px")), db = dir.filePath(QStringLiteral("Data"));
+        writeOldParadox(px);
+        importParadoxCatalogue(px, db); // read as it is, in the old shape
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(db);
+        MessageSeam::takeShown();
+        MessageSeam::setNextAnswer(yes);
+        w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        const auto shown = MessageSeam::takeShown();
+        QVERIFY(shown.size() >= 2);
+        QCOMPARE(shown.first().icon, QMessageBox::Question);
+        QVERIFY(shown.first().text.contains(QStringLiteral("verzióváltást")));
+        QCOMPARE(shown.last().text, QStringLiteral("Indexek újraépítése kész."));
+        Store s;
+        s.open(db);
+        if (yes) {
+            QCOMPARE(shown.size(), 2);
+            QVERIFY(!NeedsUpgrade(s));
+        } else {
+            QVERIFY(shown.size() > 2);
+            QVERIFY2(shown.at(1).text.startsWith(QStringLiteral("Ismeretlen hiba: ")),
+                     qPrintable(shown.at(1).text));
+            QVERIFY(NeedsUpgrade(s));
+        }
+    }
+
     // A catalogue program with the folder open elsewhere: both buttons refuse with
     // one message naming how many, before anything is opened or changed.
     void catalogueInUseIsRefused_data() { missingFolderChangesNothing_data(); }
@@ -207,6 +275,18 @@ private Q_SLOTS:
     }
 
 private:
+    // Paradox tables of an older version: konyv without sorszam and the name copies.
+    static void writeOldParadox(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        QVERIFY(writeParadox(QDir(folder).filePath("TIPUS.DB"),
+                             {{"tipus", pxfAutoInc, 4}, {"tipus_nev", pxfAlpha, 30}}, 1,
+                             {{1, QString::fromUtf8("Könyv")}}));
+        QVERIFY(writeParadox(
+            QDir(folder).filePath("KONYV.DB"),
+            {{"az", pxfAutoInc, 4}, {"tipus", pxfShort, 2}, {"cim", pxfAlpha, 75}, {"targykor", pxfLong, 4}},
+            1, {{1, 1, QString::fromUtf8("Első"), 2}, {4, 1, QString::fromUtf8("Ötödik")}}));
+    }
     static void writeIni(const QString& path, const QString& folder)
     {
         QFile f(path);

@@ -9,11 +9,15 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <clocale>
 
@@ -50,6 +54,62 @@ QByteArray digest(const QString& folder)
         h.addData(f.readAll());
     }
     return h.result();
+}
+
+struct Quiet : MaintenanceReporter
+{
+    QStringList errors;
+    void setStatus(const QString&) override {}
+    void setProgressMax(int) override {}
+    void stepProgress() override {}
+    void showError(const QString& t) override { errors << t; }
+    void showInfo(const QString&) override {}
+};
+
+// Every file under a folder, with its size and time: what a run may not change.
+QStringList treeState(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo fi(it.next());
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(fi.filePath())
+                   .arg(fi.size())
+                   .arg(fi.lastModified().toMSecsSinceEpoch());
+    }
+    out.sort();
+    return out;
+}
+
+// Whether the folder holds a catalogue of today's shape with all `items` items.
+bool isCurrentCatalogue(const QString& folder, int items, QString* why)
+{
+    try {
+        Store store;
+        store.open(folder);
+        if (NeedsUpgrade(store)) {
+            *why = QStringLiteral("old shape");
+            return false;
+        }
+        Statement q(store, QStringLiteral("SELECT count(*), count(sorszam) FROM konyv"));
+        q.step();
+        if (q.value(0).toInt() != items || q.value(1).toInt() != items) {
+            *why = QStringLiteral("%1 items, %2 numbered").arg(q.value(0).toInt()).arg(q.value(1).toInt());
+            return false;
+        }
+        return true;
+    } catch (const StoreError& e) {
+        *why = e.message();
+        return false;
+    }
+}
+
+// The offset of a .DB header's field descriptions (type, length), by its version byte.
+int fieldInfoAt(const QByteArray& head)
+{
+    return quint8(head.at(0x39)) >= 5 ? 0x78 : 0x58;
 }
 
 } // namespace
@@ -465,6 +525,299 @@ private slots:
         QCOMPARE(digest(from), before);
         QVERIFY(!QFile::exists(QDir(to).filePath("tekavo.db")));
         QVERIFY(!QFile::exists(QDir(to).filePath("tekavo.db.import")));
+        QVERIFY(!QFileInfo::exists(to)); // the folder the import made for it is gone again
+    }
+
+    // The import upgrades the new file before it takes the catalogue's name: the folder
+    // holds a catalogue of today's shape at once, whoever started the import.
+    void importedCatalogueIsCurrentAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        Quiet reporter;
+        int renamedWhileBuilding = 0;
+        const QList<ParadoxTableResult> r = importParadoxCatalogue(from, to, {}, [&](const QString& built) {
+            renamedWhileBuilding += QFile::exists(QDir(to).filePath("tekavo.db")) ? 1 : 0;
+            QCOMPARE(built, QDir(to).filePath("tekavo.db.import"));
+            Store s;
+            s.openFile(built);
+            QVERIFY(UpgradeDatabase(s, reporter));
+        });
+        QCOMPARE(renamedWhileBuilding, 0);
+        QCOMPARE(r.size(), 2);
+        QString why;
+        QVERIFY2(isCurrentCatalogue(to, 3, &why), qPrintable(why));
+
+        // A refused finish leaves nothing: no catalogue, no temporary file.
+        const QString again = dir.filePath("again");
+        try {
+            importParadoxCatalogue(from, again, {},
+                                   [](const QString&) { throw StoreError(QStringLiteral("nem sikerült")); });
+            QFAIL("the import went through");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.message(), QStringLiteral("nem sikerült"));
+        }
+        QVERIFY(!QFileInfo::exists(again));
+
+        // What a killed import left behind does not stop the next one.
+        QDir().mkpath(again);
+        for (const char* leftover : {"tekavo.db.import", "tekavo.db.import-journal"}) {
+            QFile f(QDir(again).filePath(leftover));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half a catalogue");
+        }
+        ImportParadoxCatalogue(from, again, reporter);
+        QVERIFY2(isCurrentCatalogue(again, 3, &why), qPrintable(why));
+        QCOMPARE(QDir(again).entryList(QDir::Files), QStringList{"tekavo.db"});
+        QVERIFY2(reporter.errors.isEmpty(), qPrintable(reporter.errors.join('\n')));
+    }
+
+    // `tekavo import-paradox` killed at random moments: the folder holds no catalogue or
+    // a complete current one, never an old-shaped one, and the next import succeeds.
+    void killedImportLeavesNoneOrACurrentCatalogue()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px");
+        QDir().mkpath(from);
+        QVERIFY(writeParadox(QDir(from).filePath("TIPUS.DB"), tipusFields, 1,
+                             {{1, QString::fromUtf8("Könyv"), 1}}));
+        const int items = 2000;
+        {
+            ParadoxWriter w(QDir(from).filePath("KONYV.DB"), konyvFields, 1);
+            QVERIFY(w.ok());
+            for (int i = 0; i < items; ++i)
+                w.add({i + 1, 1, QString::fromUtf8("Szerző %1").arg(i), QString::fromUtf8("Cím ő %1").arg(i),
+                       7, QDate(2000, 1, 1).addDays(i), true, 10.5, QString::fromUtf8("Móra"),
+                       i % 5 == 0 ? longMemo() : QString()});
+            QVERIFY(w.finish());
+        }
+        auto start = [&](const QString& to, QProcess& p) {
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", to, "import-paradox", "--from", from});
+            return p.waitForStarted(10000);
+        };
+        // An uninterrupted run sets the span the kills fall into.
+        QElapsedTimer whole;
+        whole.start();
+        {
+            QProcess p;
+            QVERIFY(start(dir.filePath("whole"), p));
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        const int span = int(whole.elapsed());
+        QString why;
+        QVERIFY2(isCurrentCatalogue(dir.filePath("whole"), items, &why), qPrintable(why));
+
+        QRandomGenerator random(20240607);
+        int none = 0, complete = 0;
+        for (int round = 0; round < 8; ++round) {
+            const QString to = dir.filePath(QStringLiteral("kill%1").arg(round));
+            QProcess p;
+            QVERIFY(start(to, p));
+            QThread::msleep(random.bounded(span + span / 2 + 1));
+            p.kill(); // SIGKILL: nothing of the program runs after it
+            QVERIFY(p.waitForFinished(10000));
+            if (QFileInfo::exists(QDir(to).filePath("tekavo.db"))) {
+                ++complete;
+                QVERIFY2(isCurrentCatalogue(to, items, &why),
+                         qPrintable(QStringLiteral("round %1: %2").arg(round).arg(why)));
+                continue;
+            }
+            ++none;
+            Quiet reporter;
+            ImportParadoxCatalogue(from, to, reporter);
+            QVERIFY2(isCurrentCatalogue(to, items, &why), qPrintable(why));
+            QVERIFY(!QFileInfo::exists(QDir(to).filePath("tekavo.db.import")));
+            QVERIFY(!QFileInfo::exists(QDir(to).filePath("tekavo.db.import-journal")));
+        }
+        qInfo("killed runs: %d without a catalogue, %d with a complete one (run %d ms)", none, complete,
+              span);
+    }
+
+    // A field name from the file never reaches SQL as SQL: a name a catalogue table
+    // cannot have is refused before anything is written, and nothing outside the
+    // target folder changes (another catalogue beside it least of all).
+    void hostileFieldNameRunsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("statements") << QByteArray(
+                                           "x INT); ATTACH 'OTHER/evil.db' AS a; DELETE FROM konyv; --")
+                                    << false;
+        QTest::newRow("attach the catalogue beside")
+            << QByteArray("x\" INT); ATTACH 'OTHER/tekavo.db' AS b; DELETE FROM b.konyv; --") << false;
+        QTest::newRow("quote") << QByteArray("a\"b") << false;
+        QTest::newRow("space") << QByteArray("két szó") << false;
+        QTest::newRow("keyword") << QByteArray("select") << false;
+        QTest::newRow("leading digit") << QByteArray("1st") << false;
+        QTest::newRow("sqlite's own") << QByteArray("sqlite_x") << false;
+        QTest::newRow("accented letters") << inCodePage(QString::fromUtf8("árfolyam_2"), 1250) << true;
+    }
+    void hostileFieldNameRunsNothing()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new"), other = dir.filePath("other");
+        QDir().mkpath(from);
+        Store::createCatalogue(other);
+        {
+            Store s;
+            s.open(other);
+            s.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Marad')"));
+        }
+        name.replace("OTHER", QFile::encodeName(other));
+        QVERIFY(writeParadox(QDir(from).filePath("tipus.db"), tipusFields, 1, {{1, "x", 1}}));
+        QVERIFY(writeParadox(QDir(from).filePath("konyv.db"),
+                             {{"az", pxfAutoInc, 4},
+                              {"tipus", pxfShort, 2},
+                              {"cim", pxfAlpha, 10},
+                              {name.constData(), pxfAlpha, 10}},
+                             1, {{1, 1, "a", "b"}}));
+        const QStringList before = treeState(dir.path());
+        try {
+            importParadoxCatalogue(from, to);
+            QVERIFY(accepted);
+        } catch (const StoreError& e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("nem lehet egy katalógustábla mezőneve")),
+                     qPrintable(e.message()));
+        }
+        QStringList after = treeState(dir.path());
+        if (accepted) {
+            after.removeIf([&](const QString& l) { return l.startsWith(to); });
+            Store s;
+            s.open(to);
+            QVERIFY(s.fieldNames("konyv").contains(QString::fromUtf8("árfolyam_2")));
+        }
+        QCOMPARE(after, before);
+        QVERIFY(!QFileInfo::exists(QDir(other).filePath("evil.db")));
+        Store s;
+        s.open(other);
+        Statement q(s, QStringLiteral("SELECT cim FROM konyv"));
+        QVERIFY(q.step());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("Marad"));
+    }
+
+    // Header figures that the file cannot back are refused, quickly, with the reason,
+    // before any of them is used.
+    void headerFiguresOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<int>("offset"); // -1: the first field's length
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("record size too small") << 0x00 << QByteArray("\x08\x00", 2) << "rekordméret";
+        QTest::newRow("65535 fields") << 0x21 << QByteArray("\xff\xff", 2) << "mezők száma";
+        QTest::newRow("300 fields") << 0x21 << QByteArray("\x2c\x01", 2) << "mezők száma";
+        QTest::newRow("blocks beyond the file") << 0x0C << QByteArray("\x10\x27", 2) << "adatblokk";
+        QTest::newRow("first block beyond the blocks")
+            << 0x0E << QByteArray("\x50\x00", 2) << "első adatblokk";
+        QTest::newRow("rows beyond the blocks") << 0x06 << QByteArray("\x40\x42\x0f\x00", 4) << "sor van";
+        QTest::newRow("header beyond the file") << 0x02 << QByteArray("\xff\xff", 2) << "fejléc mérete";
+        QTest::newRow("block size") << 0x05 << QByteArray("\x00", 1) << "blokkok mérete";
+        QTest::newRow("key fields") << 0x23 << QByteArray("\x30\x00", 2) << "kulcsmezők";
+        QTest::newRow("field length for its type") << -1 << QByteArray("\x03", 1) << "nem illik a típusához";
+    }
+    void headerFiguresOutOfRangeAreRefused()
+    {
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px"), to = dir.filePath("new");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        QFile f(QDir(from).filePath("konyv.db"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(0x80);
+        f.seek(offset >= 0 ? offset : fieldInfoAt(head) + 1);
+        f.write(bytes);
+        f.close();
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(paradoxItemCount(from), qint64(-1));
+        try {
+            importParadoxCatalogue(from, to);
+            QFAIL("the import went through");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("A(z) konyv tábla nem hozható át: a tábla fejléce sérült")),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        }
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!QFileInfo::exists(to));
+    }
+
+    // Random damage to the tables' headers and first block: every import ends, soon,
+    // in a catalogue or a message; nothing beside the target folder is touched.
+    void fuzzedTablesEndInACatalogueOrAMessage()
+    {
+        QTemporaryDir dir;
+        const QString clean = dir.filePath("clean");
+        QDir().mkpath(clean);
+        writeCatalogue(clean, 1250);
+        QRandomGenerator random(4711);
+        QElapsedTimer t;
+        t.start();
+        int refused = 0;
+        for (int round = 0; round < 80; ++round) {
+            const QString from = dir.filePath(QStringLiteral("px%1").arg(round));
+            const QString to = dir.filePath(QStringLiteral("new%1").arg(round));
+            QDir().mkpath(from);
+            for (const QString& e : QDir(clean).entryList(QDir::Files))
+                QFile::copy(QDir(clean).filePath(e), QDir(from).filePath(e));
+            QFile f(QDir(from).filePath(round % 3 == 0 ? "TIPUS.DB" : "konyv.db"));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            const int flips = 1 + int(random.bounded(6));
+            for (int k = 0; k < flips; ++k) {
+                const int at = round % 2 ? int(random.bounded(qMin<qint64>(bytes.size(), 0x100)))
+                                         : int(random.bounded(bytes.size()));
+                bytes[at] = char(random.bounded(256));
+            }
+            f.seek(0);
+            f.write(bytes);
+            f.close();
+            const QStringList outside = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            QElapsedTimer one;
+            one.start();
+            try {
+                importParadoxCatalogue(from, to);
+            } catch (const StoreError& e) {
+                ++refused;
+                QVERIFY(!e.message().isEmpty());
+                QVERIFY(!QFileInfo::exists(to));
+            }
+            QVERIFY2(one.elapsed() < 2000,
+                     qPrintable(QStringLiteral("round %1: %2 ms").arg(round).arg(one.elapsed())));
+            QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            now.removeAll(QFileInfo(to).fileName());
+            QCOMPARE(now, outside);
+            QCOMPARE(QDir(from).entryList(QDir::Files).size(), QDir(clean).entryList(QDir::Files).size());
+        }
+        qInfo("%d of 80 damaged folders refused", refused);
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A failing import-paradox takes away the folder it made.
+    void failedCommandRemovesTheFolderItMade()
+    {
+        QTemporaryDir dir;
+        const QString from = dir.filePath("px");
+        QDir().mkpath(from);
+        writeCatalogue(from, 1250);
+        QVERIFY(QFile::remove(QDir(from).filePath("konyv.MB")));
+        QProcess p;
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                {"--db", dir.filePath("uj/katalogus"), "import-paradox", "--from", from});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("jegyzetfájl")),
+                 "the reason is told");
+        QVERIFY(!QFileInfo::exists(dir.filePath("uj")));
     }
 
     void commandLinePrintsRowsPerTable()
@@ -485,6 +838,21 @@ private slots:
         p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", from, "import-paradox"});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 1);
+
+        // A catalogue of the old shape (an older version's import) is named as such:
+        // the upgrade brings it up to date, not another import.
+        const QString old = dir.filePath("old");
+        importParadoxCatalogue(from, old);
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", old, "import-paradox", "--from", from});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("„tekavo upgrade”")), qPrintable(err));
+        p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", old, "upgrade"});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QString why;
+        QVERIFY2(isCurrentCatalogue(old, 3, &why), qPrintable(why));
     }
 };
 

@@ -6,8 +6,12 @@
 #include "storeerror.h"
 #include "testutil.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QThread>
 
 using namespace tekavo;
 
@@ -382,6 +386,123 @@ private Q_SLOTS:
     }
 
     // The sqlite3 shell reads the catalogue, and with the extension also sorts it.
+    // What a creation or an import cut off by a kill leaves beside the catalogue's name
+    // is the store's own: it neither makes the folder another program's nor stops the
+    // next creation, and it is taken away.
+    void creationLeftoversDoNotCount_data()
+    {
+        QTest::addColumn<QStringList>("leftovers");
+        QTest::newRow("new") << QStringList{"tekavo.db.new"};
+        QTest::newRow("new with journal") << QStringList{"tekavo.db.new", "tekavo.db.new-journal"};
+        QTest::newRow("journal alone") << QStringList{"tekavo.db.new-journal"};
+        QTest::newRow("import") << QStringList{"tekavo.db.import", "tekavo.db.import-journal"};
+    }
+    void creationLeftoversDoNotCount()
+    {
+        QFETCH(QStringList, leftovers);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Data"));
+        QDir().mkpath(folder);
+        auto leave = [&] {
+            for (const QString& name : leftovers) {
+                QFile f(QDir(folder).filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("SQLite format 3"); // cut off half-way
+            }
+        };
+        leave();
+        QCOMPARE(Store::folderState(folder), Store::FolderState::Empty);
+        QVERIFY(QDir(folder).isEmpty());
+        leave();
+        Store::createCatalogue(folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+        Store s;
+        s.open(folder);
+        QCOMPARE(s.fieldNames(QStringLiteral("tipus")).size(), 3);
+        // Beside a catalogue they go as well.
+        s.close();
+        leave();
+        QCOMPARE(Store::folderState(folder), Store::FolderState::Catalogue);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+    }
+
+    // A catalogue that another program is building right now is left alone: the folder
+    // does not count as another program's, and a second creation waits for the first.
+    void catalogueBeingBuiltElsewhereIsLeftAlone()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("sqlite3 not installed");
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Data"));
+        QDir().mkpath(folder);
+        const QString building = QDir(folder).filePath(catalogueFileName() + QStringLiteral(".new"));
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {building});
+        QVERIFY(other.waitForStarted());
+        other.write("BEGIN EXCLUSIVE;\nCREATE TABLE t(x);\n");
+        // Locked once a write of ours finds it busy.
+        auto locked = [&] {
+            sqlite3* db = nullptr;
+            bool busy = false;
+            if (sqlite3_open_v2(QFile::encodeName(building).constData(), &db, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK)
+                busy = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+            sqlite3_close(db);
+            return busy;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(locked(), 5000);
+        QCOMPARE(Store::folderState(folder), Store::FolderState::Empty);
+        QVERIFY(QFileInfo::exists(building));
+        try {
+            Store::createCatalogue(folder);
+            QFAIL("created over one being built");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.kind(), StoreError::Busy);
+            QVERIFY2(e.message().contains(QStringLiteral("éppen most hoz létre")), qPrintable(e.message()));
+        }
+        QVERIFY(QFileInfo::exists(building));
+        other.closeWriteChannel(); // the other program ends; its file is a leftover now
+        QVERIFY(other.waitForFinished());
+        Store::createCatalogue(folder);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+    }
+
+    // `tekavo init` killed at random moments: the folder holds a complete catalogue or
+    // none, and the next `init` succeeds either way (it refuses only a catalogue).
+    void killedCreationLeavesAFolderInitAccepts()
+    {
+        QTemporaryDir dir;
+        QElapsedTimer whole;
+        whole.start();
+        {
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", dir.filePath("whole"), "init"});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        const int span = int(whole.elapsed());
+        QRandomGenerator random(1852);
+        for (int round = 0; round < 8; ++round) {
+            const QString folder = dir.filePath(QStringLiteral("kill%1").arg(round));
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", folder, "init"});
+            QVERIFY(p.waitForStarted());
+            QThread::msleep(random.bounded(span + 1));
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
+                QVERIFY(Store::folderState(folder) != Store::FolderState::Foreign);
+                p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", folder, "init"});
+                QVERIFY(p.waitForFinished(30000));
+                QCOMPARE(p.exitCode(), 0);
+            }
+            Store s;
+            s.open(folder);
+            QCOMPARE(s.fieldNames(QStringLiteral("tipus")).size(), 3);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{catalogueFileName()});
+        }
+    }
+
     void readableBySqliteShell()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
