@@ -81,11 +81,27 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // The end of a user's SQL (the SQL console's script, `tekavo sql`): a transaction
+    // that the statements began and did not end would otherwise hold the catalogue
+    // locked, or be dropped silently when the connection closes. It is rolled back
+    // here; the result is then the message that says so, else empty.
+    // `wasInTransaction` is inTransaction() from before the user's statements ran.
+    [[nodiscard]] QString endUserSql(bool wasInTransaction);
+
 private:
+    friend class Statement;
+    // Refuses, when a statement is prepared, what would take the catalogue out of its
+    // rollback journal (WAL does not work in a folder shared between computers).
+    static int authorize(void* store, int action, const char* a1, const char* a2, const char* a3,
+                         const char* a4);
+    // Switches a catalogue found in another journal mode back to the rollback journal.
+    void restoreRollbackJournal();
+
     QString m_databaseName;
     QString m_connectionName;
     QString m_folder;
     sqlite3* m_handle = nullptr;
+    QString m_refusal; // why the authorizer refused the statement last prepared
 };
 
 // A prepared statement on the raw connection; converts values by declared type.
