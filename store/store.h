@@ -60,7 +60,8 @@ public:
     // returns rows is run and its rows dropped; in a script such a statement is
     // refused (StoreError) rather than its rows silently lost: up front when it
     // can be recognised before the script runs, else when it is reached, the
-    // statements before it staying done.
+    // statements before it staying done. A statement that would change the journal
+    // mode is refused on every path (see authorize), in a script before anything runs.
     int exec(const QString& sql, const QVariantMap& params = {});
     // Whether the one statement returns rows (it is prepared, not run). Throws StoreError.
     bool returnsRows(const QString& statement);
