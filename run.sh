@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the catalogue on its default database.
+# Installs what is missing, builds the programs (not the tests and benchmarks: test.sh
+# builds those), and starts the catalogue on its default database.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/setup.sh
+./scripts/setup.sh Tov_Tekavo Tov_Tekavo_Upd tekavo tekavo_hu
 if [ -x build/bin/Tov_Tekavo ]; then
   exec build/bin/Tov_Tekavo "$@"
 fi

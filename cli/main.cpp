@@ -55,48 +55,184 @@ QTextStream& err()
     return s;
 }
 
-int usage()
+// Each subcommand with its usage lines (after "tekavo [--db MAPPA] ") and the shape of its
+// arguments: options that take a value, options alone, and how many other arguments.
+struct CommandUsage
 {
-    err() << "Használat:\n"
-             "  tekavo [--db MAPPA] init              új, üres katalógus létrehozása\n"
-             "  tekavo [--db MAPPA] sql \"UTASÍTÁS\"    SQL utasítás(ok) futtatása (\";\"-vel elválasztva)\n"
-             "  tekavo [--db MAPPA] list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
-             "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n"
-             "  tekavo [--db MAPPA] export --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
-             "         (--html KI.htm | --csv KI.csv [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
-             "          [--names] [--no-header] | --xlsx KI.xlsx)\n"
-             "                                        egy nézet exportja HTML-be, határolt szövegbe, "
-             "munkafüzetbe\n"
-             "  tekavo [--db MAPPA] lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
-             "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
-             "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
-             "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
-             "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
-             "  tekavo [--db MAPPA] lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
-             "                                        a nézet tételeinek listasorai, sorba rendezve\n"
-             "                                        (0: a sor, 1: a cím szerint)\n"
-             "  tekavo [--db MAPPA] megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
-             "                                        egy tétel csatolt dokumentumai\n"
-             "  tekavo [--db MAPPA] report NÉV [--type T] [--search \"SZÖVEG\"] [--sort MEZŐ] [--az KULCS]\n"
-             "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
-             "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
-             "                                        acquisitions, lent, statistics, grid\n"
-             "  tekavo [--db MAPPA] programs [--refresh] [--search \"SZÖVEG\"]\n"
-             "                                        Quvadi további programjai (--refresh: a lista\n"
-             "                                        letöltése a honlapról)\n"
-             "  tekavo [--db MAPPA] isbn ISBN        egy könyv adatai ISBN alapján a beállított forrásból,\n"
-             "                                        ahogy a könyv szerkesztője kitöltené (oszlop=érték)\n"
-             "  tekavo [--db MAPPA] reindex           indexek újraépítése\n"
-             "  tekavo [--db MAPPA] upgrade           verzióváltás (régebbi adatbázis frissítése)\n"
-             "  tekavo [--db MAPPA] import-paradox [--from MAPPA]\n"
-             "                                        Paradox táblákban tárolt katalógus átvétele új\n"
-             "                                        katalógusba (alapértelmezés: a --db mappából)\n"
-             "  tekavo [--db MAPPA] backup [--to FÁJL]\n"
-             "                                        az adatbázis mappa mentése zip archívumba\n"
-             "                                        (alapértelmezés: Archiv/ééééhhnn.zip)\n"
-             "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n";
+    const char* name;
+    const char* text;
+    const char* valueOptions = "";
+    const char* flags = "";
+    int minPositional = 0;
+    int maxPositional = 0;    // -1: the command reads its arguments itself
+    const char* missing = ""; // the mistake when a positional argument is missing
+    bool freeText = false;    // the positional argument may look like an option (SQL: "-- ...")
+};
+
+constexpr CommandUsage commandUsages[] = {
+    {"init", "init              új, üres katalógus létrehozása\n"},
+    {"sql", "sql \"UTASÍTÁS\"    SQL utasítás(ok) futtatása (\";\"-vel elválasztva)\n", "", "", 1, 1,
+     "hiányzik az SQL utasítás", true},
+    {"list",
+     "list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
+     "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n",
+     "--type --search --sort"},
+    {"export",
+     "export --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
+     "         (--html KI.htm | --csv KI.csv [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
+     "          [--names] [--no-header] | --xlsx KI.xlsx)\n"
+     "                                        egy nézet exportja HTML-be, határolt szövegbe, "
+     "munkafüzetbe\n",
+     "--type --search --sort --html --csv --xlsx --sep --qualifier", "--names --no-header"},
+    {"lookup",
+     "lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
+     "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
+     "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
+     "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
+     "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
+     "                                        (egy tételek által használt típus nem törölhető)\n",
+     "", "", 0, -1},
+    {"lista",
+     "lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
+     "                                        a nézet tételeinek listasorai, sorba rendezve\n"
+     "                                        (0: a sor, 1: a cím szerint)\n",
+     "--type --search --by"},
+    {"megj",
+     "megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
+     "                                        egy tétel csatolt dokumentumai\n",
+     "--item --add --desc --remove"},
+    {"report",
+     "report NÉV [--type T] [--search \"SZÖVEG\"] [--sort MEZŐ] [--az KULCS]\n"
+     "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
+     "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
+     "                                        acquisitions, lent, statistics, grid\n",
+     "--type --search --sort --az --group --key --from --to --pdf", "", 1, 1,
+     "hiányzik a lista neve (detailed, sheet, grouped, acquisitions, lent, statistics, grid)"},
+    {"programs",
+     "programs [--refresh] [--search \"SZÖVEG\"]\n"
+     "                                        Quvadi további programjai (--refresh: a lista\n"
+     "                                        letöltése a honlapról)\n",
+     "--search", "--refresh"},
+    {"isbn",
+     "isbn ISBN        egy könyv adatai ISBN alapján a beállított forrásból,\n"
+     "                                        ahogy a könyv szerkesztője kitöltené (oszlop=érték)\n",
+     "", "", 1, 1, "hiányzik az ISBN"},
+    {"reindex", "reindex           indexek újraépítése\n"},
+    {"upgrade", "upgrade           verzióváltás (régebbi adatbázis frissítése)\n"},
+    {"import-paradox",
+     "import-paradox [--from MAPPA]\n"
+     "                                        Paradox táblákban tárolt katalógus átvétele új\n"
+     "                                        katalógusba (alapértelmezés: a --db mappából)\n",
+     "--from"},
+    {"backup",
+     "backup [--to FÁJL]\n"
+     "                                        az adatbázis mappa mentése zip archívumba\n"
+     "                                        (alapértelmezés: Archiv/ééééhhnn.zip; a hiányzó\n"
+     "                                        mappát létrehozza)\n",
+     "--to"},
+};
+
+const CommandUsage* findCommand(const QString& name)
+{
+    for (const CommandUsage& c : commandUsages)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+QString usageLines(const CommandUsage& c)
+{
+    return QStringLiteral("  tekavo [--db MAPPA] ") + QString::fromUtf8(c.text);
+}
+
+// tekavo --help: every subcommand, on standard output.
+int help()
+{
+    out() << "Használat:\n";
+    for (const CommandUsage& c : commandUsages)
+        out() << usageLines(c);
+    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n"
+             "Kilépési kód: 0 kész, 1 hiba, 2 nincs katalógus a mappában, 64 hibás használat.\n"
+             "Egy parancs használata: tekavo PARANCS --help\n";
+    out().flush();
+    return 0;
+}
+
+// tekavo PARANCS --help: that subcommand's usage, on standard output.
+int commandHelp(const CommandUsage& c)
+{
+    out() << "Használat:\n" << usageLines(c);
+    out().flush();
+    return 0;
+}
+
+// A wrong use: one line that names the mistake, then the subcommand's usage. Exit 64.
+int wrongUse(const QString& command, const QString& mistake)
+{
+    out().flush();
+    err() << "tekavo " << command << ": " << mistake << "\n";
+    if (const CommandUsage* c = findCommand(command))
+        err() << "Használat:\n" << usageLines(*c);
     err().flush();
     return 64;
+}
+
+// Thrown by a subcommand's argument parsing: what is wrong, in one line.
+struct WrongUse
+{
+    QString mistake;
+};
+
+[[noreturn]] void unknownArgument(const QString& arg)
+{
+    throw WrongUse{QStringLiteral("ismeretlen argumentum: %1").arg(arg)};
+}
+
+// The value after the option at args[i]; i moves onto it.
+QString optionValue(const QStringList& args, int& i)
+{
+    if (i + 1 >= args.size())
+        throw WrongUse{QStringLiteral("hiányzik a(z) %1 értéke").arg(args.at(i))};
+    return args.at(++i);
+}
+
+int intOption(const QStringList& args, int& i)
+{
+    const QString option = args.at(i);
+    const QString v = optionValue(args, i);
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    if (!ok)
+        throw WrongUse{QStringLiteral("a(z) %1 értéke nem szám: %2").arg(option, v)};
+    return n;
+}
+
+// The arguments against the subcommand's shape, before any catalogue is opened: empty
+// when they fit, else the mistake. What the values mean the command checks itself.
+QString checkArguments(const CommandUsage& c, const QStringList& args)
+{
+    if (c.maxPositional < 0)
+        return QString();
+    const QStringList valueOptions =
+        QString::fromLatin1(c.valueOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList flags = QString::fromLatin1(c.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int positional = 0;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (valueOptions.contains(a)) {
+            if (i + 1 >= args.size())
+                return QStringLiteral("hiányzik a(z) %1 értéke").arg(a);
+            ++i;
+        } else if (flags.contains(a)) {
+        } else if (positional < c.maxPositional && (c.freeText || !a.startsWith(QLatin1Char('-')))) {
+            ++positional;
+        } else {
+            return QStringLiteral("ismeretlen argumentum: %1").arg(a);
+        }
+    }
+    if (positional < c.minPositional)
+        return QString::fromUtf8(c.missing);
+    return QString();
 }
 
 QString cellText(const QVariant& v)
@@ -147,10 +283,12 @@ void printRows(Query& q)
 // ends. A statement that returns rows prints them (a header line, then a line a
 // row; an empty line before every result set but the first); any other prints
 // the number of rows it changed. The first failing statement stops the script,
-// those before it staying done.
+// those before it staying done. A transaction that the script begins it must end:
+// one left open is rolled back, and that is an error.
 int runSql(Store& store, const QString& text)
 {
     const QStringList statements = splitStatements(text);
+    const bool wasInTransaction = store.inTransaction();
     bool printed = false;
     for (int i = 0; i < statements.size(); ++i) {
         const QString& sql = statements.at(i);
@@ -167,14 +305,21 @@ int runSql(Store& store, const QString& text)
             printRows(q);
             printed = true;
         } catch (const StoreError& e) {
-            if (statements.size() == 1)
-                throw;
             out().flush();
-            throw StoreError(QStringLiteral("A(z) %1. utasítás nem futott le:\n%2\n%3")
-                                 .arg(i + 1)
-                                 .arg(sql.trimmed(), e.message()),
-                             e.kind());
+            QString message = statements.size() == 1
+                                  ? e.message()
+                                  : QStringLiteral("A(z) %1. utasítás nem futott le:\n%2\n%3")
+                                        .arg(i + 1)
+                                        .arg(sql.trimmed(), e.message());
+            if (const QString rolledBack = store.endUserSql(wasInTransaction); !rolledBack.isEmpty())
+                message += QLatin1Char('\n') + rolledBack;
+            throw StoreError(message, e.kind());
         }
+    }
+    if (const QString rolledBack = store.endUserSql(wasInTransaction); !rolledBack.isEmpty()) {
+        out().flush();
+        err() << rolledBack << "\n";
+        return 1;
     }
     return 0;
 }
@@ -197,12 +342,18 @@ public:
     bool failed = false;
 };
 
-// The sort field goes into the ORDER line: only a field name is taken.
-bool validView(int type, const QString& sort)
+// The view of --type and --sort; a wrong use when either is wrong. The sort field goes
+// into the ORDER line: only a field name is taken.
+void checkView(int type, const QString& sort)
 {
     static const QRegularExpression fieldName(
         QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
-    return type >= 0 && type <= 9 && (sort.isEmpty() || fieldName.match(sort).hasMatch());
+    if (type == -1)
+        throw WrongUse{QStringLiteral("hiányzik a --type")};
+    if (type < 0 || type > 9)
+        throw WrongUse{QStringLiteral("a --type értéke 0 és 9 közötti szám lehet, nem: %1").arg(type)};
+    if (!sort.isEmpty() && !fieldName.match(sort).hasMatch())
+        throw WrongUse{QStringLiteral("a --sort értéke egy mező neve lehet, nem: %1").arg(sort)};
 }
 
 // Writes a view to a file as the export windows do: HTML with the grid's columns at
@@ -214,46 +365,45 @@ int exportView(Store& store, const QStringList& args)
     DelimitedOptions opt;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--names"))
             opt.fieldNames = true;
         else if (a == QLatin1String("--no-header"))
             opt.noHeader = true;
-        else if (!hasValue)
-            return usage();
         else if (a == QLatin1String("--type"))
-            type = args.at(++i).toInt();
+            type = intOption(args, i);
         else if (a == QLatin1String("--search"))
-            search = args.at(++i);
+            search = optionValue(args, i);
         else if (a == QLatin1String("--sort"))
-            sort = args.at(++i);
+            sort = optionValue(args, i);
         else if (a == QLatin1String("--html"))
-            html = args.at(++i);
+            html = optionValue(args, i);
         else if (a == QLatin1String("--csv"))
-            csv = args.at(++i);
+            csv = optionValue(args, i);
         else if (a == QLatin1String("--xlsx"))
-            xlsx = args.at(++i);
+            xlsx = optionValue(args, i);
         else if (a == QLatin1String("--sep")) {
-            const QString v = args.at(++i);
+            const QString v = optionValue(args, i);
             if (v == QLatin1String("tab"))
                 opt.separator = QLatin1Char('\t');
             else if (v.size() == 1 && QStringLiteral(";,|").contains(v))
                 opt.separator = v.at(0);
             else
-                return usage();
+                throw WrongUse{QStringLiteral("a --sep értéke ';', tab, ',' vagy '|' lehet, nem: %1").arg(v)};
         } else if (a == QLatin1String("--qualifier")) {
-            const QString v = args.at(++i);
+            const QString v = optionValue(args, i);
             if (v == QLatin1String("none"))
                 opt.qualifier.clear();
             else if (v == QLatin1String("\"") || v == QLatin1String("'"))
                 opt.qualifier = v;
             else
-                return usage();
+                throw WrongUse{
+                    QStringLiteral("a --qualifier értéke '\"', \"'\" vagy none lehet, nem: %1").arg(v)};
         } else
-            return usage();
+            unknownArgument(a);
     }
-    if (!validView(type, sort) || int(!html.isEmpty()) + int(!csv.isEmpty()) + int(!xlsx.isEmpty()) != 1)
-        return usage();
+    checkView(type, sort);
+    if (int(!html.isEmpty()) + int(!csv.isEmpty()) + int(!xlsx.isEmpty()) != 1)
+        throw WrongUse{QStringLiteral("a --html, --csv és --xlsx közül pontosan egy kell")};
     // Never over the catalogue's own files (the writers refuse them as well).
     CheckOutputPath(!html.isEmpty() ? html : !csv.isEmpty() ? csv : WorkbookPath(xlsx), store.folder());
     Query q(&store);
@@ -297,18 +447,17 @@ int listView(Store& store, const QStringList& args)
 {
     int type = -1;
     QString search, sort;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+    for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--type"))
-            type = args[i + 1].toInt();
+            type = intOption(args, i);
         else if (args[i] == QLatin1String("--search"))
-            search = args[i + 1];
+            search = optionValue(args, i);
         else if (args[i] == QLatin1String("--sort"))
-            sort = args[i + 1];
+            sort = optionValue(args, i);
         else
-            return usage();
+            unknownArgument(args[i]);
     }
-    if (!validView(type, sort))
-        return usage();
+    checkView(type, sort);
     Query q(&store);
     views::openShownView(q, type, search, sort);
     const QList<views::GridColumn> cols = views::gridColumns(type);
@@ -349,18 +498,22 @@ int contentList(Store& store, const QStringList& args)
 {
     int type = -1, by = 0;
     QString search;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+    for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--type"))
-            type = args[i + 1].toInt();
+            type = intOption(args, i);
         else if (args[i] == QLatin1String("--search"))
-            search = args[i + 1];
+            search = optionValue(args, i);
         else if (args[i] == QLatin1String("--by"))
-            by = args[i + 1].toInt();
+            by = intOption(args, i);
         else
-            return usage();
+            unknownArgument(args[i]);
     }
-    if (args.size() % 2 != 0 || type < 1 || type > 9 || by < 0 || by > 1)
-        return usage();
+    if (type == -1)
+        throw WrongUse{QStringLiteral("hiányzik a --type")};
+    if (type < 1 || type > 9)
+        throw WrongUse{QStringLiteral("a --type értéke 1 és 9 közötti szám lehet, nem: %1").arg(type)};
+    if (by < 0 || by > 1)
+        throw WrongUse{QStringLiteral("a --by értéke 0 vagy 1 lehet, nem: %1").arg(by)};
     Query q(&store);
     views::setUpItemQuery(q);
     views::applySearch(q, type, search, nullptr);
@@ -381,22 +534,25 @@ int attachedDocuments(Store& store, const QStringList& args)
     int item = 0;
     QString add, remove, desc;
     bool hasDesc = false;
-    for (int i = 0; i + 1 < args.size(); i += 2) {
+    for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--item"))
-            item = args[i + 1].toInt();
+            item = intOption(args, i);
         else if (args[i] == QLatin1String("--add"))
-            add = args[i + 1];
+            add = optionValue(args, i);
         else if (args[i] == QLatin1String("--desc")) {
-            desc = args[i + 1];
+            desc = optionValue(args, i);
             hasDesc = true;
         } else if (args[i] == QLatin1String("--remove"))
-            remove = args[i + 1];
+            remove = optionValue(args, i);
         else
-            return usage();
+            unknownArgument(args[i]);
     }
-    if (args.size() % 2 != 0 || item <= 0 || (!add.isEmpty() && !remove.isEmpty()) ||
-        (hasDesc && add.isEmpty()))
-        return usage();
+    if (item <= 0)
+        throw WrongUse{QStringLiteral("hiányzik a --item (a tétel kulcsa, pozitív szám)")};
+    if (!add.isEmpty() && !remove.isEmpty())
+        throw WrongUse{QStringLiteral("a --add és a --remove együtt nem adható meg")};
+    if (hasDesc && add.isEmpty())
+        throw WrongUse{QStringLiteral("a --desc csak a --add mellett adható meg")};
     Table tbl(&store);
     attachments::openFor(tbl, item);
     if (!add.isEmpty()) {
@@ -432,10 +588,12 @@ int attachedDocuments(Store& store, const QStringList& args)
 int backupFolder(const QString& folder, const QStringList& args)
 {
     QString target;
-    if (args.size() == 2 && args.first() == QLatin1String("--to"))
-        target = args.at(1);
-    else if (!args.isEmpty())
-        return usage();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--to"))
+            target = optionValue(args, i);
+        else
+            unknownArgument(args[i]);
+    }
     // The archive's folder is made by the backup, once the catalogue was found.
     if (target.isEmpty())
         target = ProposedArchiveName(QDate::currentDate());
@@ -462,10 +620,12 @@ int programsList(Store& store, QStringList args)
         const QString a = args.takeFirst();
         if (a == QLatin1String("--refresh"))
             refresh = true;
-        else if (a == QLatin1String("--search") && !args.isEmpty())
+        else if (a == QLatin1String("--search")) {
+            if (args.isEmpty())
+                throw WrongUse{QStringLiteral("hiányzik a(z) --search értéke")};
             search = args.takeFirst();
-        else
-            return usage();
+        } else
+            unknownArgument(a);
     }
     EnsureProgramsTable(store);
     if (refresh) {
@@ -486,8 +646,10 @@ int programsList(Store& store, QStringList args)
 // book editor fills them in. Exit 0 found, 1 not found, 2 no answer.
 int isbnLookup(const QStringList& args)
 {
-    if (args.size() != 1)
-        return usage();
+    if (args.isEmpty())
+        throw WrongUse{QStringLiteral("hiányzik az ISBN")};
+    if (args.size() > 1)
+        unknownArgument(args.at(1));
     const std::optional<IsbnAnswer> answer = LookupIsbn(args.first());
     if (!answer) {
         err() << "Nem érkezett válasz a könyvadatbázistól.\n";
@@ -510,10 +672,12 @@ int isbnLookup(const QStringList& args)
 int importParadox(const QString& folder, QStringList args)
 {
     QString from = folder;
-    if (args.size() == 2 && args.first() == QLatin1String("--from"))
-        from = args.at(1);
-    else if (!args.isEmpty())
-        return usage();
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--from"))
+            from = optionValue(args, i);
+        else
+            unknownArgument(args[i]);
+    }
     if (Store::folderState(folder) == Store::FolderState::Catalogue) {
         err() << "A mappában már van katalógus: " << QDir::toNativeSeparators(folder) << "\n";
         // One of an older shape (an import of an older version) needs the upgrade, not another import.
@@ -551,19 +715,43 @@ int main(int argc, char** argv)
     InitBasicServices();
     QStringList args = app.arguments().mid(1);
     QString folder;
-    if (args.size() >= 2 && args.first() == QLatin1String("--db")) {
+    if (!args.isEmpty() && args.first() == QLatin1String("--db")) {
+        if (args.size() < 2) {
+            err() << "tekavo: hiányzik a --db mappája. A parancsok listája: tekavo --help\n";
+            return 64;
+        }
         folder = args.at(1);
         args = args.mid(2);
     } else {
         folder = IniFile(SettingsFile)
                      .readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
     }
-    if (args.isEmpty())
-        return usage();
+    if (args.isEmpty()) {
+        err() << "tekavo: hiányzik a parancs. A parancsok listája: tekavo --help\n";
+        return 64;
+    }
     const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help"))
+        return help();
+    const CommandUsage* usage = findCommand(command);
+    if (!usage) {
+        err() << "tekavo: ismeretlen parancs: " << command << ". A parancsok listája: tekavo --help\n";
+        return 64;
+    }
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")))
+        return commandHelp(*usage);
+    if (const QString mistake = checkArguments(*usage, args); !mistake.isEmpty())
+        return wrongUse(command, mistake);
+    LookupArgs lookupArgs;
+    if (command == QLatin1String("lookup"))
+        if (const QString mistake = ParseLookupArgs(args, lookupArgs); !mistake.isEmpty())
+            return wrongUse(command, mistake);
     if (command == QLatin1String("isbn")) // needs no catalogue
         try {
             return isbnLookup(args);
+        } catch (const WrongUse& w) {
+            return wrongUse(command, w.mistake);
         } catch (const StoreError& e) {
             out().flush();
             err() << e.message() << "\n";
@@ -623,25 +811,25 @@ int main(int argc, char** argv)
         if (command == QLatin1String("list"))
             return withCatalogue([&](Store& store) { return listView(store, args); });
         if (command == QLatin1String("lookup"))
-            return withCatalogue([&](Store& store) {
-                const int rc = LookupCommand(store, args, out(), err());
-                return rc == 64 ? usage() : rc;
-            });
+            return withCatalogue(
+                [&](Store& store) { return LookupCommand(store, lookupArgs, out(), err()); });
         if (command == QLatin1String("report"))
             return withCatalogue([&](Store& store) {
+                // A wrong use has been named on standard error; the usage follows it.
                 const int rc = ReportCommand(store, args, out(), err());
-                return rc == 64 ? usage() : rc;
+                if (rc == 64)
+                    err() << "Használat:\n" << usageLines(*usage);
+                return rc;
             });
         if (command == QLatin1String("export"))
             return withCatalogue([&](Store& store) { return exportView(store, args); });
-        if (command == QLatin1String("sql")) {
-            if (args.size() != 1)
-                return usage();
+        if (command == QLatin1String("sql"))
             return withCatalogue([&](Store& store) { return runSql(store, args.first()); });
-        }
+    } catch (const WrongUse& w) {
+        return wrongUse(command, w.mistake);
     } catch (const StoreError& e) {
         err() << e.message() << "\n";
         return command == QLatin1String("init") ? 2 : 1;
     }
-    return usage();
+    return wrongUse(command, QStringLiteral("a parancs nem futtatható"));
 }

@@ -32,10 +32,19 @@ struct Options
     QDate from, to;
 };
 
+// A wrong use, named in one line on standard error.
+int wrongUse(QTextStream& err, const QString& mistake)
+{
+    err << "tekavo report: " << mistake << "\n";
+    return 64;
+}
+
 bool parse(QStringList args, Options& o, QTextStream& err)
 {
-    if (args.isEmpty())
+    if (args.isEmpty()) {
+        wrongUse(err, QStringLiteral("hiányzik a lista neve"));
         return false;
+    }
     o.name = args.takeFirst();
     for (int i = 0; i + 1 < args.size(); i += 2) {
         const QString& k = args[i];
@@ -56,18 +65,32 @@ bool parse(QStringList args, Options& o, QTextStream& err)
         else if (k == QLatin1String("--from") || k == QLatin1String("--to")) {
             const QDate d = QDate::fromString(v, Qt::ISODate);
             if (!d.isValid()) {
-                err << "Hibás dátum: " << v << " (ÉÉÉÉ-HH-NN)\n";
+                wrongUse(err, QStringLiteral("hibás dátum: %1 (ÉÉÉÉ-HH-NN)").arg(v));
                 return false;
             }
             (k == QLatin1String("--from") ? o.from : o.to) = d;
         } else if (k == QLatin1String("--pdf"))
             o.pdf = v;
-        else
+        else {
+            wrongUse(err, QStringLiteral("ismeretlen argumentum: %1").arg(k));
             return false;
-        if (!ok)
+        }
+        if (!ok) {
+            wrongUse(err, QStringLiteral("a(z) %1 értéke nem szám: %2").arg(k, v));
             return false;
+        }
     }
-    return args.size() % 2 == 0 && !o.pdf.isEmpty();
+    if (args.size() % 2 != 0) {
+        wrongUse(err, args.size() == 1 || !args.last().startsWith(QLatin1Char('-'))
+                          ? QStringLiteral("ismeretlen argumentum: %1").arg(args.last())
+                          : QStringLiteral("hiányzik a(z) %1 értéke").arg(args.last()));
+        return false;
+    }
+    if (o.pdf.isEmpty()) {
+        wrongUse(err, QStringLiteral("hiányzik a --pdf"));
+        return false;
+    }
+    return true;
 }
 
 // "Sorrend: " and the title of the sort column, as the status bar shows it.
@@ -124,11 +147,11 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
     static const QRegularExpression fieldName(
         QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
     if (!o.sort.isEmpty() && !fieldName.match(o.sort).hasMatch())
-        return 64;
+        return wrongUse(err, QStringLiteral("a --sort értéke egy mező neve lehet, nem: %1").arg(o.sort));
     const bool needsType = o.name == QLatin1String("detailed") || o.name == QLatin1String("sheet") ||
                            o.name == QLatin1String("grouped");
     if (needsType && (o.type < 1 || o.type > 9))
-        return 64;
+        return wrongUse(err, QStringLiteral("a(z) %1 listához 1 és 9 közötti --type kell").arg(o.name));
     // Never over the catalogue's own files (the PDF writer refuses them as well).
     if (const QString problem = OutputPathProblem(o.pdf, store.folder()); !problem.isEmpty()) {
         err << problem << "\n";
@@ -143,7 +166,7 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
         if (o.name == QLatin1String("detailed"))
             return write(layout, rows, o.pdf, out, err) ? 0 : 1;
         if (o.az < 0)
-            return 64;
+            return wrongUse(err, QStringLiteral("a sheet listához --az kell (a tétel kulcsa)"));
         if (!q.locate(QStringLiteral("az"), o.az)) {
             err << "Nincs ilyen tétel a nézetben: az=" << o.az << "\n";
             return 1;
@@ -153,7 +176,7 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
     }
     if (o.name == QLatin1String("grid")) {
         if (o.type < 0 || o.type > 9)
-            return 64;
+            return wrongUse(err, QStringLiteral("a grid listához 0 és 9 közötti --type kell"));
         Query q(&store);
         views::openShownView(q, o.type, o.search, o.sort);
         int gridWidth = 0;
@@ -186,7 +209,7 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
     }
     if (o.name == QLatin1String("acquisitions")) {
         if (!o.from.isValid() || !o.to.isValid())
-            return 64;
+            return wrongUse(err, QStringLiteral("az acquisitions listához --from és --to kell"));
         Query q(&store);
         q.setSql(reports::acquisitionsQueryLines());
         q.setParam(QStringLiteral("d1"), o.from);
@@ -204,7 +227,10 @@ int ReportCommand(Store& store, QStringList args, QTextStream& out, QTextStream&
         return write(lent ? reports::lentLayout() : reports::statisticsLayout(), rows, o.pdf, out, err) ? 0
                                                                                                         : 1;
     }
-    return 64;
+    return wrongUse(err,
+                    QStringLiteral("ismeretlen lista: %1 (lehet: detailed, sheet, grouped, acquisitions, "
+                                   "lent, statistics, grid)")
+                        .arg(o.name));
 }
 
 } // namespace tekavo

@@ -256,16 +256,26 @@ void Tfrm_SQL::runScript(const QString& text)
     m_progress->setMaximum(std::max(1, int(statements.size())));
     m_progress->setValue(0);
     m_progress->show();
+    // A transaction that the script begins it must end: one left open would keep the
+    // catalogue locked for every other program, so it is rolled back and reported.
+    const bool wasInTransaction = m_store.inTransaction();
     for (int i = 0; i < statements.size(); ++i) {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_query.setSql(statements.at(i));
         try {
             m_store.exec(statements.at(i));
         } catch (const StoreError& e) {
-            ShowError(QStringLiteral("SQL hiba:\n") + e.message(), this);
+            QString message = QStringLiteral("SQL hiba:\n") + e.message();
+            if (const QString rolledBack = m_store.endUserSql(wasInTransaction); !rolledBack.isEmpty())
+                message += QLatin1Char('\n') + rolledBack;
+            ShowError(message, this);
             return; // the bar stays where the script stopped
         }
         m_progress->setValue(i + 1);
+    }
+    if (const QString rolledBack = m_store.endUserSql(wasInTransaction); !rolledBack.isEmpty()) {
+        ShowError(QStringLiteral("SQL hiba:\n") + rolledBack, this);
+        return;
     }
     ShowInfo(QStringLiteral("SQL futtatás kész."), this);
     m_progress->hide();

@@ -69,7 +69,8 @@ namespace {
 // Runs the write in one transaction with the check that the row is still stored with the
 // name that was read: nobody changes the row in between.
 WriteOutcome checkedWrite(Store& store, const QString& table, int key, const QVariant& seen,
-                          StoredRow* stored, const std::function<void()>& write)
+                          StoredRow* stored, const std::function<void()>& write,
+                          const std::function<int()>& users = {})
 {
     const bool own = !store.inTransaction();
     if (own)
@@ -83,7 +84,11 @@ WriteOutcome checkedWrite(Store& store, const QString& table, int key, const QVa
             outcome = WriteOutcome::Deleted;
         else if (!sameName(now.name, seen))
             outcome = WriteOutcome::Changed;
-        else
+        else if (const int n = users ? users() : 0; n > 0) {
+            outcome = WriteOutcome::InUse;
+            if (stored)
+                stored->users = n;
+        } else
             write();
         if (own)
             store.commit();
@@ -116,10 +121,33 @@ WriteOutcome RenameRow(Store& store, const QString& table, int key, const QVaria
 WriteOutcome DeleteRow(Store& store, const QString& table, int key, const QVariant& seen, StoredRow* stored)
 {
     const QString resolved = checkedTable(store, table);
-    return checkedWrite(store, table, key, seen, stored, [&] {
-        store.exec(QStringLiteral("DELETE FROM ") + resolved + QStringLiteral(" WHERE ") + keyColumn(table) +
-                   QStringLiteral(" = ") + QString::number(key) + QLatin1Char(';'));
-    });
+    std::function<int()> users;
+    if (resolved.compare(QLatin1String("tipus"), Qt::CaseInsensitive) == 0)
+        users = [&] {
+            Statement q(store, QStringLiteral("SELECT count(*) FROM konyv WHERE tipus = ?1"));
+            q.bind(1, key);
+            q.step();
+            return int(q.int64(0));
+        };
+    return checkedWrite(
+        store, table, key, seen, stored,
+        [&] {
+            store.exec(QStringLiteral("DELETE FROM ") + resolved + QStringLiteral(" WHERE ") +
+                       keyColumn(table) + QStringLiteral(" = ") + QString::number(key) + QLatin1Char(';'));
+        },
+        users);
+}
+
+QString InUseText(const QString& table, const StoredRow& stored)
+{
+    const QString name = stored.name.toString();
+    if (table.compare(QLatin1String("tipus"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral(
+                   "A(z) „%1” típus nem törölhető: %2 tétel ilyen típusú. Előbb ezeket a tételeket "
+                   "kell más típusba tenni vagy törölni.")
+            .arg(name)
+            .arg(stored.users);
+    return QStringLiteral("A(z) „%1” sor nem törölhető: %2 tétel használja.").arg(name).arg(stored.users);
 }
 
 } // namespace tekavo::lookup

@@ -18,6 +18,7 @@ struct StoredRow
 {
     bool exists = false;
     QVariant name; // null when the name is empty in the store's sense
+    int users = 0; // with WriteOutcome::InUse: the items that use the row
 };
 StoredRow ReadRow(Store& store, const QString& table, int key);
 
@@ -31,7 +32,8 @@ enum class WriteOutcome
 {
     Saved,
     Deleted, // the row is no longer there
-    Changed  // the row's name is no longer the one that was read
+    Changed, // the row's name is no longer the one that was read
+    InUse    // items use the row, and they would lose their place without it
 };
 // Renames the row, in one transaction, only when it is still stored with the name that was
 // read (`seen`); otherwise nothing is written and `stored` tells what is there now.
@@ -40,8 +42,14 @@ WriteOutcome RenameRow(Store& store, const QString& table, int key, const QVaria
 
 // Deletes the row, in one transaction, only when it is still stored with the name that was
 // shown (`seen`); otherwise nothing is deleted and `stored` tells what is there now.
+// An item type (`tipus`) that items have is never deleted: every view shows items by
+// their type, so they would all vanish from sight (InUse, `stored->users` the items).
+// Other rows go even when items name them: the items keep their copy of the name.
 WriteOutcome DeleteRow(Store& store, const QString& table, int key, const QVariant& seen,
                        StoredRow* stored = nullptr);
+
+// The message for a row that DeleteRow kept because items use it.
+QString InUseText(const QString& table, const StoredRow& stored);
 
 } // namespace lookup
 } // namespace tekavo

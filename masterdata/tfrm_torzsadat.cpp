@@ -352,6 +352,10 @@ void Tfrm_Torzsadat::aTorolExecute()
                     this);
     } else if (outcome == lookup::WriteOutcome::Deleted) {
         ShowInfo(QStringLiteral("A sort közben egy másik program már törölte."), this);
+    } else if (outcome == lookup::WriteOutcome::InUse) {
+        // Items of this type would vanish from every view: the row stays.
+        reopen(here);
+        ShowError(lookup::InUseText(Qry.table(), stored), this);
     }
 }
 

@@ -145,6 +145,8 @@ void Tfrm_Torzsadat_Szerkeszt::btnOKClick()
                     .arg(stored.name.toString()),
                 this);
             break;
+        case lookup::WriteOutcome::InUse: // only a delete is kept back by the items
+            break;
         }
     });
 }

@@ -206,9 +206,13 @@ Statement::Statement(Store& store, const QString& sqliteSql) : m_store(store)
     if (!store.handle())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
     const QByteArray utf8 = sqliteSql.toUtf8();
+    store.m_refusal.clear();
     const int rc = sqlite3_prepare_v2(store.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK)
+    if (rc != SQLITE_OK) {
+        if ((rc & 0xff) == SQLITE_AUTH && !store.m_refusal.isEmpty())
+            throw StoreError(store.m_refusal);
         throwSqliteError(store.handle(), rc);
+    }
     const int n = sqlite3_column_count(m_stmt);
     for (int i = 0; i < n; ++i) {
         const char* d = sqlite3_column_decltype(m_stmt, i);
@@ -610,15 +614,9 @@ void Store::openFile(const QString& file)
     RegisterOpenCatalogue(this, m_folder);
     registerHungarianSql(m_handle);
     sqlite3_busy_timeout(m_handle, 5000);
+    sqlite3_set_authorizer(m_handle, &Store::authorize, this);
     try {
-        // Rollback journal, never WAL: WAL does not work in a folder shared over the network.
-        // Asked first, so that a catalogue already in that mode is not written to.
-        Statement mode(*this, QStringLiteral("PRAGMA journal_mode"));
-        mode.step();
-        if (mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-            Statement j(*this, QStringLiteral("PRAGMA journal_mode=DELETE"));
-            j.step();
-        }
+        restoreRollbackJournal();
         Statement q(*this, QStringLiteral("SELECT count(*) FROM sqlite_master"));
         q.step(); // a damaged file fails here
     } catch (...) {
@@ -626,6 +624,42 @@ void Store::openFile(const QString& file)
         throw;
     }
     ensureViewIndexes();
+}
+
+int Store::authorize(void* store, int action, const char* a1, const char* a2, const char*, const char*)
+{
+    // Asking the mode is fine, and so is naming the mode the catalogue keeps.
+    if (action != SQLITE_PRAGMA || !a1 || !a2 || sqlite3_stricmp(a1, "journal_mode") != 0 ||
+        sqlite3_stricmp(a2, "delete") == 0)
+        return SQLITE_OK;
+    static_cast<Store*>(store)->m_refusal =
+        QStringLiteral("A katalógus naplózási módja (journal_mode) nem változtatható meg: a katalógus "
+                       "visszagörgető naplót használ, hogy több gép közös mappájában is biztonságos "
+                       "maradjon. Az utasítás nem futott le.");
+    return SQLITE_DENY;
+}
+
+void Store::restoreRollbackJournal()
+{
+    // Rollback journal, never WAL: WAL does not work in a folder shared over the network.
+    // Asked first, so that a catalogue already in that mode is not written to.
+    auto mode = [this] {
+        Statement m(*this, QStringLiteral("PRAGMA journal_mode"));
+        m.step();
+        return m.value(0).toString();
+    };
+    if (mode().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        return;
+    // The change needs the file to itself and a writable folder. While another program
+    // has it open in WAL mode (SQLite says "locked" at once), or where it cannot be
+    // written, the catalogue is used as it is: the next open tries again.
+    try {
+        Statement j(*this, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        j.step();
+    } catch (const StoreError& e) {
+        if (e.kind() != StoreError::Busy && e.kind() != StoreError::ReadOnly)
+            throw;
+    }
 }
 
 void Store::ensureViewIndexes()
@@ -723,6 +757,8 @@ int Store::exec(const QString& sql, const QVariantMap& params)
             try {
                 st = std::make_unique<Statement>(*this, translateSql(statements.at(i)));
             } catch (const StoreError&) {
+                if (!m_refusal.isEmpty())
+                    throw; // never allowed, whatever runs before it
                 continue;
             }
             if (st->columnCount() > 0)
@@ -850,6 +886,15 @@ void Store::rollback()
 bool Store::inTransaction() const
 {
     return m_handle && sqlite3_get_autocommit(m_handle) == 0;
+}
+
+QString Store::endUserSql(bool wasInTransaction)
+{
+    if (wasInTransaction || !inTransaction())
+        return QString();
+    sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    return QStringLiteral("Az SQL utasítások nyitva hagytak egy tranzakciót (BEGIN után nem jött COMMIT): "
+                          "a tranzakcióban végzett változtatásokat a program visszavonta, nem maradtak meg.");
 }
 
 } // namespace tekavo

@@ -72,7 +72,8 @@ public:
     // returns rows is run and its rows dropped; in a script such a statement is
     // refused (StoreError) rather than its rows silently lost: up front when it
     // can be recognised before the script runs, else when it is reached, the
-    // statements before it staying done.
+    // statements before it staying done. A statement that would change the journal
+    // mode is refused on every path (see authorize), in a script before anything runs.
     int exec(const QString& sql, const QVariantMap& params = {});
     // Whether the one statement returns rows (it is prepared, not run). Throws StoreError.
     bool returnsRows(const QString& statement);
@@ -93,12 +94,28 @@ public:
     void rollback();
     bool inTransaction() const;
 
+    // The end of a user's SQL (the SQL console's script, `tekavo sql`): a transaction
+    // that the statements began and did not end would otherwise hold the catalogue
+    // locked, or be dropped silently when the connection closes. It is rolled back
+    // here; the result is then the message that says so, else empty.
+    // `wasInTransaction` is inTransaction() from before the user's statements ran.
+    [[nodiscard]] QString endUserSql(bool wasInTransaction);
+
 private:
+    friend class Statement;
+    // Refuses, when a statement is prepared, what would take the catalogue out of its
+    // rollback journal (WAL does not work in a folder shared between computers).
+    static int authorize(void* store, int action, const char* a1, const char* a2, const char* a3,
+                         const char* a4);
+    // Switches a catalogue found in another journal mode back to the rollback journal.
+    void restoreRollbackJournal();
+
     QString m_databaseName;
     QString m_connectionName;
     QString m_folder;
     QString m_file; // set when opened by openFile()
     sqlite3* m_handle = nullptr;
+    QString m_refusal; // why the authorizer refused the statement last prepared
 };
 
 // Creates a folder with its missing parents; returns the folders it created, outermost

@@ -427,6 +427,38 @@ private Q_SLOTS:
         QCOMPARE(check.valueAt(0, 0).toInt(), 2);
     }
 
+    // A script that leaves its transaction open would keep the catalogue locked for every
+    // other program: it is rolled back and said; journal mode changes are refused.
+    void sqlScriptOpenTransactionAndJournalMode()
+    {
+        Fixture fx;
+        Tfrm_SQL w(fx.store);
+        w.editor()->setText(QStringLiteral("BEGIN;\nDELETE FROM t;"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")) &&
+                     shown.first().text.contains(QStringLiteral("tranzakció")),
+                 qPrintable(shown.first().text));
+        QVERIFY(!fx.store.inTransaction());
+        Query check(&fx.store);
+        check.setSql(QStringLiteral("SELECT count(*) AS c FROM t"));
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toInt(), 3);
+        check.close();
+        w.editor()->setText(QStringLiteral("BEGIN; DELETE FROM t WHERE n = 3; COMMIT;"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        check.open();
+        QCOMPARE(check.valueAt(0, 0).toInt(), 2);
+        check.close();
+        w.editor()->setText(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        w.action(QStringLiteral("aFuttat"))->trigger();
+        shown = MessageSeam::takeShown();
+        QVERIFY2(shown.first().text.contains(QStringLiteral("naplózási módja")),
+                 qPrintable(shown.first().text));
+    }
+
     void sqlOpenSave()
     {
         Fixture fx;

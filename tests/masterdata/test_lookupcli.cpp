@@ -40,6 +40,44 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("3\tÁbel\n4\tKis Pál\n1\tKiss Pál\n"));
     }
 
+    // An item type that items have is kept: without it they would vanish from every view.
+    // Other rows go even when items name them, as before: the items keep their name copy.
+    void deleteKeepsAnItemTypeInUse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("type of two items") << QStringList{"tipus", "1"} << 1 << QStringLiteral("2 tétel");
+        QTest::newRow("type of one item") << QStringList{"tipus", "5"} << 1 << QStringLiteral("1 tétel");
+        QTest::newRow("type of none") << QStringList{"tipus", "9"} << 0 << QString();
+        QTest::newRow("publisher of an item") << QStringList{"kiado", "1"} << 0 << QString();
+    }
+    void deleteKeepsAnItemTypeInUse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(
+            m_cli.run({"--db", db, "sql",
+                       "INSERT INTO kiado (kiado, kiado_nev) VALUES (1, 'Móra');"
+                       "INSERT INTO konyv (az, tipus, cim, kiado, kiado_nev) VALUES (1, 1, 'a', 1, 'Móra'), "
+                       "(2, 1, 'b', 1, 'Móra'), (3, 5, 'c', NULL, NULL)"}),
+            0);
+        QCOMPARE(m_cli.run(QStringList{"--db", db, "lookup", "delete"} + args), status);
+        QVERIFY2(QString::fromUtf8(m_cli.err).contains(said), m_cli.err.constData());
+        QCOMPARE(m_cli.run(
+                     {"--db", db, "sql",
+                      QStringLiteral("SELECT COUNT(*) n FROM %1 WHERE %1 = %2").arg(args.at(0), args.at(1))}),
+                 0);
+        QCOMPARE(m_cli.out, status == 0 ? QByteArray("n\n0\n") : QByteArray("n\n1\n"));
+        // Every item is still in its view.
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "1"}), 0);
+        QCOMPARE(m_cli.out.count('\n'), 3);
+    }
+
     void wrongUse_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -51,6 +89,15 @@ private Q_SLOTS:
         QTest::newRow("no table") << QStringList{"lookup", "list"} << 64;
         QTest::newRow("key not a number") << QStringList{"lookup", "delete", "polc", "x"} << 64;
         QTest::newRow("unknown verb") << QStringList{"lookup", "merge", "polc"} << 64;
+        QTest::newRow("no verb") << QStringList{"lookup"} << 64;
+        QTest::newRow("name missing") << QStringList{"lookup", "add", "polc"} << 64;
+        QTest::newRow("new name missing") << QStringList{"lookup", "rename", "polc", "1"} << 64;
+        QTest::newRow("one word too many") << QStringList{"lookup", "list", "polc", "x"} << 64;
+        QTest::newRow("unknown option") << QStringList{"lookup", "list", "polc", "--sort", "x"} << 64;
+        QTest::newRow("option without value") << QStringList{"lookup", "list", "polc", "--search"} << 64;
+        QTest::newRow("was on a list") << QStringList{"lookup", "list", "polc", "--was", "x"} << 64;
+        QTest::newRow("scope not a number")
+            << QStringList{"lookup", "add", "szerzo", "X", "--scope", "a"} << 64;
     }
 
     void wrongUse()

@@ -457,6 +457,36 @@ private Q_SLOTS:
         QVERIFY(w->isVisible());
     }
 
+    // Items of a type would vanish from every view without it: the type stays, and the
+    // message says how many items have it.
+    void deleteKeepsAnItemTypeInUse()
+    {
+        f->addItem(1, 3, QStringLiteral("Első"));
+        f->addItem(2, 3, QStringLiteral("Második"));
+        auto w = open(3, QStringLiteral("tipus"), QStringLiteral("Típus"), QString(), -1);
+        QCOMPARE(current(*w), QStringLiteral("CD-zene"));
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aTorol"))->trigger();
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(1).caption, QStringLiteral("Hiba"));
+        QVERIFY2(shown.at(1).text.contains(QStringLiteral("„CD-zene”")) &&
+                     shown.at(1).text.contains(QStringLiteral("2 tétel")),
+                 qPrintable(shown.at(1).text));
+        Statement kept(f->store, QStringLiteral("SELECT tipus_nev FROM tipus WHERE tipus = 3"));
+        QVERIFY(kept.step());
+        QCOMPARE(kept.value(0).toString(), QStringLiteral("CD-zene"));
+        QCOMPARE(w->rows().recordCount(), 9);
+        QCOMPARE(current(*w), QStringLiteral("CD-zene"));
+        QVERIFY(m_errors.isEmpty());
+        // A type that no item has goes as before.
+        w->rows().moveTo(w->rows().positionOfKey(9) + 1);
+        MessageSeam::setNextAnswer(true);
+        w->action(QStringLiteral("aTorol"))->trigger();
+        QCOMPARE(MessageSeam::takeShown().size(), 1);
+        QCOMPARE(w->rows().recordCount(), 8);
+    }
+
     void deleteOfARowChangedElsewhereDeletesNothing()
     {
         auto w = open(m_kovacs);

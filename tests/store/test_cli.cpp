@@ -123,6 +123,153 @@ private Q_SLOTS:
         QCOMPARE(m_cli.out, QByteArray("COUNT(*)\n3\n"));
     }
 
+    // A wrong use names the mistake in its first line, then shows that subcommand's
+    // usage only; nothing runs and nothing is written.
+    void wrongUse_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no command") << QStringList{} << QStringLiteral("parancs");
+        QTest::newRow("unknown command") << QStringList{"frissit"} << QStringLiteral("frissit");
+        QTest::newRow("upgrade extra") << QStringList{"upgrade", "--force"} << QStringLiteral("--force");
+        QTest::newRow("upgrade help later")
+            << QStringList{"upgrade", "most", "--help"} << QStringLiteral("most");
+        QTest::newRow("reindex extra") << QStringList{"reindex", "konyv"} << QStringLiteral("konyv");
+        QTest::newRow("init extra") << QStringList{"init", "--empty"} << QStringLiteral("--empty");
+        QTest::newRow("sql none") << QStringList{"sql"} << QStringLiteral("SQL utasítás");
+        QTest::newRow("sql two") << QStringList{"sql", "SELECT 1", "DELETE FROM konyv"}
+                                 << QStringLiteral("DELETE FROM konyv");
+        QTest::newRow("list unknown option")
+            << QStringList{"list", "--type", "1", "--color", "red"} << QStringLiteral("--color");
+        QTest::newRow("list trailing word")
+            << QStringList{"list", "--type", "1", "extra"} << QStringLiteral("extra");
+        QTest::newRow("list value missing") << QStringList{"list", "--type"} << QStringLiteral("--type");
+        QTest::newRow("list type not a number")
+            << QStringList{"list", "--type", "abc"} << QStringLiteral("abc");
+        QTest::newRow("list type out of range")
+            << QStringList{"list", "--type", "12"} << QStringLiteral("12");
+        QTest::newRow("export two outputs")
+            << QStringList{"export", "--type", "1", "--csv", "a.csv", "--xlsx", "a.xlsx"}
+            << QStringLiteral("--xlsx");
+        QTest::newRow("export separator")
+            << QStringList{"export", "--type", "1", "--csv", "a.csv", "--sep", "x"}
+            << QStringLiteral("--sep");
+        QTest::newRow("lista by") << QStringList{"lista", "--type", "1", "--by", "2"}
+                                  << QStringLiteral("--by");
+        QTest::newRow("megj without item")
+            << QStringList{"megj", "--remove", "x.pdf"} << QStringLiteral("--item");
+        QTest::newRow("report unknown option")
+            << QStringList{"report", "lent", "--pdf", "x.pdf", "--landscape"}
+            << QStringLiteral("--landscape");
+        QTest::newRow("report unknown name")
+            << QStringList{"report", "summary", "--pdf", "x.pdf"} << QStringLiteral("summary");
+        QTest::newRow("report without pdf") << QStringList{"report", "lent"} << QStringLiteral("--pdf");
+        QTest::newRow("programs unknown") << QStringList{"programs", "--all"} << QStringLiteral("--all");
+        QTest::newRow("isbn two") << QStringList{"isbn", "9789631193701", "963"} << QStringLiteral("963");
+        QTest::newRow("backup unknown")
+            << QStringList{"backup", "--into", "m.zip"} << QStringLiteral("--into");
+        QTest::newRow("backup value missing") << QStringList{"backup", "--to"} << QStringLiteral("--to");
+        QTest::newRow("import unknown")
+            << QStringList{"import-paradox", "--form", "x"} << QStringLiteral("--form");
+        QTest::newRow("lookup unknown option")
+            << QStringList{"lookup", "list", "szerzo", "--sort", "nev"} << QStringLiteral("--sort");
+        QTest::newRow("lookup extra word")
+            << QStringList{"lookup", "delete", "polc", "1", "2"} << QStringLiteral("2");
+    }
+    void wrongUse()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "sql", "DROP TABLE szakjel"}), 0);
+        const auto before = folderBytes(db);
+        QCOMPARE(m_cli.run(QStringList{"--db", db} + args), 64);
+        const QString e = QString::fromUtf8(m_cli.err);
+        QVERIFY2(e.section(QLatin1Char('\n'), 0, 0).contains(named), qPrintable(e));
+        QVERIFY2(e.count(QLatin1Char('\n')) <= 10, qPrintable(e));
+        QVERIFY(m_cli.out.isEmpty());
+        QCOMPARE(folderBytes(db), before);
+    }
+
+    // --help shows the usage on standard output and does nothing else.
+    void helpRunsNothing_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("all") << QStringList{"--help"} << QStringLiteral("import-paradox");
+        QTest::newRow("upgrade") << QStringList{"upgrade", "--help"} << QStringLiteral("upgrade");
+        QTest::newRow("reindex") << QStringList{"reindex", "-h"} << QStringLiteral("reindex");
+        QTest::newRow("sql") << QStringList{"sql", "--help"} << QStringLiteral("sql \"UTASÍTÁS\"");
+        QTest::newRow("lookup") << QStringList{"lookup", "--help"} << QStringLiteral("lookup delete");
+    }
+    void helpRunsNothing()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shows);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        // A catalogue that an upgrade would change.
+        QCOMPARE(m_cli.run({"--db", db, "sql", "DROP TABLE szakjel"}), 0);
+        const auto before = folderBytes(db);
+        QCOMPARE(m_cli.run(QStringList{"--db", db} + args), 0);
+        QVERIFY2(m_cli.err.isEmpty(), m_cli.err.constData());
+        QVERIFY2(QString::fromUtf8(m_cli.out).startsWith(QStringLiteral("Használat:\n")),
+                 m_cli.out.constData());
+        QVERIFY2(QString::fromUtf8(m_cli.out).contains(shows), m_cli.out.constData());
+        QCOMPARE(folderBytes(db), before);
+    }
+
+    // Statements that would take the catalogue out of its rollback journal are refused;
+    // the catalogue stays usable.
+    void journalModeIsNotChanged()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "sql", "PRAGMA journal_mode=WAL"}), 1);
+        QVERIFY2(QString::fromUtf8(m_cli.err).contains(QStringLiteral("naplózási módja")),
+                 m_cli.err.constData());
+        QCOMPARE(m_cli.run({"--db", db, "sql", "PRAGMA journal_mode"}), 0);
+        QCOMPARE(m_cli.out, QByteArray("journal_mode\ndelete\n"));
+        QCOMPARE(m_cli.run({"--db", db, "list", "--type", "1"}), 0);
+    }
+
+    // A script that leaves its own transaction open has stored nothing: it says so.
+    void openTransactionIsAnError_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("count");
+        QTest::newRow("begin, insert")
+            << QStringLiteral("BEGIN; INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'x')") << 1
+            << QByteArray("0");
+        QTest::newRow("failing after begin")
+            << QStringLiteral(
+                   "BEGIN; INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'x'); SELECT nincs FROM konyv")
+            << 1 << QByteArray("0");
+        QTest::newRow("committed")
+            << QStringLiteral("BEGIN; INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'x'); COMMIT") << 0
+            << QByteArray("1");
+    }
+    void openTransactionIsAnError()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, status);
+        QFETCH(QByteArray, count);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("Data"));
+        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        QCOMPARE(m_cli.run({"--db", db, "sql", sql}), status);
+        if (status != 0)
+            QVERIFY2(QString::fromUtf8(m_cli.err).contains(QStringLiteral("tranzakció")),
+                     m_cli.err.constData());
+        QCOMPARE(m_cli.run({"--db", db, "sql", "SELECT COUNT(*) n FROM konyv"}), 0);
+        QCOMPARE(m_cli.out, QByteArray("n\n") + count + "\n");
+    }
+
     // Pointed at another program's database, no command changes a byte of it.
     void foreignDatabaseIsRefusedUntouched_data()
     {

@@ -354,6 +354,158 @@ private Q_SLOTS:
         QCOMPARE(q.value(0).toString(), QStringLiteral("eredeti"));
     }
 
+    // The catalogue keeps its rollback journal: a user's statement that would change the
+    // journal mode is refused when prepared, whichever way it is written; asking the
+    // mode, or naming the mode it has, is fine.
+    void journalModeStaysRollback_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("wal") << QStringLiteral("PRAGMA journal_mode=WAL") << true;
+        QTest::newRow("schema, quoted, lower case")
+            << QStringLiteral("pragma main.journal_mode = 'wal';") << true;
+        QTest::newRow("call form") << QStringLiteral("PRAGMA journal_mode(WAL)") << true;
+        QTest::newRow("memory") << QStringLiteral("PRAGMA journal_mode=MEMORY") << true;
+        QTest::newRow("off") << QStringLiteral("PRAGMA journal_mode = OFF") << true;
+        QTest::newRow("in a script") << QStringLiteral("UPDATE beallit SET leltszam = 5;\n"
+                                                       "/* x */ PRAGMA journal_mode=wal;")
+                                     << true;
+        QTest::newRow("asked") << QStringLiteral("PRAGMA journal_mode") << false;
+        QTest::newRow("delete") << QStringLiteral("PRAGMA journal_mode=DELETE") << false;
+    }
+    void journalModeStaysRollback()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        CatalogueFixture f;
+        try {
+            f.store.exec(sql);
+            QVERIFY2(!refused, "the journal mode was changed");
+        } catch (const StoreError& e) {
+            QVERIFY2(refused, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("naplózási módja")), qPrintable(e.message()));
+        }
+        Statement m(f.store, QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(m.step());
+        QCOMPARE(m.value(0).toString().toLower(), QStringLiteral("delete"));
+        // Nothing of a refused script ran.
+        Statement b(f.store, QStringLiteral("SELECT leltszam FROM beallit"));
+        QVERIFY(b.step());
+        QCOMPARE(b.value(0).toInt(), 0);
+    }
+
+    // A catalogue that another program put into WAL mode opens, and is back in
+    // rollback mode from then on.
+    void walCatalogueIsSwitchedBack()
+    {
+        CatalogueFixture f;
+        f.addItem(1, 1, QStringLiteral("megmarad"));
+        f.store.close();
+        const QString file = QDir(f.folder).filePath(catalogueFileName());
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        auto headerMode = [&] {
+            QFile h(file);
+            return h.open(QIODevice::ReadOnly) ? int(h.read(19).at(18)) : -1;
+        };
+        QCOMPARE(headerMode(), 2);
+        Store s;
+        s.open(f.folder);
+        Statement m(s, QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(m.step());
+        QCOMPARE(m.value(0).toString().toLower(), QStringLiteral("delete"));
+        Statement c(s, QStringLiteral("SELECT cim FROM konyv"));
+        QVERIFY(c.step());
+        QCOMPARE(c.value(0).toString(), QStringLiteral("megmarad"));
+        s.close();
+        QCOMPARE(headerMode(), 1);
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+    }
+
+    // While another program has the catalogue open in WAL mode it cannot be switched back:
+    // it is used as it is, and switched back by the first open after that program ends.
+    void walCatalogueInUseElsewhereOpens()
+    {
+        CatalogueFixture f;
+        f.store.close();
+        const QString file = QDir(f.folder).filePath(catalogueFileName());
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        registerHungarianSql(db);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL; SELECT count(*) FROM konyv", nullptr, nullptr,
+                              nullptr),
+                 SQLITE_OK);
+        {
+            Store s;
+            s.open(f.folder);
+            s.exec(QStringLiteral("INSERT INTO kiado (kiado, kiado_nev) VALUES (1, 'Móra')"));
+        }
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT kiado_nev FROM kiado", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QStringLiteral("Móra"));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        Store s;
+        s.open(f.folder);
+        Statement m(s, QStringLiteral("PRAGMA journal_mode"));
+        QVERIFY(m.step());
+        QCOMPARE(m.value(0).toString().toLower(), QStringLiteral("delete"));
+    }
+
+    // A user's statements that begin a transaction and leave it open: rolled back, and said.
+    void userSqlLeavingItsTransactionOpen_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<bool>("rolledBack");
+        QTest::addColumn<int>("leltszam");
+        QTest::newRow("begin, update")
+            << QStringList{"BEGIN", "UPDATE beallit SET leltszam = 7"} << true << 0;
+        QTest::newRow("one script") << QStringList{"BEGIN; UPDATE beallit SET leltszam = 7;"} << true << 0;
+        QTest::newRow("begin immediate")
+            << QStringList{"BEGIN IMMEDIATE TRANSACTION;", "UPDATE beallit SET leltszam = 7;"} << true << 0;
+        QTest::newRow("savepoint") << QStringList{"SAVEPOINT a", "UPDATE beallit SET leltszam = 7"} << true
+                                   << 0;
+        QTest::newRow("ended") << QStringList{"BEGIN", "UPDATE beallit SET leltszam = 7", "COMMIT"} << false
+                               << 7;
+        QTest::newRow("no transaction") << QStringList{"UPDATE beallit SET leltszam = 7"} << false << 7;
+    }
+    void userSqlLeavingItsTransactionOpen()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(bool, rolledBack);
+        QFETCH(int, leltszam);
+        CatalogueFixture f;
+        const bool was = f.store.inTransaction();
+        for (const QString& sql : statements)
+            f.store.exec(sql);
+        const QString message = f.store.endUserSql(was);
+        QCOMPARE(!message.isEmpty(), rolledBack);
+        QVERIFY(!f.store.inTransaction());
+        if (rolledBack)
+            QVERIFY2(message.contains(QStringLiteral("visszavonta")), qPrintable(message));
+        Store other;
+        other.open(f.folder);
+        Statement b(other, QStringLiteral("SELECT leltszam FROM beallit"));
+        QVERIFY(b.step());
+        QCOMPARE(b.value(0).toInt(), leltszam);
+    }
+
+    // A transaction the program itself holds is not the user's to end.
+    void userSqlInsideTheProgramsTransaction()
+    {
+        CatalogueFixture f;
+        f.store.beginExclusive();
+        const bool was = f.store.inTransaction();
+        f.store.exec(QStringLiteral("UPDATE beallit SET leltszam = 3"));
+        QVERIFY(f.store.endUserSql(was).isEmpty());
+        QVERIFY(f.store.inTransaction());
+        f.store.commit();
+    }
+
     void hungarianOrdering()
     {
         CatalogueFixture f;
