@@ -14,6 +14,7 @@
 #include "maintenance.h"
 #include "online.h"
 #include "paradoximport.h"
+#include "qttranslations.h"
 #include "reportcmd.h"
 #include "store.h"
 #include "storeerror.h"
@@ -543,6 +544,7 @@ int main(int argc, char** argv)
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
+    LoadQtTranslations(); // Qt's own messages (network, files) in Hungarian, like ours
     QStringList args = app.arguments().mid(1);
     QString folder;
     if (args.size() >= 2 && args.first() == QLatin1String("--db")) {
