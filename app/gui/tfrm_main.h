@@ -75,6 +75,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void placeOnDesktop();
     void FormClose();
     void createActions();
     void createMenusAndToolBars();
@@ -132,6 +133,7 @@ private:
     bool m_searchPending = false;
     bool StartFailed = false;
     bool m_shown = false;
+    bool m_placed = false; // placed on the desktop (once, before the window first shows)
     bool m_syncing = false;
     bool m_closed = false;     // closed by a command; the store is closed for good
     bool m_formClosed = false; // the close steps ran
