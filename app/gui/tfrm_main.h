@@ -22,6 +22,7 @@ class QToolBar;
 
 namespace tekavo {
 
+class ElidedLabel;
 class ViewModel;
 
 // The catalogue's main window: the nine item views and the search view.
@@ -160,8 +161,8 @@ private:
     QWidget* m_panels[10] = {};
     QTableView* m_grids[10] = {};
     ViewModel* m_models[10] = {};
-    QLabel* m_detailTitle[10] = {};
-    QList<QPair<QLabel*, QLabel*>> m_detailValues[10];
+    ElidedLabel* m_detailTitle[10] = {};
+    QList<QPair<QLabel*, ElidedLabel*>> m_detailValues[10];
     QLabel* m_status[4] = {};
 
     static struct TBeall* beallPtr();
