@@ -252,7 +252,7 @@ void Tfrm_Main::placeOnDesktop()
         return;
     m_placed = true;
     if (Beall.FullScreen)
-        setGeometry(WorkArea);
+        FillWorkArea(this);
     else
         RestoreWindowBounds(this, objectName()); // the same corner and size that the close step saved
 }

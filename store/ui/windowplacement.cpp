@@ -77,11 +77,13 @@ QMargins expectedFrame(const QWidget* w)
 
 // Once the window manager has framed a window that was placed by its inner corner, the
 // frame's corner is checked, and put right when the expected frame was not the real one.
+// A window that is to fill a rectangle frame and all gets its inner size fitted as well.
 class FrameCorner : public QObject
 {
 public:
     static constexpr QLatin1String Name{"tekavoFrameCorner"};
-    FrameCorner(QWidget* w, const QPoint& corner) : QObject(w), m_corner(corner)
+    FrameCorner(QWidget* w, const QPoint& corner, const QSize& outer)
+        : QObject(w), m_corner(corner), m_outer(outer)
     {
         setObjectName(Name);
         w->installEventFilter(this);
@@ -99,8 +101,9 @@ public:
         QMargins frame;
         if (w->windowHandle() && w->windowHandle()->isExposed() && shownFrame(w, frame)) {
             noteFrame(w);
-            if (WindowCorner(w) != m_corner)
-                w->setGeometry(QRect(m_corner + QPoint(frame.left(), frame.top()), w->size()));
+            const QSize size = m_outer.isValid() ? m_outer.shrunkBy(frame) : w->size();
+            if (WindowCorner(w) != m_corner || size != w->size())
+                w->setGeometry(QRect(m_corner + QPoint(frame.left(), frame.top()), size));
             done(w);
         }
         return false;
@@ -113,11 +116,18 @@ private:
         deleteLater();
     }
     QPoint m_corner;
+    QSize m_outer;
 };
 
-// Puts the outer corner of the window (frame included) at corner, its inner area the given size.
-void placeWindow(QWidget* w, const QPoint& corner, const QSize& size)
+// Puts the outer corner of the window (frame included) at corner, its inner area the given
+// size; with outer, the window with its frame fills that size instead.
+void placeWindow(QWidget* w, const QPoint& corner, const QSize& size, const QSize& outer = QSize())
 {
+    QMargins shown;
+    if (!shownFrame(w, shown) || outer.isValid()) {
+        delete w->findChild<QObject*>(FrameCorner::Name, Qt::FindDirectChildrenOnly);
+        new FrameCorner(w, corner, outer);
+    }
     if (!w->testAttribute(Qt::WA_WState_Created)) {
         // Before the native window exists Qt asks the window manager to put the frame's
         // corner there.
@@ -129,11 +139,6 @@ void placeWindow(QWidget* w, const QPoint& corner, const QSize& size)
     // shown has no frame yet: its inner corner goes where the frame it will get puts it.
     const QMargins frame = expectedFrame(w);
     w->setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size));
-    QMargins shown;
-    if (!shownFrame(w, shown)) {
-        delete w->findChild<QObject*>(FrameCorner::Name, Qt::FindDirectChildrenOnly);
-        new FrameCorner(w, corner);
-    }
 }
 
 } // namespace
@@ -144,6 +149,11 @@ QPoint WindowCorner(const QWidget* w)
     if (shownFrame(w, frame))
         return w->geometry().topLeft() - QPoint(frame.left(), frame.top());
     return w->pos();
+}
+
+void FillWorkArea(QWidget* w)
+{
+    placeWindow(w, WorkArea.topLeft(), WorkArea.marginsRemoved(expectedFrame(w)).size(), WorkArea.size());
 }
 
 void RestoreWindowPos(QWidget* w, const QString& section)

@@ -18,6 +18,9 @@ void InitWorkArea();
 // The outer corner of a window, its frame included: where the window manager shows it.
 QPoint WindowCorner(const QWidget* w);
 
+// Makes the window, its frame included, fill the desktop work area.
+void FillWorkArea(QWidget* w);
+
 // Window placement in the settings file, under the window's component name: "Left" and "Top"
 // are the outer corner, "Width" and "Height" the inner size.
 void RestoreWindowPos(QWidget* w, const QString& section);

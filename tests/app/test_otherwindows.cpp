@@ -410,6 +410,24 @@ private Q_SLOTS:
             QCOMPARE(IniReadStr(section, QStringLiteral("Top"), QString()), QStringLiteral("220"));
         }
     }
+
+    // Full screen under a window manager: the window with its frame fills the work area,
+    // so that its title bar is on the screen.
+    void fullScreenUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server with a window manager (run as test_otherwindows_wm)");
+        QVERIFY(IniWriteStr(QStringLiteral("Defaults"), QStringLiteral("FullScreen"), QStringLiteral("1")));
+        Tfrm_Main w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!QTest::qWaitFor([&] { return !w.windowHandle()->frameMargins().isNull(); }, 3000))
+            qWarning("no window manager: the windows have no frame");
+        QTest::qWait(300);
+        const QMargins shown = w.windowHandle()->frameMargins();
+        QCOMPARE(WindowCorner(&w), WorkArea.topLeft());
+        QCOMPARE(w.size(), WorkArea.size().shrunkBy(shown));
+    }
 };
 
 QTEST_MAIN(TestOtherWindows)
