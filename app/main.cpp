@@ -1,11 +1,9 @@
 // Tov_Tekavo: the home media library catalogue.
 #include "apperror.h"
-#include "basicservices.h"
 #include "memorypolicy.h"
-#include "messages.h"
+#include "startup.h"
 #include "tfrm_main.h"
 #include "wheelkeys.h"
-#include "windowplacement.h"
 
 #include <QApplication>
 
@@ -30,10 +28,7 @@ int main(int argc, char** argv)
 {
     tekavo::ReturnLargeBlocksToSystem();
     TekavoApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
-    tekavo::SetApplicationTitle(QStringLiteral("Tov Tekavo - otthoni célra"));
-    tekavo::InitBasicServices();
-    tekavo::InitWorkArea();
+    tekavo::StartGuiProgram(QStringLiteral("Tov_Tekavo"), QStringLiteral("Tov Tekavo - otthoni célra"));
     app.installEventFilter(new tekavo::WheelToKeys(&app));
     tekavo::Tfrm_Main w;
     w.show();

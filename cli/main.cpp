@@ -15,6 +15,7 @@
 #include "online.h"
 #include "outputguard.h"
 #include "paradoximport.h"
+#include "qttranslations.h"
 #include "reportcmd.h"
 #include "store.h"
 #include "storeerror.h"
@@ -713,6 +714,7 @@ int main(int argc, char** argv)
     QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Tov_Tekavo"));
     InitBasicServices();
+    LoadQtTranslations(); // Qt's own messages (network, files) in Hungarian, like ours
     QStringList args = app.arguments().mid(1);
     QString folder;
     if (!args.isEmpty() && args.first() == QLatin1String("--db")) {

@@ -2,6 +2,7 @@
 #include "tfrm_main.h"
 
 #include "beall.h"
+#include "elidedlabel.h"
 #include "helpers.h"
 #include "icons.h"
 #include "nowait.h"
@@ -86,6 +87,7 @@ void Tfrm_Main::createViews()
     connect(Edit1, &QLineEdit::textChanged, this,
             [this] { guarded([&] { viewRead([this] { Edit1Change(Edit1->text()); }); }); });
     m_headerCaption = new QLabel(header);
+    m_headerCaption->setTextFormat(Qt::PlainText);
     m_headerCaption->setFont(boldArial15());
     hl->addWidget(m_headerPicture);
     hl->addWidget(Edit1);
@@ -176,7 +178,8 @@ void Tfrm_Main::createViews()
         sl->addWidget(pic);
         auto* right = new QVBoxLayout;
         right->setSpacing(2);
-        m_detailTitle[p] = new QLabel(strip);
+        m_detailTitle[p] = new ElidedLabel(strip);
+        m_detailTitle[p]->setObjectName(QStringLiteral("cim"));
         m_detailTitle[p]->setFont(boldArial15());
         m_detailTitle[p]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         right->addWidget(m_detailTitle[p]);
@@ -186,8 +189,9 @@ void Tfrm_Main::createViews()
         const auto labels = views::detailLabels(type);
         for (int i = 0; i < labels.size(); ++i) {
             auto* l = new QLabel(labels[i].label + QLatin1Char(':'), strip);
+            l->setTextFormat(Qt::PlainText);
             l->setEnabled(false); // greyed
-            auto* v = new QLabel(strip);
+            auto* v = new ElidedLabel(strip);
             v->setObjectName(labels[i].field);
             v->setTextInteractionFlags(Qt::TextSelectableByMouse);
             const int row = i % 2, colPair = i / 2;
@@ -218,6 +222,7 @@ void Tfrm_Main::createViews()
     static const int widths[] = {77, 225, 120, 100};
     for (int i = 0; i < 4; ++i) {
         m_status[i] = new QLabel(this);
+        m_status[i]->setTextFormat(Qt::PlainText); // file names and captions as they are
         // The designed widths, wider when a large font needs it; the hint panel keeps its
         // width (a long hint is cut), and the last panel takes the rest of the bar.
         m_status[i]->setMinimumWidth(widths[i]);
@@ -278,10 +283,10 @@ QString Tfrm_Main::headerText() const
 QString Tfrm_Main::detailText(int panel, const QString& label) const
 {
     if (label.isEmpty())
-        return m_detailTitle[panel]->text();
+        return m_detailTitle[panel]->fullText();
     for (const auto& pair : m_detailValues[panel])
         if (pair.first->text() == label + QLatin1Char(':'))
-            return pair.second->text();
+            return pair.second->fullText();
     return QString();
 }
 
@@ -497,9 +502,9 @@ void Tfrm_Main::afterScroll(int p)
         m_detailStale = true;
         noteUnreadable(NoWaitReads::isBusy(e));
     }
-    m_detailTitle[p]->setText(title);
+    m_detailTitle[p]->setFullText(title);
     for (int i = 0; i < m_detailValues[p].size(); ++i)
-        m_detailValues[p].at(i).second->setText(values.value(i));
+        m_detailValues[p].at(i).second->setFullText(values.value(i));
     syncGridToDataset(p);
 }
 

@@ -277,7 +277,22 @@ void Tfrm_Main::setVisible(bool visible)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
+    // Placed before its native window exists, so that the window manager puts the frame's
+    // corner where the close step found it.
+    if (visible && !StartFailed)
+        placeOnDesktop();
     QMainWindow::setVisible(visible);
+}
+
+void Tfrm_Main::placeOnDesktop()
+{
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (Beall.FullScreen)
+        FillWorkArea(this);
+    else
+        RestoreWindowBounds(this, objectName()); // the same corner and size that the close step saved
 }
 
 void Tfrm_Main::showEvent(QShowEvent* e)
@@ -299,10 +314,7 @@ void Tfrm_Main::FormShow()
     for (int t = 1; t <= 9; ++t)
         if (Beall.TypeTab[t] != 99)
             HighlightFieldColumn(m_grids[t - 1], SortField[Beall.TypeTab[t]]);
-    if (Beall.FullScreen)
-        setGeometry(WorkArea);
-    else
-        RestoreWindowBounds(this, objectName()); // the same corner and size that the close step saved
+    placeOnDesktop();
     ApplyFontSize();
     QFont boxFont = Edit1->font();
     boxFont.setPointSize(Beall.FontSize);
@@ -341,7 +353,7 @@ void Tfrm_Main::FormClose()
     Database1.close();
     m_useMark.release();
     SaveWindowBounds(this, objectName());
-    SaveSettings(Beall, QRect(pos(), size()));
+    SaveSettings(Beall, QRect(WindowCorner(this), size()));
 }
 
 bool Tfrm_Main::event(QEvent* e)

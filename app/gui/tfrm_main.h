@@ -22,6 +22,7 @@ class QToolBar;
 
 namespace tekavo {
 
+class ElidedLabel;
 class ViewModel;
 
 // The catalogue's main window: the nine item views and the search view.
@@ -75,6 +76,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void placeOnDesktop();
     void FormClose();
     void createActions();
     void createMenusAndToolBars();
@@ -132,6 +134,7 @@ private:
     bool m_searchPending = false;
     bool StartFailed = false;
     bool m_shown = false;
+    bool m_placed = false; // placed on the desktop (once, before the window first shows)
     bool m_syncing = false;
     bool m_closed = false;     // closed by a command; the store is closed for good
     bool m_formClosed = false; // the close steps ran
@@ -158,8 +161,8 @@ private:
     QWidget* m_panels[10] = {};
     QTableView* m_grids[10] = {};
     ViewModel* m_models[10] = {};
-    QLabel* m_detailTitle[10] = {};
-    QList<QPair<QLabel*, QLabel*>> m_detailValues[10];
+    ElidedLabel* m_detailTitle[10] = {};
+    QList<QPair<QLabel*, ElidedLabel*>> m_detailValues[10];
     QLabel* m_status[4] = {};
 
     static struct TBeall* beallPtr();

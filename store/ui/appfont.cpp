@@ -35,7 +35,13 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        auto* edit = static_cast<QLineEdit*>(o);
+        if (e->type() != QEvent::FocusIn && e->type() != QEvent::FocusOut)
+            return false;
+        // Only input boxes are coloured. A box being destroyed is no longer one (its
+        // QLineEdit part is gone when QWidget's destructor takes the focus away) and is left alone.
+        auto* edit = qobject_cast<QLineEdit*>(o);
+        if (!edit)
+            return false;
         if (e->type() == QEvent::FocusIn) {
             QPalette p = edit->palette();
             p.setColor(QPalette::Base, QColor(166, 202, 240));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 
 class QWidget;
@@ -14,7 +15,14 @@ QColor HighlightColor();
 // Reads the desktop work area into WorkArea (call once at load, after the application exists).
 void InitWorkArea();
 
-// Window placement in the settings file, under the window's component name.
+// The outer corner of a window, its frame included: where the window manager shows it.
+QPoint WindowCorner(const QWidget* w);
+
+// Makes the window, its frame included, fill the desktop work area.
+void FillWorkArea(QWidget* w);
+
+// Window placement in the settings file, under the window's component name: "Left" and "Top"
+// are the outer corner, "Width" and "Height" the inner size.
 void RestoreWindowPos(QWidget* w, const QString& section);
 void RestoreWindowBounds(QWidget* w, const QString& section);
 void SaveWindowPos(const QWidget* w, const QString& section);

@@ -616,6 +616,59 @@ private Q_SLOTS:
         QCOMPARE(sortPanel->x(), x);
     }
 
+    // The detail strip shows data as it is stored: markup in a title or a publisher is
+    // text, not formatting. A very long title is cut to the room there is; it neither
+    // widens the window nor keeps it wide afterwards.
+    void detailStripShowsPlainTextCutToFit()
+    {
+        const QString longTitle = QString(10000, QLatin1Char('W'));
+        m_home->exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, kiado_nev, sorszam, polcon) VALUES "
+                                    "(6, 1, '<b>x</b>', '<img src=\"a.png\"> Móra', 4, 1),"
+                                    "(7, 1, '%1', 'Európa', 5, 1)")
+                         .arg(longTitle));
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(800, 600);
+        QCoreApplication::processEvents();
+        const int minimumWidth = w->minimumSizeHint().width();
+        QWidget* panel = w->findChild<QWidget*>(QStringLiteral("p0"));
+        QVERIFY(panel);
+        auto* title = panel->findChild<QLabel*>(QStringLiteral("cim"));
+        auto* publisher = panel->findChild<QLabel*>(QStringLiteral("kiado_nev"));
+        QVERIFY(title && publisher);
+        for (QLabel* l : panel->findChildren<QLabel*>())
+            if (l->pixmap().isNull() &&
+                !(l->text().isEmpty() && l->objectName().isEmpty())) // not the picture
+                QVERIFY2(l->textFormat() == Qt::PlainText, qPrintable(l->objectName() + l->text()));
+
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 6));
+        QCoreApplication::processEvents();
+        QCOMPARE(title->text(), QStringLiteral("<b>x</b>"));
+        QCOMPARE(publisher->text(), QStringLiteral("<img src=\"a.png\"> Móra"));
+        QCOMPARE(w->detailText(0, QStringLiteral("Kiadó")), QStringLiteral("<img src=\"a.png\"> Móra"));
+
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 7));
+        QCoreApplication::processEvents();
+        w->layout()->activate();
+        QCOMPARE(w->detailText(0, QString()), longTitle); // the whole title is still there
+        QCOMPARE(w->width(), 800);
+        QCOMPARE(w->minimumSizeHint().width(), minimumWidth);
+        QVERIFY(title->width() < 800);
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QVERIFY(!title->toolTip().isEmpty()); // the whole title on demand
+        // A narrower window cuts it shorter; a short title again shows whole.
+        w->resize(600, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->width(), 600);
+        QVERIFY(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width());
+        QVERIFY(w->itemQuery().locate(QStringLiteral("az"), 1));
+        QCoreApplication::processEvents();
+        QCOMPARE(title->text(), QStringLiteral("Egri csillagok"));
+        QVERIFY(title->toolTip().isEmpty());
+        QCOMPARE(w->width(), 600);
+    }
+
     // The window comes back where it was closed, at the same size.
     void placementRoundTrip()
     {

@@ -5,6 +5,7 @@
 #include "beall.h"
 #include "filedialogs.h"
 #include "messages.h"
+#include "picklookup.h"
 #include "shell.h"
 #include "store.h"
 #include "testhome.h"
@@ -15,11 +16,15 @@
 #include "tfrm_main.h"
 #include "tfrm_megj.h"
 #include "tfrm_nevjegy.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace tekavo;
 
@@ -385,6 +391,99 @@ private Q_SLOTS:
         });
         w.action(QStringLiteral("aCsatolt"))->trigger();
         QCOMPARE(title, QStringLiteral("Az arany ember"));
+    }
+
+    // Under a window manager, which puts a frame around every window, a window that is
+    // opened and closed again and again comes back where it was: its saved corner stays.
+    // Needs an X server; the test "test_otherwindows_wm" runs this under Xvfb with openbox.
+    void placementStaysUnderAWindowManager_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::newRow("main window") << QStringLiteral("frm_Main"); // first: no frame seen before it
+        QTest::newRow("book editor") << QStringLiteral("frm_Szerk_Konyv");
+        QTest::newRow("picker") << QStringLiteral("frm_Torzsadat");
+    }
+
+    void placementStaysUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server with a window manager (run as test_otherwindows_wm)");
+        QFETCH(QString, section);
+        QVERIFY(IniWriteStr(section, QStringLiteral("Left"), QStringLiteral("220")));
+        QVERIFY(IniWriteStr(section, QStringLiteral("Top"), QStringLiteral("220")));
+        QVERIFY(IniWriteStr(section, QStringLiteral("Width"), QStringLiteral("700")));
+        QVERIFY(IniWriteStr(section, QStringLiteral("Height"), QStringLiteral("500")));
+        // The window manager frames the window a moment after it appears.
+        const auto framed = [](const QWidget* x) {
+            return x->windowHandle() && !x->windowHandle()->frameMargins().isNull();
+        };
+        if (section == QLatin1String("frm_Main")) {
+            for (int i = 0; i < 3; ++i) {
+                Tfrm_Main w;
+                w.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                if (!QTest::qWaitFor([&] { return framed(&w); }, 3000))
+                    qWarning("no window manager: the windows have no frame");
+                QTest::qWait(200);
+                QCOMPARE(WindowCorner(&w), QPoint(220, 220));
+                QCOMPARE(w.size(), QSize(700, 500));
+                w.close();
+                QCOMPARE(IniReadStr(section, QStringLiteral("Left"), QString()), QStringLiteral("220"));
+                QCOMPARE(IniReadStr(section, QStringLiteral("Top"), QString()), QStringLiteral("220"));
+            }
+            return;
+        }
+        Tfrm_Main w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!QTest::qWaitFor([&] { return framed(&w); }, 3000))
+            qWarning("no window manager: the windows have no frame");
+        QVERIFY(w.itemQuery().locate(QStringLiteral("az"), 1)); // a book
+        for (int i = 0; i < 3; ++i) {
+            QPoint shownAt;
+            QTimer poll;
+            QElapsedTimer since;
+            connect(&poll, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!d || d->objectName() != section || !d->windowHandle() || !d->windowHandle()->isExposed())
+                    return;
+                if (!since.isValid())
+                    since.start();
+                if (!framed(d) && since.elapsed() < 3000)
+                    return;
+                poll.stop();
+                QTest::qWait(200); // any correction of the placement has been made by now
+                shownAt = WindowCorner(d);
+                d->reject();
+            });
+            poll.start(30);
+            if (section == QLatin1String("frm_Torzsadat"))
+                PickLookupKey(w.store(), -1, QStringLiteral("szerzo"), QStringLiteral("Szerző"),
+                              QStringLiteral("tip"), 1, &w);
+            else
+                w.action(QStringLiteral("aSzerkeszt"))->trigger();
+            QCOMPARE(shownAt, QPoint(220, 220));
+            QCOMPARE(IniReadStr(section, QStringLiteral("Left"), QString()), QStringLiteral("220"));
+            QCOMPARE(IniReadStr(section, QStringLiteral("Top"), QString()), QStringLiteral("220"));
+        }
+    }
+
+    // Full screen under a window manager: the window with its frame fills the work area,
+    // so that its title bar is on the screen.
+    void fullScreenUnderAWindowManager()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server with a window manager (run as test_otherwindows_wm)");
+        QVERIFY(IniWriteStr(QStringLiteral("Defaults"), QStringLiteral("FullScreen"), QStringLiteral("1")));
+        Tfrm_Main w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (!QTest::qWaitFor([&] { return !w.windowHandle()->frameMargins().isNull(); }, 3000))
+            qWarning("no window manager: the windows have no frame");
+        QTest::qWait(300);
+        const QMargins shown = w.windowHandle()->frameMargins();
+        QCOMPARE(WindowCorner(&w), WorkArea.topLeft());
+        QCOMPARE(w.size(), WorkArea.size().shrunkBy(shown));
     }
 };
 

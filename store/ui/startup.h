@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace tekavo {
+
+// The load-time set-up of a windowed program, once its application object exists: the
+// program's name (which names its settings folder) and title, the folders and the settings
+// file, the desktop work area, and Qt's own texts in Hungarian.
+void StartGuiProgram(const QString& name, const QString& title);
+
+} // namespace tekavo
