@@ -56,14 +56,16 @@ QByteArray digest(const QString& folder)
     return h.result();
 }
 
+// Keeps what the import and upgrade would show the user.
 struct Quiet : MaintenanceReporter
 {
     QStringList errors;
+    QString info;
     void setStatus(const QString&) override {}
     void setProgressMax(int) override {}
     void stepProgress() override {}
     void showError(const QString& t) override { errors << t; }
-    void showInfo(const QString&) override {}
+    void showInfo(const QString& t) override { info = t; }
 };
 
 // Every file under a folder, with its size and time: what a run may not change.
@@ -367,15 +369,7 @@ private slots:
         QDir().mkpath(from);
         writeCatalogue(from, 1250);
         importParadoxCatalogue(from, to);
-        struct Quiet : MaintenanceReporter
-        {
-            QStringList errors;
-            void setStatus(const QString&) override {}
-            void setProgressMax(int) override {}
-            void stepProgress() override {}
-            void showError(const QString& t) override { errors << t; }
-            void showInfo(const QString&) override {}
-        } reporter;
+        Quiet reporter;
         {
             Store store;
             store.open(to);
@@ -420,16 +414,7 @@ private slots:
              {2, 1, QString::fromUtf8("Jókai Mór"), QString::fromUtf8("Az arany ember"), 3, 1872},
              {40, 1, QVariant(), QString::fromUtf8("Névtelen ű"), 99, QVariant()}}));
         importParadoxCatalogue(from, to);
-        struct Quiet : MaintenanceReporter
-        {
-            QStringList errors;
-            QString info;
-            void setStatus(const QString&) override {}
-            void setProgressMax(int) override {}
-            void stepProgress() override {}
-            void showError(const QString& t) override { errors << t; }
-            void showInfo(const QString& t) override { info = t; }
-        } reporter;
+        Quiet reporter;
         Store store;
         store.open(to);
         QVERIFY(UpgradeDatabase(store, reporter));
