@@ -613,20 +613,17 @@ int backupFolder(const QString& folder, const QStringList& args)
 
 // The programs list of the maker's web site: refreshed on request, then listed
 // (number, name, free, category, home page, download address, short description).
-int programsList(Store& store, QStringList args)
+int programsList(Store& store, const QStringList& args)
 {
     bool refresh = false;
     QString search;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--refresh"))
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--refresh"))
             refresh = true;
-        else if (a == QLatin1String("--search")) {
-            if (args.isEmpty())
-                throw WrongUse{QStringLiteral("hiányzik a(z) --search értéke")};
-            search = args.takeFirst();
-        } else
-            unknownArgument(a);
+        else if (args[i] == QLatin1String("--search"))
+            search = optionValue(args, i);
+        else
+            unknownArgument(args[i]);
     }
     EnsureProgramsTable(store);
     if (refresh) {
