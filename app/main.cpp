@@ -1,9 +1,9 @@
 // Tov_Tekavo: the home media library catalogue.
-#include "apperror.h"
-#include "memorypolicy.h"
-#include "startup.h"
-#include "tfrm_main.h"
-#include "wheelkeys.h"
+#include "app/gui/tfrm_main.h"
+#include "app/gui/wheelkeys.h"
+#include "base/memorypolicy.h"
+#include "ui/apperror.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 

@@ -3,15 +3,15 @@
 // path: the item table opened afresh, the row found, the lists filled), "OK" on a
 // book (every resolve step and the save), and a drop-down list of 20,000 names
 // (filling, opening the list, one keystroke). Medians.
-#include "basicservices.h"
-#include "beall.h"
-#include "benchutil.h"
-#include "dataset.h"
-#include "itemcommands.h"
-#include "lookupfields.h"
-#include "messages.h"
-#include "store.h"
-#include "tfrm_szerk.h"
+#include "app/core/beall.h"
+#include "app/core/itemcommands.h"
+#include "base/basicservices.h"
+#include "bench/benchutil.h"
+#include "editors/core/lookupfields.h"
+#include "editors/gui/tfrm_szerk.h"
+#include "store/dataset.h"
+#include "store/store.h"
+#include "ui/messages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

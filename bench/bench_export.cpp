@@ -5,19 +5,19 @@
 // "name value unit": medians of wall-clock and processor time (user + system; on a
 // shared machine the wall clock also counts the waits for a core) and the peak
 // resident memory. --keep DIR leaves the written files there (to compare outputs).
-#include "basicservices.h"
-#include "benchutil.h"
-#include "dataset.h"
-#include "delimited.h"
-#include "htmlpage.h"
-#include "messages.h"
-#include "searchindex.h"
-#include "store.h"
-#include "textfile.h"
-#include "tfrm_sql.h"
-#include "viewlogic.h"
-#include "views.h"
-#include "workbook.h"
+#include "app/core/searchindex.h"
+#include "app/core/viewlogic.h"
+#include "app/core/views.h"
+#include "base/basicservices.h"
+#include "bench/benchutil.h"
+#include "export/core/delimited.h"
+#include "export/core/htmlpage.h"
+#include "export/core/textfile.h"
+#include "export/core/workbook.h"
+#include "export/gui/tfrm_sql.h"
+#include "store/dataset.h"
+#include "store/store.h"
+#include "ui/messages.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -4,15 +4,15 @@
 // of several words), a keystroke right after the window shows, a click on each column
 // title of both views (the slowest column), resident memory once the search texts
 // and orders are read. Details go to the error output.
-#include "basicservices.h"
-#include "beall.h"
-#include "benchutil.h"
-#include "memorypolicy.h"
-#include "messages.h"
-#include "searchindex.h"
-#include "store.h"
-#include "tfrm_main.h"
-#include "windowplacement.h"
+#include "app/core/beall.h"
+#include "app/core/searchindex.h"
+#include "app/gui/tfrm_main.h"
+#include "base/basicservices.h"
+#include "base/memorypolicy.h"
+#include "bench/benchutil.h"
+#include "store/store.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>

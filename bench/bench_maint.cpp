@@ -1,10 +1,10 @@
 // Maintenance timings on a copy of a generated catalogue: the index rebuild, and
 // the version upgrade of the same catalogue made old (az auto-increment, memo
 // fields, no running numbers, name copies or newer fields).
-#include "benchutil.h"
-#include "maintenance.h"
-#include "store.h"
-#include "storeerror.h"
+#include "bench/benchutil.h"
+#include "maint/core/maintenance.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <QDir>

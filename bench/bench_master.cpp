@@ -1,13 +1,13 @@
 // The lookup picker's speed on a generated catalogue, under the offscreen platform:
 // opening the book-author picker (the largest scope) until it shows on its start row,
 // one keystroke in its search box, and the same for the book-publisher picker. Medians.
-#include "appfont.h"
-#include "basicservices.h"
-#include "benchutil.h"
-#include "messages.h"
-#include "store.h"
-#include "tfrm_torzsadat.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "bench/benchutil.h"
+#include "masterdata/gui/tfrm_torzsadat.h"
+#include "store/store.h"
+#include "ui/appfont.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,13 +9,13 @@
 //
 // --px keeps the Paradox folder (written when it holds no konyv.DB yet).
 // Prints "name value unit" lines.
-#include "benchutil.h"
-#include "maintenance.h"
-#include "paradoxfixture.h"
-#include "paradoximport.h"
-#include "schema.h"
-#include "store.h"
-#include "storeerror.h"
+#include "bench/benchutil.h"
+#include "maint/core/maintenance.h"
+#include "maint/core/paradoximport.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/storeerror.h"
+#include "tests/maint/paradoxfixture.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -6,22 +6,22 @@
 // --only TEXT runs only the reports whose name contains TEXT (for profiling).
 // --keep DIR (with --all) writes each report once more into DIR as NAME.pdf, printed at a
 // fixed time, with its page model as NAME.txt, so that output can be compared across changes.
-#include "benchutil.h"
+#include "bench/benchutil.h"
 
-#include "appfont.h"
-#include "basicservices.h"
-#include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "periodreports.h"
-#include "preview.h"
-#include "reportpainter.h"
-#include "rowsource.h"
-#include "searchindex.h"
-#include "store.h"
-#include "viewlogic.h"
-#include "views.h"
+#include "app/core/searchindex.h"
+#include "app/core/viewlogic.h"
+#include "app/core/views.h"
+#include "base/basicservices.h"
+#include "reports/detailedlists.h"
+#include "reports/gridprint.h"
+#include "reports/groupedlists.h"
+#include "reports/periodreports.h"
+#include "reports/preview.h"
+#include "reports/reportpainter.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
+#include "store/store.h"
+#include "ui/appfont.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

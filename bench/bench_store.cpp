@@ -1,10 +1,10 @@
 // Store benchmark on a generated catalogue: view queries to their count and
 // first rows, locate, move to last, resident memory. Medians over runs.
-#include "benchutil.h"
-#include "dataset.h"
-#include "helpers.h"
-#include "store.h"
-#include "storeerror.h"
+#include "bench/benchutil.h"
+#include "store/dataset.h"
+#include "store/helpers.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

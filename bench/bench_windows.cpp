@@ -2,13 +2,13 @@
 //  - content list: the item query's list lines gathered, sorted and shown (at least 100,000
 //    lines: the lists of a copy of the catalogue are topped up when the generator gave fewer);
 //  - backup: our archive of the catalogue folder beside "zip -9 -r" of the same folder.
-#include "backup.h"
-#include "basicservices.h"
-#include "benchutil.h"
-#include "contentlist.h"
-#include "store.h"
-#include "tfrm_lista.h"
-#include "views.h"
+#include "app/core/backup.h"
+#include "app/core/views.h"
+#include "base/basicservices.h"
+#include "bench/benchutil.h"
+#include "itemextras/core/contentlist.h"
+#include "itemextras/gui/tfrm_lista.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QDir>

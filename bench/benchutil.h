@@ -1,6 +1,6 @@
 #pragma once
 
-#include "basicservices.h"
+#include "base/basicservices.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "generator.h"
+#include "bench/generator.h"
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QDate>
 #include <QHash>

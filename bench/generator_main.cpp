@@ -1,7 +1,7 @@
 // Makes a synthetic catalogue for benchmarks and trials.
-#include "generator.h"
-#include "store.h"
-#include "storeerror.h"
+#include "bench/generator.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

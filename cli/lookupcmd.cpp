@@ -1,10 +1,10 @@
 // tekavo lookup ...: the lookup tables as the picker and its row editor show and change them.
-#include "lookupcmd.h"
+#include "cli/lookupcmd.h"
 
-#include "lookuprow.h"
-#include "lookuprows.h"
-#include "queryhelpers.h"
-#include "store.h"
+#include "masterdata/core/lookuprow.h"
+#include "masterdata/core/lookuprows.h"
+#include "store/queryhelpers.h"
+#include "store/store.h"
 
 #include <QTextStream>
 

@@ -1,16 +1,16 @@
-#include "reportcmd.h"
+#include "cli/reportcmd.h"
 
-#include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "outputguard.h"
-#include "periodreports.h"
-#include "reportpainter.h"
-#include "rowsource.h"
-#include "store.h"
-#include "viewlogic.h"
-#include "views.h"
+#include "app/core/viewlogic.h"
+#include "app/core/views.h"
+#include "reports/detailedlists.h"
+#include "reports/gridprint.h"
+#include "reports/groupedlists.h"
+#include "reports/periodreports.h"
+#include "reports/reportpainter.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
+#include "store/outputguard.h"
+#include "store/store.h"
 
 #include <QDate>
 #include <QDir>

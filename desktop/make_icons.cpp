@@ -1,6 +1,6 @@
 // Draws the desktop icons of both programs as PNG files in the usual sizes, from the
 // same product mark the program shows: make_icons OUTPUT_FOLDER
-#include "logo.h"
+#include "app/gui/logo.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // Tov_Tekavo_Upd: rebuilds the catalogue's indexes and upgrades older catalogues.
-#include "startup.h"
-#include "tfrm_upd_main.h"
+#include "maint/gui/tfrm_upd_main.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 

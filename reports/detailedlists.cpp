@@ -1,9 +1,9 @@
-#include "detailedlists.h"
+#include "reports/detailedlists.h"
 
-#include "dataset.h"
-#include "furniture.h"
-#include "preview.h"
-#include "rowsource.h"
+#include "reports/furniture.h"
+#include "reports/preview.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
-#include "furniture.h"
+#include "reports/furniture.h"
 
-#include "helpers.h"
-#include "textmetrics.h"
+#include "base/basicservices.h"
+#include "reports/textmetrics.h"
+#include "store/helpers.h"
 
 #include <QUrl>
 

@@ -1,10 +1,10 @@
-#include "gridprint.h"
+#include "reports/gridprint.h"
 
-#include "dataset.h"
-#include "furniture.h"
-#include "preview.h"
-#include "rowsource.h"
-#include "windowplacement.h"
+#include "reports/furniture.h"
+#include "reports/preview.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>

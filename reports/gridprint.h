@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportlayout.h"
+#include "reports/reportlayout.h"
 
 class QTableView;
 class QWidget;

@@ -1,12 +1,12 @@
-#include "groupedlists.h"
+#include "reports/groupedlists.h"
 
-#include "appfont.h"
-#include "dataset.h"
-#include "furniture.h"
-#include "picklookup.h"
-#include "preview.h"
-#include "rowsource.h"
-#include "windowplacement.h"
+#include "masterdata/gui/picklookup.h"
+#include "reports/furniture.h"
+#include "reports/preview.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
+#include "ui/appfont.h"
+#include "ui/windowplacement.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
-#include "paginator.h"
+#include "reports/paginator.h"
 
-#include "rowsource.h"
-#include "textmetrics.h"
+#include "reports/rowsource.h"
+#include "reports/textmetrics.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -1,9 +1,9 @@
-#include "periodreports.h"
+#include "reports/periodreports.h"
 
-#include "dataset.h"
-#include "furniture.h"
-#include "preview.h"
-#include "rowsource.h"
+#include "reports/furniture.h"
+#include "reports/preview.h"
+#include "reports/rowsource.h"
+#include "store/dataset.h"
 
 namespace tekavo::reports {
 

@@ -1,12 +1,12 @@
-#include "preview.h"
+#include "reports/preview.h"
 
-#include "apperror.h"
-#include "appfont.h"
-#include "messages.h"
-#include "outputguard.h"
-#include "reportpainter.h"
-#include "storeerror.h"
-#include "windowplacement.h"
+#include "reports/reportpainter.h"
+#include "store/outputguard.h"
+#include "store/storeerror.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "reportpainter.h"
+#include "reports/reportpainter.h"
 
-#include "memorypolicy.h"
-#include "outputguard.h"
+#include "base/memorypolicy.h"
+#include "store/outputguard.h"
 
-#include "textmetrics.h"
+#include "reports/textmetrics.h"
 
 #include <QGlyphRun>
 #include <QPageLayout>

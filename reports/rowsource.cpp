@@ -1,6 +1,6 @@
-#include "rowsource.h"
+#include "reports/rowsource.h"
 
-#include "dataset.h"
+#include "store/dataset.h"
 
 #include <QDate>
 

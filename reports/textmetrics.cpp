@@ -1,4 +1,4 @@
-#include "textmetrics.h"
+#include "reports/textmetrics.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
-#include "tfrm_idoszak.h"
+#include "reports/tfrm_idoszak.h"
 
-#include "appfont.h"
-#include "windowplacement.h"
+#include "ui/appfont.h"
+#include "ui/windowplacement.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>

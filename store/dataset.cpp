@@ -1,10 +1,10 @@
-#include "dataset.h"
+#include "store/dataset.h"
 
-#include "dialect.h"
-#include "rowreader.h"
-#include "sqltokens.h"
-#include "store.h"
-#include "storeerror.h"
+#include "store/dialect.h"
+#include "store/rowreader.h"
+#include "store/sqltokens.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "dialect.h"
+#include "store/dialect.h"
 
-#include "schema.h"
-#include "sqltokens.h"
+#include "store/schema.h"
+#include "store/sqltokens.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
-#include "helpers.h"
+#include "store/helpers.h"
 
-#include "likepattern.h"
+#include "store/likepattern.h"
 
-#include "basicservices.h"
-#include "storeerror.h"
+#include "base/basicservices.h"
+#include "store/storeerror.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -49,11 +49,4 @@ int YearOfDate(const QDate& d);
 int MonthOfDate(const QDate& d);
 int WeekOfDate(const QDate& d); // ISO 8601
 
-// Downloads from the web; the maker's site is a setting ("Web"/"BaseUrl").
-QString WebBaseAddress();
-bool DownloadToFile(const QString& url, const QString& fileName);
-bool DownloadFileWait(const QString& url, const QString& fileName, QString& errorText, bool deleteFile);
-// How long one download may take, in milliseconds (about ten seconds).
-void SetDownloadTimeout(int ms);
-
 } // namespace tekavo

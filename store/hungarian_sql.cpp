@@ -15,9 +15,9 @@ SQLITE_EXTENSION_INIT1
 #include <vector>
 
 #ifndef TEKAVO_SQLITE_EXTENSION
-#include "hungarian_sql.h"
+#include "store/hungarian_sql.h"
 #endif
-#include "hungarian_upper.h"
+#include "store/hungarian_upper.h"
 
 #include <string>
 #include <string_view>

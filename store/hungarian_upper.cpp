@@ -1,4 +1,4 @@
-#include "hungarian_upper.h"
+#include "store/hungarian_upper.h"
 
 #include <unicode/ustring.h>
 

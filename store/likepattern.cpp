@@ -1,4 +1,4 @@
-#include "likepattern.h"
+#include "store/likepattern.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Numeric and date pictures as the catalogue's display formats and the
 // inventory-number mask use them.
-#include "dataset.h"
+#include "store/dataset.h"
 
 #include <QDate>
 

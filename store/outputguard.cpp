@@ -1,8 +1,8 @@
-#include "outputguard.h"
+#include "store/outputguard.h"
 
-#include "schema.h"
-#include "storeerror.h"
-#include "uselock.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "store/uselock.h"
 
 #include <QDir>
 #include <QFileInfo>

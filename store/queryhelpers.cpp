@@ -1,7 +1,7 @@
-#include "queryhelpers.h"
+#include "store/queryhelpers.h"
 
-#include "dataset.h"
-#include "store.h"
+#include "store/dataset.h"
+#include "store/store.h"
 
 namespace tekavo {
 

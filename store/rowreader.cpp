@@ -1,7 +1,7 @@
-#include "rowreader.h"
+#include "store/rowreader.h"
 
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QDate>
 #include <QRegularExpression>

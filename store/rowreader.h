@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hungarian_upper.h"
-#include "schema.h"
+#include "store/hungarian_upper.h"
+#include "store/schema.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "snapshot.h"
+#include "store/snapshot.h"
 
-#include "schema.h"
-#include "storeerror.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "sqltokens.h"
+#include "store/sqltokens.h"
 
 namespace tekavo {
 

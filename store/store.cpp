@@ -1,10 +1,10 @@
-#include "store.h"
+#include "store/store.h"
 
-#include "dialect.h"
-#include "hungarian_sql.h"
-#include "outputguard.h"
-#include "sqltokens.h"
-#include "storeerror.h"
+#include "store/dialect.h"
+#include "store/hungarian_sql.h"
+#include "store/outputguard.h"
+#include "store/sqltokens.h"
+#include "store/storeerror.h"
 
 #include <QDate>
 #include <QDir>

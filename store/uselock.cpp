@@ -1,4 +1,4 @@
-#include "uselock.h"
+#include "store/uselock.h"
 
 #include <QDir>
 #include <QFile>

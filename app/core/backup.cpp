@@ -1,10 +1,10 @@
-#include "backup.h"
+#include "app/core/backup.h"
 
-#include "basicservices.h"
-#include "outputguard.h"
-#include "schema.h"
-#include "snapshot.h"
-#include "storeerror.h"
+#include "base/basicservices.h"
+#include "store/outputguard.h"
+#include "store/schema.h"
+#include "store/snapshot.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "beall.h"
+#include "app/core/beall.h"
 
-#include "basicservices.h"
-#include "inifile.h"
+#include "base/basicservices.h"
+#include "base/inifile.h"
 
 #include <QDir>
 #include <QFileInfo>

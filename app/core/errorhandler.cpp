@@ -1,4 +1,4 @@
-#include "errorhandler.h"
+#include "app/core/errorhandler.h"
 
 #include <QDir>
 #include <QFile>

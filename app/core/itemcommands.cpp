@@ -1,11 +1,11 @@
-#include "itemcommands.h"
+#include "app/core/itemcommands.h"
 
-#include "beall.h"
-#include "dataset.h"
-#include "queryhelpers.h"
-#include "store.h"
-#include "storeerror.h"
-#include "views.h"
+#include "app/core/beall.h"
+#include "app/core/views.h"
+#include "store/dataset.h"
+#include "store/queryhelpers.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <limits>
 

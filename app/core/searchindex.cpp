@@ -1,11 +1,11 @@
-#include "searchindex.h"
+#include "app/core/searchindex.h"
 
-#include "dialect.h"
-#include "helpers.h"
-#include "rowreader.h"
-#include "store.h"
-#include "storeerror.h"
-#include "views.h"
+#include "app/core/views.h"
+#include "store/dialect.h"
+#include "store/helpers.h"
+#include "store/rowreader.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 #include <QDeadlineTimer>
 

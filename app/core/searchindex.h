@@ -1,6 +1,6 @@
 #pragma once
 
-#include "likepattern.h"
+#include "store/likepattern.h"
 
 #include <QString>
 #include <QStringList>

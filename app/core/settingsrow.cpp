@@ -1,8 +1,8 @@
-#include "settingsrow.h"
+#include "app/core/settingsrow.h"
 
-#include "itemcommands.h"
-#include "store.h"
-#include "storeerror.h"
+#include "app/core/itemcommands.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 namespace tekavo {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataset.h"
+#include "store/dataset.h"
 
 #include <QString>
 #include <QVariant>

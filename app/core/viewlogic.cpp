@@ -1,8 +1,8 @@
-#include "viewlogic.h"
+#include "app/core/viewlogic.h"
 
-#include "dataset.h"
-#include "helpers.h"
-#include "views.h"
+#include "app/core/views.h"
+#include "store/dataset.h"
+#include "store/helpers.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "views.h"
+#include "app/core/views.h"
 
-#include "dataset.h"
+#include "store/dataset.h"
 
 namespace tekavo::views {
 

@@ -1,4 +1,4 @@
-#include "elidedlabel.h"
+#include "app/gui/elidedlabel.h"
 
 #include <QEvent>
 

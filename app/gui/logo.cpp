@@ -1,4 +1,4 @@
-#include "logo.h"
+#include "app/gui/logo.h"
 
 #include <QLinearGradient>
 #include <QPainter>

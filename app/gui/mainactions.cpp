@@ -1,18 +1,20 @@
 // The main window's actions, menus, tool bars and pop-up menus.
-#include "tfrm_main.h"
+#include "app/gui/tfrm_main.h"
 
-#include "beall.h"
-#include "detailedlists.h"
-#include "errorhandler.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "helpers.h"
-#include "icons.h"
-#include "periodreports.h"
-#include "shell.h"
-#include "tfrm_idoszak.h"
-#include "views.h"
-#include "tfrm_programok.h"
+#include "app/core/beall.h"
+#include "app/core/errorhandler.h"
+#include "app/core/views.h"
+#include "base/basicservices.h"
+#include "online/core/download.h"
+#include "online/gui/tfrm_programok.h"
+#include "reports/detailedlists.h"
+#include "reports/gridprint.h"
+#include "reports/groupedlists.h"
+#include "reports/periodreports.h"
+#include "reports/tfrm_idoszak.h"
+#include "store/helpers.h"
+#include "ui/icons.h"
+#include "ui/shell.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,13 +1,13 @@
 // The main window's item commands: new, edit, delete, lend, take back, maintenance.
-#include "tfrm_main.h"
+#include "app/gui/tfrm_main.h"
 
-#include "tfrm_szerk.h"
+#include "editors/gui/tfrm_szerk.h"
 
-#include "basicservices.h"
-#include "beall.h"
-#include "messages.h"
-#include "shell.h"
-#include "tfrm_inpstr.h"
+#include "app/core/beall.h"
+#include "base/basicservices.h"
+#include "ui/messages.h"
+#include "ui/shell.h"
+#include "ui/tfrm_inpstr.h"
 
 #include <QDir>
 

@@ -1,14 +1,14 @@
 // The main window's export commands: HTML page, delimited text and workbook, the
 // SQL console and shelf labels.
-#include "tfrm_main.h"
+#include "app/gui/tfrm_main.h"
 
-#include "basicservices.h"
-#include "beall.h"
-#include "tfrm_dymo.h"
-#include "tfrm_grid2html.h"
-#include "tfrm_hatarolt.h"
-#include "tfrm_sql.h"
-#include "views.h"
+#include "app/core/beall.h"
+#include "app/core/views.h"
+#include "base/basicservices.h"
+#include "export/gui/tfrm_dymo.h"
+#include "export/gui/tfrm_grid2html.h"
+#include "export/gui/tfrm_hatarolt.h"
+#include "export/gui/tfrm_sql.h"
 
 #include <QAction>
 #include <QTableView>

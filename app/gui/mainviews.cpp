@@ -1,17 +1,17 @@
 // The main window's views: tabs, grids, detail strips, search box, sorting, widths.
-#include "tfrm_main.h"
+#include "app/gui/tfrm_main.h"
 
-#include "beall.h"
-#include "elidedlabel.h"
-#include "helpers.h"
-#include "icons.h"
-#include "nowait.h"
-#include "queryhelpers.h"
-#include "storeerror.h"
-#include "viewlogic.h"
-#include "viewmodel.h"
-#include "views.h"
-#include "windowplacement.h"
+#include "app/core/beall.h"
+#include "app/core/viewlogic.h"
+#include "app/core/views.h"
+#include "app/gui/elidedlabel.h"
+#include "app/gui/nowait.h"
+#include "app/gui/viewmodel.h"
+#include "store/helpers.h"
+#include "store/queryhelpers.h"
+#include "store/storeerror.h"
+#include "ui/icons.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QActionGroup>

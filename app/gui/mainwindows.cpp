@@ -1,18 +1,18 @@
 // The main window's other windows: backup, settings, attachments, content list, About, splash.
-#include "tfrm_main.h"
+#include "app/gui/tfrm_main.h"
 
-#include "apperror.h"
-#include "appfont.h"
-#include "backup.h"
-#include "beall.h"
-#include "filedialogs.h"
-#include "messages.h"
-#include "outputguard.h"
-#include "tfrm_beallit.h"
-#include "tfrm_lista.h"
-#include "tfrm_logo.h"
-#include "tfrm_megj.h"
-#include "tfrm_nevjegy.h"
+#include "app/core/backup.h"
+#include "app/core/beall.h"
+#include "app/gui/tfrm_beallit.h"
+#include "app/gui/tfrm_logo.h"
+#include "app/gui/tfrm_nevjegy.h"
+#include "itemextras/gui/tfrm_lista.h"
+#include "itemextras/gui/tfrm_megj.h"
+#include "store/outputguard.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/filedialogs.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QDir>

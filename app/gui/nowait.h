@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store.h"
-#include "storeerror.h"
+#include "store/store.h"
+#include "store/storeerror.h"
 
 namespace tekavo {
 

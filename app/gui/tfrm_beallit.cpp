@@ -1,12 +1,12 @@
-#include "tfrm_beallit.h"
+#include "app/gui/tfrm_beallit.h"
 
-#include "appfont.h"
-#include "beall.h"
-#include "filedialogs.h"
-#include "icons.h"
-#include "messages.h"
-#include "storeerror.h"
-#include "windowplacement.h"
+#include "app/core/beall.h"
+#include "store/storeerror.h"
+#include "ui/appfont.h"
+#include "ui/filedialogs.h"
+#include "ui/icons.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

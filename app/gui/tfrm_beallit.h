@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingsrow.h"
+#include "app/core/settingsrow.h"
 
 #include <QDialog>
 

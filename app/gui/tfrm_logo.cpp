@@ -1,6 +1,6 @@
-#include "tfrm_logo.h"
+#include "app/gui/tfrm_logo.h"
 
-#include "logo.h"
+#include "app/gui/logo.h"
 
 #include <QGuiApplication>
 #include <QPainter>

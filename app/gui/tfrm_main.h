@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dataset.h"
-#include "itemcommands.h"
-#include "searchindex.h"
-#include "store.h"
-#include "uselock.h"
+#include "app/core/itemcommands.h"
+#include "app/core/searchindex.h"
+#include "store/dataset.h"
+#include "store/store.h"
+#include "store/uselock.h"
 
 #include <QHash>
 #include <QMainWindow>

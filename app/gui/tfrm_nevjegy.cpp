@@ -1,8 +1,8 @@
-#include "tfrm_nevjegy.h"
+#include "app/gui/tfrm_nevjegy.h"
 
-#include "appfont.h"
-#include "logo.h"
-#include "windowplacement.h"
+#include "app/gui/logo.h"
+#include "ui/appfont.h"
+#include "ui/windowplacement.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "viewmodel.h"
+#include "app/gui/viewmodel.h"
 
-#include "dataset.h"
-#include "nowait.h"
-#include "windowplacement.h"
+#include "app/gui/nowait.h"
+#include "store/dataset.h"
+#include "ui/windowplacement.h"
 
 #include <QTableView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views.h"
+#include "app/core/views.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

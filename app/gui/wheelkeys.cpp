@@ -1,4 +1,4 @@
-#include "wheelkeys.h"
+#include "app/gui/wheelkeys.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

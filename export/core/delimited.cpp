@@ -1,8 +1,8 @@
-#include "delimited.h"
+#include "export/core/delimited.h"
 
-#include "dataset.h"
-#include "helpers.h"
-#include "textfile.h"
+#include "export/core/textfile.h"
+#include "store/dataset.h"
+#include "store/helpers.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "htmlpage.h"
+#include "export/core/htmlpage.h"
 
-#include "dataset.h"
-#include "helpers.h"
-#include "textfile.h"
+#include "export/core/textfile.h"
+#include "store/dataset.h"
+#include "store/helpers.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
-#include "labelprint.h"
+#include "export/core/labelprint.h"
 
-#include "helpers.h"
-#include "textfile.h"
+#include "export/core/textfile.h"
+#include "store/helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "sqlscript.h"
+#include "export/core/sqlscript.h"
 
-#include "dialect.h"
-#include "storeerror.h"
-#include "textfile.h"
+#include "export/core/textfile.h"
+#include "store/dialect.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "textfile.h"
+#include "export/core/textfile.h"
 
-#include "outputguard.h"
-#include "storeerror.h"
+#include "store/outputguard.h"
+#include "store/storeerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "workbook.h"
+#include "export/core/workbook.h"
 
-#include "dataset.h"
-#include "delimited.h"
-#include "storeerror.h"
-#include "textfile.h"
+#include "export/core/delimited.h"
+#include "export/core/textfile.h"
+#include "store/dataset.h"
+#include "store/storeerror.h"
 
 #include <QDate>
 #include <QDir>

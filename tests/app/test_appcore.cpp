@@ -1,11 +1,11 @@
 // Settings record, item commands and the error handler's rules.
-#include "basicservices.h"
-#include "beall.h"
-#include "dataset.h"
-#include "errorhandler.h"
-#include "itemcommands.h"
-#include "queryhelpers.h"
-#include "store.h"
+#include "app/core/beall.h"
+#include "app/core/errorhandler.h"
+#include "app/core/itemcommands.h"
+#include "base/basicservices.h"
+#include "store/dataset.h"
+#include "store/queryhelpers.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The backup archive: contents, snapshot of the catalogue, failures, cancel, the command line,
 // and a round trip through unzip and "tekavo list", also while another program writes.
-#include "backup.h"
-#include "basicservices.h"
-#include "snapshot.h"
-#include "store.h"
-#include "testhome.h"
+#include "app/core/backup.h"
+#include "base/basicservices.h"
+#include "store/snapshot.h"
+#include "store/store.h"
+#include "tests/common/testhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // The grids' default column widths: shares of the width, but every title in full and
 // a 13-digit ISBN in full, at every font size.
-#include "basicservices.h"
-#include "beall.h"
-#include "messages.h"
-#include "store.h"
-#include "testhome.h"
-#include "tfrm_main.h"
-#include "viewlogic.h"
+#include "app/core/beall.h"
+#include "app/core/viewlogic.h"
+#include "app/gui/tfrm_main.h"
+#include "base/basicservices.h"
+#include "store/store.h"
+#include "tests/common/testhome.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // The search box and the views' orders answered from memory: they must give exactly
 // the rows and the order of the plain statements, SQLite's LIKE and ORDER BY included.
-#include "dataset.h"
-#include "dialect.h"
-#include "helpers.h"
-#include "rowreader.h"
-#include "searchindex.h"
-#include "store.h"
-#include "viewlogic.h"
-#include "views.h"
+#include "app/core/searchindex.h"
+#include "app/core/viewlogic.h"
+#include "app/core/views.h"
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/helpers.h"
+#include "store/rowreader.h"
+#include "store/store.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schema.h"
-#include "store.h"
+#include "store/schema.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "basicservices.h"
-#include "store.h"
+#include "base/basicservices.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The ISBN lookup's request and answer, without a window.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "dataset.h"
-#include "isbnlookup.h"
-#include "storeerror.h"
+#include "editors/core/isbnlookup.h"
+#include "store/dataset.h"
+#include "store/storeerror.h"
 
 using namespace tekavo;
 

@@ -1,10 +1,10 @@
 // Book data by ISBN from Open Library or the maker's site, and `tekavo isbn`, against a
 // small HTTP server on 127.0.0.1.
-#include "basicservices.h"
-#include "helpers.h"
-#include "isbnsource.h"
+#include "base/basicservices.h"
+#include "editors/core/isbnsource.h"
+#include "store/helpers.h"
 
-#include "tinyhttpserver.h"
+#include "tests/common/tinyhttpserver.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>

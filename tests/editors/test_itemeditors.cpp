@@ -1,23 +1,24 @@
 // The nine item editors, driven as a user would through the seams: typing, the
 // pickers' answers, the keys, OK and Mégsem; then what landed in the catalogue.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "apperror.h"
-#include "basicservices.h"
-#include "beall.h"
-#include "dataset.h"
-#include "datebox.h"
-#include "helpers.h"
-#include "itemcommands.h"
-#include "lookupbindings.h"
-#include "messages.h"
-#include "picklookup.h"
-#include "queryhelpers.h"
-#include "storeerror.h"
-#include "tfrm_szerk.h"
-#include "tfrm_szerk_konyv.h"
+#include "app/core/beall.h"
+#include "app/core/itemcommands.h"
+#include "base/basicservices.h"
+#include "editors/core/lookupbindings.h"
+#include "editors/gui/datebox.h"
+#include "editors/gui/tfrm_szerk.h"
+#include "editors/gui/tfrm_szerk_konyv.h"
+#include "masterdata/gui/picklookup.h"
+#include "online/core/download.h"
+#include "store/dataset.h"
+#include "store/helpers.h"
+#include "store/queryhelpers.h"
+#include "store/storeerror.h"
+#include "ui/apperror.h"
+#include "ui/messages.h"
 
-#include "tinyhttpserver.h"
+#include "tests/common/tinyhttpserver.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>

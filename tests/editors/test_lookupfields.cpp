@@ -1,11 +1,11 @@
 // Lookup lists, the resolve step on "OK", list fields and the binding tables.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "dataset.h"
-#include "editorlayouts.h"
-#include "lookupbindings.h"
-#include "lookupfields.h"
-#include "storeerror.h"
+#include "editors/core/editorlayouts.h"
+#include "editors/core/lookupbindings.h"
+#include "editors/core/lookupfields.h"
+#include "store/dataset.h"
+#include "store/storeerror.h"
 
 #include <QSet>
 

@@ -1,13 +1,13 @@
 // The main window's "Új sor", "Szerkeszt" and double click with the real editors.
-#include "basicservices.h"
-#include "beall.h"
-#include "itemeditor.h"
-#include "messages.h"
-#include "picklookup.h"
-#include "queryhelpers.h"
-#include "store.h"
-#include "testhome.h"
-#include "tfrm_main.h"
+#include "app/core/beall.h"
+#include "app/gui/tfrm_main.h"
+#include "base/basicservices.h"
+#include "editors/gui/itemeditor.h"
+#include "masterdata/gui/picklookup.h"
+#include "store/queryhelpers.h"
+#include "store/store.h"
+#include "tests/common/testhome.h"
+#include "ui/messages.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // "tekavo export": a view written as HTML, delimited text and a workbook from the command line.
-#include "tekavocli.h"
+#include "tests/common/tekavocli.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The export logic without windows: the HTML page, delimited and clipboard lines,
 // the workbook, the script splitter and the label command line.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "basicservices.h"
-#include "dataset.h"
-#include "delimited.h"
-#include "htmlpage.h"
-#include "labelprint.h"
-#include "sqlscript.h"
-#include "storeerror.h"
-#include "textfile.h"
-#include "workbook.h"
+#include "base/basicservices.h"
+#include "export/core/delimited.h"
+#include "export/core/htmlpage.h"
+#include "export/core/labelprint.h"
+#include "export/core/sqlscript.h"
+#include "export/core/textfile.h"
+#include "export/core/workbook.h"
+#include "store/dataset.h"
+#include "store/storeerror.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

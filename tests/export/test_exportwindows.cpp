@@ -1,19 +1,19 @@
 // The export windows as a user works them: delimited text, workbook and clipboard,
 // the HTML page and mail, the SQL console and the label window.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "basicservices.h"
-#include "dataset.h"
-#include "datasetmodel.h"
-#include "filedialogs.h"
-#include "messages.h"
-#include "shell.h"
-#include "textfile.h"
-#include "tfrm_dymo.h"
-#include "tfrm_grid2html.h"
-#include "tfrm_hatarolt.h"
-#include "tfrm_sql.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "export/core/textfile.h"
+#include "export/gui/datasetmodel.h"
+#include "export/gui/tfrm_dymo.h"
+#include "export/gui/tfrm_grid2html.h"
+#include "export/gui/tfrm_hatarolt.h"
+#include "export/gui/tfrm_sql.h"
+#include "store/dataset.h"
+#include "ui/filedialogs.h"
+#include "ui/messages.h"
+#include "ui/shell.h"
+#include "ui/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
 

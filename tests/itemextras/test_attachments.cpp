@@ -1,16 +1,16 @@
 // The attachment window of an item: list, attach, remove, open, preview, geometry.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "apperror.h"
-#include "attachments.h"
-#include "basicservices.h"
-#include "filedialogs.h"
-#include "messages.h"
-#include "shell.h"
-#include "storeerror.h"
-#include "tfrm_inpstr.h"
-#include "tfrm_megj.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "itemextras/core/attachments.h"
+#include "itemextras/gui/tfrm_megj.h"
+#include "store/storeerror.h"
+#include "ui/apperror.h"
+#include "ui/filedialogs.h"
+#include "ui/messages.h"
+#include "ui/shell.h"
+#include "ui/tfrm_inpstr.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QApplication>

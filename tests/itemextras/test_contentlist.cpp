@@ -1,10 +1,10 @@
 // The content list: lines of the shown items, Hungarian order, title clicks, choosing a row.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "basicservices.h"
-#include "contentlist.h"
-#include "messages.h"
-#include "tfrm_lista.h"
+#include "base/basicservices.h"
+#include "itemextras/core/contentlist.h"
+#include "itemextras/gui/tfrm_lista.h"
+#include "ui/messages.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

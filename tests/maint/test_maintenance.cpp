@@ -1,15 +1,15 @@
 // Index rebuild and version upgrade on copies of an older catalogue; the
 // maintenance against a catalogue in use; an upgrade killed at random moments.
-#include "dataset.h"
-#include "dialect.h"
-#include "hungarian_sql.h"
-#include "maintenance.h"
-#include "queryhelpers.h"
-#include "schema.h"
-#include "store.h"
-#include "storeerror.h"
-#include "uselock.h"
-#include "usemarkholder.h"
+#include "maint/core/maintenance.h"
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/hungarian_sql.h"
+#include "store/queryhelpers.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "store/storeerror.h"
+#include "store/uselock.h"
+#include "tests/maint/usemarkholder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,13 +1,13 @@
 // The maintenance tool's window: settings lookup, folder checks, buttons and finish step.
-#include "basicservices.h"
-#include "maintenance.h"
-#include "messages.h"
-#include "paradoxfixture.h"
-#include "paradoximport.h"
-#include "schema.h"
-#include "store.h"
-#include "tfrm_upd_main.h"
-#include "usemarkholder.h"
+#include "base/basicservices.h"
+#include "maint/core/maintenance.h"
+#include "maint/core/paradoximport.h"
+#include "maint/gui/tfrm_upd_main.h"
+#include "store/schema.h"
+#include "store/store.h"
+#include "tests/maint/paradoxfixture.h"
+#include "tests/maint/usemarkholder.h"
+#include "ui/messages.h"
 
 #include <QApplication>
 #include <QDir>

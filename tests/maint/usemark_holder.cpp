@@ -1,7 +1,7 @@
 // Test helper: holds the catalogue use mark of a folder as a running catalogue
 // program would, from another process (byte-range locks belong to their holder).
 // Prints the slot it took, then holds the mark until its standard input ends.
-#include "uselock.h"
+#include "store/uselock.h"
 
 #include <cstdio>
 

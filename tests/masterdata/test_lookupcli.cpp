@@ -1,5 +1,5 @@
 // tekavo lookup: the picker's rows and the row editor's writes from the command line.
-#include "tekavocli.h"
+#include "tests/common/tekavocli.h"
 
 #include <QProcess>
 #include <QStandardPaths>

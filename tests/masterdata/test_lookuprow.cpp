@@ -1,9 +1,9 @@
 // Writing lookup rows without a window: the capital of the first typed letter, adding with
 // the scope, renaming and deleting only a row that is still as it was read.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "lookuprow.h"
-#include "storeerror.h"
+#include "masterdata/core/lookuprow.h"
+#include "store/storeerror.h"
 
 using namespace tekavo;
 using lookup::WriteOutcome;

@@ -1,12 +1,12 @@
 // The picker's rows without a window: the query text, the scope, the search words answered
 // from memory exactly as the query text answers them in the store, the prefix move.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "dataset.h"
-#include "hungarian_sql.h"
-#include "lookuprows.h"
-#include "queryhelpers.h"
-#include "storeerror.h"
+#include "masterdata/core/lookuprows.h"
+#include "store/dataset.h"
+#include "store/hungarian_sql.h"
+#include "store/queryhelpers.h"
+#include "store/storeerror.h"
 
 #include <QRandomGenerator>
 

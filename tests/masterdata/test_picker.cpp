@@ -1,17 +1,17 @@
 // The lookup picker window driven as a user drives it: keys anywhere in the window, typing
 // in the grid, the search box, the column title, the actions with their messages, the row
 // editor reached from it, the placement; and PickLookup itself.
-#include "../store/testutil.h"
-#include "typing.h"
+#include "tests/masterdata/typing.h"
+#include "tests/store/testutil.h"
 
-#include "apperror.h"
-#include "appfont.h"
-#include "basicservices.h"
-#include "messages.h"
-#include "picklookup.h"
-#include "tfrm_torzsadat.h"
-#include "tfrm_torzsadat_szerkeszt.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "masterdata/gui/picklookup.h"
+#include "masterdata/gui/tfrm_torzsadat.h"
+#include "masterdata/gui/tfrm_torzsadat_szerkeszt.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,7 +1,7 @@
 // Tests of other windows script the picker: requests are recorded, queued answers given.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "picklookup.h"
+#include "masterdata/gui/picklookup.h"
 
 #include <QApplication>
 

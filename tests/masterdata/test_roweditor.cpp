@@ -1,16 +1,16 @@
 // The lookup row editor driven by keys: the capital of the first letter, Enter and
 // Ctrl+Enter, Escape, the scope of a new row, a row changed or deleted elsewhere, a
 // failed save, the placement.
-#include "../store/testutil.h"
-#include "typing.h"
+#include "tests/masterdata/typing.h"
+#include "tests/store/testutil.h"
 
-#include "apperror.h"
-#include "appfont.h"
-#include "basicservices.h"
-#include "messages.h"
-#include "picklookup.h"
-#include "tfrm_torzsadat_szerkeszt.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "masterdata/gui/picklookup.h"
+#include "masterdata/gui/tfrm_torzsadat_szerkeszt.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
 #include <QLabel>

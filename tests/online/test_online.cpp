@@ -1,17 +1,17 @@
 // News and programs list against a small HTTP server on 127.0.0.1.
-#include "apperror.h"
-#include "basicservices.h"
-#include "helpers.h"
-#include "messages.h"
-#include "online.h"
-#include "shell.h"
-#include "storeerror.h"
-#include "testutil.h"
-#include "tfrm_hirfolyam.h"
-#include "tfrm_programok.h"
-#include "windowplacement.h"
+#include "base/basicservices.h"
+#include "online/core/online.h"
+#include "online/gui/tfrm_hirfolyam.h"
+#include "online/gui/tfrm_programok.h"
+#include "store/helpers.h"
+#include "store/storeerror.h"
+#include "tests/store/testutil.h"
+#include "ui/apperror.h"
+#include "ui/messages.h"
+#include "ui/shell.h"
+#include "ui/windowplacement.h"
 
-#include "tinyhttpserver.h"
+#include "tests/common/tinyhttpserver.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>

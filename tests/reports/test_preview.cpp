@@ -1,10 +1,10 @@
 // The preview window: the first page at once while the rest is laid out, page count,
 // navigation by keys and buttons, zoom, save as PDF and print (both scripted).
-#include "furniture.h"
-#include "messages.h"
-#include "preview.h"
-#include "rowsource.h"
-#include "store.h"
+#include "reports/furniture.h"
+#include "reports/preview.h"
+#include "reports/rowsource.h"
+#include "store/store.h"
+#include "ui/messages.h"
 
 #include <QComboBox>
 #include <QDir>

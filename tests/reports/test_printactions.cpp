@@ -1,17 +1,17 @@
 // The main window's print commands: each prints the right report over the right rows,
 // and the view is as it was afterwards.
-#include "basicservices.h"
-#include "beall.h"
-#include "groupedlists.h"
-#include "messages.h"
-#include "picklookup.h"
-#include "preview.h"
-#include "shell.h"
-#include "store.h"
-#include "testhome.h"
-#include "tfrm_idoszak.h"
-#include "tfrm_inpstr.h"
-#include "tfrm_main.h"
+#include "app/core/beall.h"
+#include "app/gui/tfrm_main.h"
+#include "base/basicservices.h"
+#include "masterdata/gui/picklookup.h"
+#include "reports/groupedlists.h"
+#include "reports/preview.h"
+#include "reports/tfrm_idoszak.h"
+#include "store/store.h"
+#include "tests/common/testhome.h"
+#include "ui/messages.h"
+#include "ui/shell.h"
+#include "ui/tfrm_inpstr.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,17 +1,17 @@
 // The catalogue's report layouts over small catalogues: the nine detailed lists, the grid
 // print's columns, grouped lists, the period, lent-items and statistics reports, and the
 // Hungarian letters of a written PDF.
-#include "../store/testutil.h"
+#include "tests/store/testutil.h"
 
-#include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "paginator.h"
-#include "periodreports.h"
-#include "reportpainter.h"
-#include "rowsource.h"
-#include "tfrm_idoszak.h"
+#include "reports/detailedlists.h"
+#include "reports/gridprint.h"
+#include "reports/groupedlists.h"
+#include "reports/paginator.h"
+#include "reports/periodreports.h"
+#include "reports/reportpainter.h"
+#include "reports/rowsource.h"
+#include "reports/tfrm_idoszak.h"
+#include "store/dataset.h"
 
 #include <QDateEdit>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The command-line companion: init, sql, exit statuses.
-#include "tekavocli.h"
-#include "testutil.h"
+#include "tests/common/tekavocli.h"
+#include "tests/store/testutil.h"
 
 #include <QDir>
 #include <QFile>

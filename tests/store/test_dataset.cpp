@@ -1,9 +1,9 @@
 // Datasets: paged queries, table cursors, locate, edits, formats, query helpers, touch-up.
-#include "dataset.h"
-#include "dialect.h"
-#include "queryhelpers.h"
-#include "storeerror.h"
-#include "testutil.h"
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/queryhelpers.h"
+#include "store/storeerror.h"
+#include "tests/store/testutil.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // The catalogue's SQL forms, translated for SQLite and run against a catalogue.
-#include "dataset.h"
-#include "dialect.h"
-#include "storeerror.h"
-#include "testutil.h"
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/storeerror.h"
+#include "tests/store/testutil.h"
 
 using namespace tekavo;
 

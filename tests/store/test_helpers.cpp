@@ -1,6 +1,6 @@
 // Value, text and SQL-text helpers.
-#include "helpers.h"
-#include "storeerror.h"
+#include "store/helpers.h"
+#include "store/storeerror.h"
 
 #include <QStandardPaths>
 #include <QStringDecoder>

@@ -1,11 +1,11 @@
 // Walking every row of a query (exports, reports) gives exactly what reading the rows
 // one by one gives: each kind of stored value converted by its declared type, in the
 // query's order, over many reads by key, with calculated fields and rows gone meanwhile.
-#include "testutil.h"
+#include "tests/store/testutil.h"
 
-#include "dataset.h"
-#include "rowreader.h"
-#include "store.h"
+#include "store/dataset.h"
+#include "store/rowreader.h"
+#include "store/store.h"
 
 #include <QDate>
 

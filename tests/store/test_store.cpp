@@ -1,10 +1,10 @@
 // The catalogue store: new catalogues, folder rules, collation, UPPER, declared types.
-#include "dataset.h"
-#include "dialect.h"
-#include "hungarian_sql.h"
-#include "schema.h"
-#include "storeerror.h"
-#include "testutil.h"
+#include "store/dataset.h"
+#include "store/dialect.h"
+#include "store/hungarian_sql.h"
+#include "store/schema.h"
+#include "store/storeerror.h"
+#include "tests/store/testutil.h"
 
 #include <QElapsedTimer>
 #include <QFile>

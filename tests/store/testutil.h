@@ -1,6 +1,6 @@
 #pragma once
 
-#include "testcatalogue.h"
+#include "tests/common/testcatalogue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,911 @@
+#include "editors/gui/itemeditor.h"
+
+#include "base/basicservices.h"
+#include "editors/core/lookupbindings.h"
+#include "editors/core/lookupfields.h"
+#include "editors/gui/datebox.h"
+#include "masterdata/gui/picklookup.h"
+#include "store/dataset.h"
+#include "store/store.h"
+#include "store/storeerror.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/icons.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tekavo {
+
+namespace {
+
+std::function<void(ItemEditor&)> g_driver;
+
+const QColor FocusColour(166, 202, 240);
+
+// The column's type in the item table, for the numeric-only boxes.
+FieldType columnType(Table& tbl, const QString& column)
+{
+    const int i = tbl.fieldIndex(column);
+    return i < 0 ? FieldType::Unknown : tbl.fields().at(i).type;
+}
+
+int columnSize(Table& tbl, const QString& column)
+{
+    const int i = tbl.fieldIndex(column);
+    return i < 0 ? 0 : tbl.fields().at(i).size;
+}
+
+QString numberText(const QVariant& v, FieldType type)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (type == FieldType::Float) {
+        QString s = QString::number(v.toDouble(), 'g', 15);
+        return s.replace(QLatin1Char('.'), QLatin1Char(','));
+    }
+    return v.toString();
+}
+
+// The text of a numeric box as the column's value; empty means no value.
+QVariant numberValue(const QString& text, FieldType type)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty() || t == QLatin1String("-"))
+        return QVariant();
+    if (type == FieldType::Float) {
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+        return t.toDouble();
+    }
+    return t.toInt();
+}
+
+// A green tick (success) or a red cross (failure).
+QPixmap MarkPixmap(bool success, int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    p.setPen(QPen(success ? QColor(0, 150, 0) : QColor(210, 0, 0), std::max(2.0, s / 8), Qt::SolidLine,
+                  Qt::RoundCap, Qt::RoundJoin));
+    if (success) {
+        p.drawPolyline(
+            QPolygonF({QPointF(s * 0.15, s * 0.55), QPointF(s * 0.4, s * 0.8), QPointF(s * 0.85, s * 0.2)}));
+    } else {
+        p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.8, s * 0.8));
+        p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.2, s * 0.8));
+    }
+    return pm;
+}
+
+// The lines of a drop-down box, and their sorted copy for its suggestions.
+void setComboNames(QComboBox* c, const QStringList& lines)
+{
+    static_cast<QStringListModel*>(c->model())->setStringList(lines);
+    QStringList sorted = lines;
+    sorted.removeAll(QString());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    if (QCompleter* comp = c->completer())
+        static_cast<QStringListModel*>(comp->model())->setStringList(sorted);
+}
+
+bool isNumeric(FieldType t)
+{
+    return t == FieldType::Int || t == FieldType::AutoInc || t == FieldType::Float;
+}
+
+} // namespace
+
+void EditorSeam::setDriver(std::function<void(ItemEditor&)> driver)
+{
+    g_driver = std::move(driver);
+}
+
+bool EditorSeam::testMode()
+{
+    return bool(g_driver);
+}
+
+const std::function<void(ItemEditor&)>& EditorSeam::driver()
+{
+    return g_driver;
+}
+
+ItemEditor::ItemEditor(int type, const EditorContext& context, QWidget* parent)
+    : QDialog(parent ? parent : context.owner), m_layout(editorLayout(type)), m_ctx(context)
+{
+    setObjectName(m_layout.windowName);
+    setWindowTitle(m_layout.caption);
+    ApplyWindowFont(this);
+    // The layout's widths were drawn for an 8-point font; larger fonts widen them.
+    m_scale = std::max(1.0, QFontMetricsF(font()).averageCharWidth() / 5.6);
+    buildWindow();
+}
+
+ItemEditor::~ItemEditor() = default;
+
+int ItemEditor::scaled(int px) const
+{
+    return int(px * m_scale + 0.5);
+}
+
+QWidget* ItemEditor::control(const QString& name) const
+{
+    return m_byName.value(name);
+}
+
+QToolButton* ItemEditor::makeButton(const QString& name, const QString& icon, const QString& hint)
+{
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setText(icon);
+    b->setToolTip(hint);
+    b->setAutoRaise(false);
+    b->setFocusPolicy(m_layout.buttonsInTabOrder ? Qt::StrongFocus : Qt::ClickFocus);
+    const int h = QFontMetrics(font()).height() + 10;
+    b->setFixedSize(h, h);
+    m_byName.insert(name, b);
+    watch(b);
+    return b;
+}
+
+void ItemEditor::watch(QWidget* w)
+{
+    w->installEventFilter(this);
+}
+
+QLineEdit* ItemEditor::makeTextBox(const EditorCell& cell)
+{
+    auto* e = new QLineEdit(this);
+    e->setObjectName(cell.name);
+    e->setProperty("column", cell.column);
+    e->setFixedWidth(scaled(cell.width));
+    const FieldType type = columnType(tbl(), cell.column);
+    if (type == FieldType::Float)
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("-?\\d{0,12}([.,]\\d{0,4})?")), e));
+    else if (isNumeric(type))
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d{0,9}")), e));
+    else if (const int size = columnSize(tbl(), cell.column); size > 0)
+        e->setMaxLength(size);
+    if (cell.column == QLatin1String("sorszam")) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(15);
+        f.setBold(true);
+        e->setFont(f);
+    }
+    const bool capitals = cell.capitals;
+    const QString column = cell.column;
+    connect(e, &QLineEdit::textEdited, this, [this, e, capitals, column, type](const QString& typed) {
+        QString t = typed;
+        if (capitals && t != t.toUpper()) {
+            const int pos = e->cursorPosition();
+            t = t.toUpper();
+            e->setText(t);
+            e->setCursorPosition(pos);
+        }
+        if (isNumeric(type))
+            writeColumn(column, numberValue(t, type));
+        else
+            writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+    });
+    m_byColumn.insert(cell.column, e);
+    m_byName.insert(cell.name, e);
+    watch(e);
+    return e;
+}
+
+QComboBox* ItemEditor::makeCombo(const EditorCell& cell, QToolButton*& button)
+{
+    auto* c = new QComboBox(this);
+    c->setObjectName(cell.name);
+    c->setProperty("column", cell.column);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // Long lists must not be measured: the box has its own width.
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c->setMinimumContentsLength(4);
+    c->setFixedWidth(scaled(cell.width));
+    c->setMaxVisibleItems(20);
+    auto* view = new QListView(c);
+    view->setUniformItemSizes(true);
+    c->setView(view);
+    c->setModel(new QStringListModel(c));
+    // Suggestions as a list under the box; the text changes only when one is chosen. The
+    // suggestions come from a sorted copy of the names, so that a keystroke stays quick
+    // with tens of thousands of them.
+    auto* completer = new QCompleter(new QStringListModel(c), c);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    c->setCompleter(completer);
+    int width = columnSize(tbl(), cell.column);
+    for (const LookupBinding& b : lookupBindings(m_layout.type))
+        if (b.combo == cell.name) {
+            const int size = LookupNameWidth(store(), b.table, b.nameColumn());
+            if (size > 0 && (width == 0 || size < width))
+                width = size;
+            button = makeButton(b.button, QStringLiteral("…"), b.caption + QStringLiteral(" kiválasztása"));
+            connect(button, &QToolButton::clicked, this, [this, name = cell.name] { pickLookup(name); });
+        }
+    if (width > 0)
+        c->lineEdit()->setMaxLength(width);
+    const QString column = cell.column;
+    connect(c, &QComboBox::editTextChanged, this, [this, column](const QString& t) {
+        if (!m_loading)
+            writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+    });
+    m_combos << c;
+    m_byColumn.insert(cell.column, c);
+    m_byName.insert(cell.name, c);
+    watch(c);
+    return c;
+}
+
+QCheckBox* ItemEditor::makePolcon()
+{
+    auto* c = new QCheckBox(QStringLiteral("Polcon"), this);
+    c->setObjectName(m_layout.polcon.name);
+    c->setProperty("column", QStringLiteral("polcon"));
+    c->setFixedWidth(scaled(m_layout.polcon.width));
+    if (m_layout.polconEditable) {
+        c->setFocusPolicy(Qt::ClickFocus);
+        connect(c, &QCheckBox::toggled, this, [this](bool on) {
+            if (!m_loading)
+                writeColumn(QStringLiteral("polcon"), on);
+        });
+    } else {
+        // Lending keeps it; here it only shows the state.
+        c->setFocusPolicy(Qt::NoFocus);
+        c->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_byColumn.insert(QStringLiteral("polcon"), c);
+    m_byName.insert(c->objectName(), c);
+    watch(c);
+    return c;
+}
+
+QPlainTextEdit* ItemEditor::makeMemo(const QString& column, const QString& name)
+{
+    auto* m = new QPlainTextEdit(this);
+    m->setObjectName(name);
+    m->setProperty("column", column);
+    m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m->setTabChangesFocus(true);
+    const int size = columnSize(tbl(), column);
+    connect(m, &QPlainTextEdit::textChanged, this, [this, m, column, size] {
+        if (m_loading)
+            return;
+        QString t = m->toPlainText();
+        // The column holds `size` characters: typing stops there instead of losing the end on save.
+        if (size > 0 && t.size() > size) {
+            const int pos = m->textCursor().position();
+            const int extra = int(t.size()) - size;
+            t.remove(std::max(0, pos - extra), extra);
+            m_loading = true;
+            m->setPlainText(t);
+            QTextCursor cur = m->textCursor();
+            cur.setPosition(std::min(int(t.size()), std::max(0, pos - extra)));
+            m->setTextCursor(cur);
+            m_loading = false;
+        }
+        writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+        // The other memo on the same column shows the same text.
+        for (QWidget* w : findChildren<QPlainTextEdit*>())
+            if (w != m && w->property("column").toString() == column) {
+                m_loading = true;
+                static_cast<QPlainTextEdit*>(w)->setPlainText(t);
+                m_loading = false;
+            }
+    });
+    if (!m_byColumn.contains(column))
+        m_byColumn.insert(column, m);
+    m_byName.insert(name, m);
+    watch(m);
+    return m;
+}
+
+QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
+{
+    auto* box = new QWidget(this);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(2);
+    QWidget* main = nullptr;
+    switch (cell.kind) {
+    case EditorCell::Text:
+        main = makeTextBox(cell);
+        h->addWidget(main);
+        chain << main;
+        break;
+    case EditorCell::Combo: {
+        QToolButton* b = nullptr;
+        main = makeCombo(cell, b);
+        h->addWidget(main);
+        chain << main;
+        if (b) {
+            h->addWidget(b);
+            if (m_layout.buttonsInTabOrder)
+                chain << b;
+        }
+        break;
+    }
+    case EditorCell::List: {
+        EditorCell textCell = cell;
+        main = makeTextBox(textCell);
+        h->addWidget(main);
+        chain << main;
+        for (const ListBinding& l : listBindings(m_layout.type))
+            if (l.column == cell.column) {
+                QToolButton* add =
+                    makeButton(l.addButton, QStringLiteral("+"), l.caption + QStringLiteral(" hozzáadása"));
+                QToolButton* clear =
+                    makeButton(l.clearButton, QStringLiteral("×"), QStringLiteral("A lista törlése"));
+                connect(add, &QToolButton::clicked, this, [this, c = cell.column] { addToList(c); });
+                connect(clear, &QToolButton::clicked, this, [this, c = cell.column] { clearList(c); });
+                h->addWidget(add);
+                h->addWidget(clear);
+                if (m_layout.buttonsInTabOrder)
+                    chain << add << clear;
+            }
+        break;
+    }
+    case EditorCell::Date:
+        m_date = new DateBox(this);
+        m_date->setObjectName(cell.name);
+        m_date->setProperty("column", cell.column);
+        m_date->setFixedWidth(scaled(cell.width));
+        m_date->setToolTip(
+            QStringLiteral("Év, hónap, nap: például 2019.05.17, 2019-05-17 vagy 20190517.\n"
+                           "A nyilak a kurzor alatti részt léptetik; a Delete kiüríti a dátumot."));
+        m_byColumn.insert(cell.column, m_date);
+        m_byName.insert(cell.name, m_date);
+        watch(m_date);
+        main = m_date;
+        h->addWidget(main);
+        chain << main;
+        break;
+    case EditorCell::Polcon:
+        main = makePolcon();
+        h->addWidget(main);
+        break;
+    case EditorCell::Isbn: {
+        QToolButton* b = makeButton(cell.name, QString(), QStringLiteral("Keresés a neten"));
+        b->setIcon(Icons::icon(QStringLiteral("search")));
+        // A click leaves the focus in the box the user was typing in.
+        if (!m_layout.buttonsInTabOrder)
+            b->setFocusPolicy(Qt::NoFocus);
+        h->addWidget(b);
+        main = b;
+        if (m_layout.buttonsInTabOrder)
+            chain << b;
+        // The success and failure marks share one place at the end of the row, kept even
+        // while both are hidden, so that the form does not move when one shows.
+        auto* place = new QWidget(this);
+        place->setFixedSize(48, 48);
+        for (const char* n : {"Image2", "Image3"}) {
+            auto* mark = new QLabel(place);
+            mark->setObjectName(QString::fromLatin1(n));
+            mark->setGeometry(0, 0, 48, 48);
+            mark->setPixmap(MarkPixmap(QString::fromLatin1(n) == QLatin1String("Image2"), 48));
+            mark->hide();
+            m_byName.insert(mark->objectName(), mark);
+        }
+        h->addWidget(place);
+        // The button stays level with the boxes of the row, the mark hangs below it.
+        h->setAlignment(b, Qt::AlignTop);
+        h->setAlignment(place, Qt::AlignTop);
+        break;
+    }
+    }
+    h->addStretch(0);
+    if (cell.kind != EditorCell::Polcon) {
+        auto* label = new QLabel(cell.label, box);
+        label->setBuddy(main);
+        v->addWidget(label);
+    } else {
+        v->addStretch(1);
+    }
+    v->addLayout(h);
+    return box;
+}
+
+void ItemEditor::buildWindow()
+{
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+    m_pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+
+    auto* first = new QWidget;
+    auto* firstLayout = new QHBoxLayout(first);
+    auto* picture = new QLabel(first);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(Icons::pixmap(Icons::typeIconName(m_layout.type), 128));
+    picture->setFixedSize(128, 128);
+    firstLayout->addWidget(picture, 0, Qt::AlignTop);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(6);
+    firstLayout->addLayout(rows, 1);
+
+    QList<QWidget*> chain;
+    if (!m_layout.polconInFirstRow) {
+        auto* top = new QHBoxLayout;
+        top->addStretch(1);
+        top->addWidget(buildCell(m_layout.polcon, chain));
+        rows->addLayout(top);
+    }
+    for (int r = 0; r < m_layout.rows.size(); ++r) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(scaled(8));
+        for (const EditorCell& cell : m_layout.rows.at(r))
+            row->addWidget(buildCell(cell, chain), 0, Qt::AlignTop);
+        if (r == 0 && m_layout.polconInFirstRow)
+            row->addWidget(buildCell(m_layout.polcon, chain), 0, Qt::AlignBottom);
+        row->addStretch(1);
+        rows->addLayout(row);
+    }
+    rows->addStretch(1);
+    // One height for every box, so that the labels of a row stand on one line.
+    int boxHeight = 0;
+    for (QComboBox* c : std::as_const(m_combos))
+        boxHeight = std::max(boxHeight, c->sizeHint().height());
+    for (QWidget* w : first->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()))
+            boxHeight = std::max(boxHeight, w->sizeHint().height());
+    }
+    for (QWidget* w : first->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
+             !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<DateBox*>(w))
+            w->setFixedHeight(boxHeight);
+    m_pages->addTab(first, QStringLiteral("Törzsadatok"));
+
+    auto* second = new QWidget;
+    auto* secondLayout = new QVBoxLayout(second);
+    secondLayout->addWidget(makeMemo(QStringLiteral("tartalom"), QStringLiteral("DBMemo1")));
+    m_pages->addTab(second, m_layout.secondTab);
+    auto* third = new QWidget;
+    auto* thirdLayout = new QVBoxLayout(third);
+    thirdLayout->addWidget(
+        makeMemo(m_layout.listOnTartalom ? QStringLiteral("tartalom") : QStringLiteral("lista"),
+                 QStringLiteral("DBMemo2")));
+    m_pages->addTab(third, QStringLiteral("Lista"));
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("btnOK"));
+    m_ok->setIcon(QIcon(MarkPixmap(true, 16)));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    m_cancel->setObjectName(QStringLiteral("btnMegsem"));
+    m_cancel->setIcon(QIcon(MarkPixmap(false, 16)));
+    m_cancel->setAutoDefault(false);
+    for (QPushButton* b : {m_ok, m_cancel}) {
+        b->setMinimumWidth(scaled(90));
+        watch(b);
+    }
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        if (saveItem())
+            accept();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(m_pages, 1);
+    outer->addLayout(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab order: reading order; a box named last comes after all others.
+    if (!m_layout.lastInTabOrder.isEmpty()) {
+        QWidget* last = m_byName.value(m_layout.lastInTabOrder);
+        if (chain.removeAll(last) > 0)
+            chain << last;
+    }
+    chain << m_ok << m_cancel;
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    m_chain = chain;
+    // The memos come after the buttons; they are on their own tabs.
+    QWidget::setTabOrder(m_cancel, m_byName.value(QStringLiteral("DBMemo1")));
+    QWidget::setTabOrder(m_byName.value(QStringLiteral("DBMemo1")),
+                         m_byName.value(QStringLiteral("DBMemo2")));
+    // The window is at least as large as it was drawn.
+    first->setMinimumSize(m_layout.clientSize.width() - 24, m_layout.clientSize.height() - 90);
+}
+
+void ItemEditor::begin(bool isNew)
+{
+    m_isNew = isNew;
+    m_loading = true;
+    for (QComboBox* c : std::as_const(m_combos))
+        for (const LookupBinding& b : lookupBindings(m_layout.type))
+            if (b.combo == c->objectName())
+                setComboNames(c, FillLookupList(store(), b.table, b.nameColumn(), b.scope));
+    m_loading = false;
+    // The row as read, for telling what the user changed when another program changed it too.
+    m_asRead.clear();
+    for (const DatasetField& f : tbl().fields())
+        m_asRead << tbl().value(f.name);
+    loadFromRow();
+    // An empty purchase date stays empty.
+    m_date->setValue(tbl().value(QStringLiteral("dat_beszerzes")).toDate());
+}
+
+void ItemEditor::setLookupNames(const QString& comboName, const QStringList& lines)
+{
+    if (auto* c = qobject_cast<QComboBox*>(m_byName.value(comboName))) {
+        const bool was = m_loading;
+        m_loading = true;
+        const QString text = c->currentText();
+        setComboNames(c, lines);
+        c->setEditText(text);
+        m_loading = was;
+    }
+}
+
+void ItemEditor::refreshColumn(const QString& column)
+{
+    const bool was = m_loading;
+    m_loading = true;
+    const QVariant v = tbl().value(column);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->property("column").toString() != column)
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            const FieldType type = columnType(tbl(), column);
+            const QString t = column == QLatin1String("sorszam") && !v.isNull()
+                                  ? formatNumberPicture(v.toDouble(), QStringLiteral("00000"))
+                              : isNumeric(type) ? numberText(v, type)
+                                                : v.toString();
+            // The start of the text shows; the box the user is typing in keeps its caret.
+            if (e->text() != t) {
+                e->setText(t);
+                e->setCursorPosition(0);
+            } else if (!e->hasFocus()) {
+                e->setCursorPosition(0);
+            }
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            if (c->currentText() != v.toString())
+                c->setEditText(v.toString());
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            QString t = v.toString();
+            t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            if (m->toPlainText() != t)
+                m->setPlainText(t);
+        } else if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+            cb->setChecked(v.toBool());
+        }
+    }
+    m_loading = was;
+}
+
+void ItemEditor::loadFromRow()
+{
+    QSet<QString> done;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QString column = w->property("column").toString();
+        if (column.isEmpty() || column == QLatin1String("dat_beszerzes") || done.contains(column))
+            continue;
+        done.insert(column);
+        refreshColumn(column);
+    }
+}
+
+void ItemEditor::writeColumn(const QString& column, const QVariant& value)
+{
+    RunGuarded([&] { tbl().setValue(column, value); });
+}
+
+void ItemEditor::focusControl(const QString& name)
+{
+    if (QWidget* w = m_byName.value(name))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void ItemEditor::pickLookup(const QString& comboName)
+{
+    for (const LookupBinding& b : lookupBindings(m_layout.type)) {
+        if (b.combo != comboName)
+            continue;
+        RunGuarded([&] {
+            const QVariant key = tbl().value(b.keyColumn());
+            QString name;
+            const int picked =
+                PickLookup(store(), key.isNull() ? 0 : key.toInt(), b.table, b.caption,
+                           b.scope >= 0 ? QStringLiteral("tip") : QString(), b.scope, name, this);
+            if (picked >= 0) {
+                tbl().setValue(b.keyColumn(), picked);
+                tbl().setValue(b.nameColumn(), name);
+            }
+            // The picker may have added or renamed rows.
+            if (auto* c = qobject_cast<QComboBox*>(m_byName.value(comboName))) {
+                m_loading = true;
+                setComboNames(c, FillLookupList(store(), b.table, b.nameColumn(), b.scope));
+                m_loading = false;
+            }
+            refreshColumn(b.nameColumn());
+            if (!b.focusAfter.isEmpty() && (picked >= 0 || b.focusAlsoOnCancel))
+                focusControl(b.focusAfter);
+        });
+        return;
+    }
+}
+
+void ItemEditor::addToList(const QString& column)
+{
+    for (const ListBinding& l : listBindings(m_layout.type)) {
+        if (l.column != column)
+            continue;
+        RunGuarded([&] {
+            QString name;
+            const int picked = PickLookup(store(), -1, QStringLiteral("szerzo"), l.caption,
+                                          QStringLiteral("tip"), l.scope, name, this);
+            if (picked < 0)
+                return;
+            if (!(l.skipEmptyName && name.isEmpty())) {
+                const int width = std::max(1, columnSize(tbl(), column));
+                tbl().setValue(column, AppendListName(tbl().value(column).toString(), name, width));
+                refreshColumn(column);
+            }
+            if (!l.addFocusAfter.isEmpty())
+                focusControl(l.addFocusAfter);
+        });
+        return;
+    }
+}
+
+void ItemEditor::clearList(const QString& column)
+{
+    for (const ListBinding& l : listBindings(m_layout.type)) {
+        if (l.column != column)
+            continue;
+        RunGuarded([&] {
+            tbl().setValue(column, QVariant());
+            refreshColumn(column);
+            if (!l.clearFocusAfter.isEmpty())
+                focusControl(l.clearFocusAfter);
+        });
+        return;
+    }
+}
+
+bool ItemEditor::saveItem()
+{
+    // A purchase date that is no real day is never saved as some other day.
+    if (const QString why = m_date->problem(); !why.isEmpty()) {
+        m_pages->setCurrentIndex(0);
+        ShowWarning(QStringLiteral("A beszerzés dátuma hibás, ezért a tételt nem mentettem.\r\n%1\r\n"
+                                   "Javítsa ki a dátumot, vagy hagyja üresen a mezőt.")
+                        .arg(why),
+                    this);
+        m_date->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    try {
+        const QDate d = m_date->value();
+        if (d != tbl().value(QStringLiteral("dat_beszerzes")).toDate())
+            tbl().setValue(QStringLiteral("dat_beszerzes"), d.isValid() ? QVariant(d) : QVariant());
+        ResolveItemLookups(store(), tbl(), m_layout.type);
+        // A new row takes the largest az + 1 at the moment it is stored, also on a retry.
+        if (m_isNew)
+            tbl().setValue(QStringLiteral("az"), QVariant());
+        const QVariant numberBefore = tbl().value(QStringLiteral("sorszam"));
+        const QVariant inventoryBefore = tbl().value(QStringLiteral("azonosito"));
+        postRow();
+        const QVariant az = tbl().value(QStringLiteral("az"));
+        m_savedKey = az.isNull() ? 0 : az.toInt();
+        if (m_isNew)
+            tellNewNumbers(numberBefore, inventoryBefore);
+        return true;
+    } catch (const RowChangedError&) {
+        if (handleSaveConflict())
+            return true;
+    } catch (const StoreError& e) {
+        ReportAppError(e.message());
+    } catch (const std::exception& e) {
+        ReportAppError(QString::fromLocal8Bit(e.what()));
+    }
+    // What the resolve step found is shown; the editor stays open with the input.
+    loadFromRow();
+    return false;
+}
+
+void ItemEditor::postRow()
+{
+    // The post rules (the next free az; for a new item its running and inventory numbers
+    // checked against the stored rows) and the write itself in one transaction: two
+    // computers saving new items at the same moment never store the same numbers.
+    store().beginExclusive();
+    try {
+        tbl().post();
+        store().commit();
+    } catch (...) {
+        try {
+            store().rollback();
+        } catch (const StoreError&) {
+        }
+        throw;
+    }
+}
+
+void ItemEditor::tellNewNumbers(const QVariant& numberBefore, const QVariant& inventoryBefore)
+{
+    const QVariant number = tbl().value(QStringLiteral("sorszam"));
+    const QVariant inventory = tbl().value(QStringLiteral("azonosito"));
+    auto serial = [](const QVariant& v) {
+        return v.isNull() ? QString() : formatNumberPicture(v.toDouble(), QStringLiteral("00000"));
+    };
+    QStringList lines;
+    if (number != numberBefore)
+        lines << QStringLiteral("Sorszám: %1 (eredetileg %2)").arg(serial(number), serial(numberBefore));
+    if (inventory != inventoryBefore)
+        lines << QStringLiteral("Azonosító: %1 (eredetileg %2)")
+                     .arg(inventory.toString(), inventoryBefore.toString());
+    if (lines.isEmpty())
+        return;
+    ShowInfo(QStringLiteral("Közben egy másik gépen vagy programban egy másik új tétel kapta meg ezt a "
+                            "számot, ezért a most mentett tétel a következő szabad számot kapta:\r\n") +
+                 lines.join(QStringLiteral("\r\n")),
+             this);
+}
+
+bool ItemEditor::handleSaveConflict()
+{
+    // Another computer changed or deleted the item while it was open here. Nothing is
+    // overwritten unless the user says so; the input stays in the window either way.
+    const QVariant az = tbl().value(QStringLiteral("az"));
+    bool stillThere = false;
+    RunGuarded([&] {
+        Statement q(store(), QStringLiteral("SELECT COUNT(*) FROM konyv WHERE az = ?1"));
+        q.bind(1, az);
+        stillThere = q.step() && q.int64(0) > 0;
+    });
+    if (!stillThere) {
+        ShowWarning(
+            QStringLiteral("A tételt időközben egy másik gép vagy program törölte, ezért nem menthető. "
+                           "A beírt adatok az ablakban maradtak; a \"Mégsem\" gombbal zárhatja be."),
+            this);
+        return false;
+    }
+    if (!AskYesNo(QStringLiteral("A tételt időközben egy másik gép vagy program megváltoztatta.\n\n"
+                                 "Felülírjam az ott tett változtatásokat az itt beírtakkal?\n"
+                                 "(Nem: semmi sem változik, a beírt adatok az ablakban maradnak.)"),
+                  QStringLiteral("Megerősítés"), this, QMessageBox::Warning))
+        return false;
+    // The row as stored now, with the columns the user changed here written over it.
+    const QList<DatasetField> fields = tbl().fields();
+    QVariantList mine;
+    for (const DatasetField& f : fields)
+        mine << tbl().value(f.name);
+    try {
+        tbl().cancel();
+        tbl().refresh();
+        if (!tbl().locate(QStringLiteral("az"), az))
+            throw StoreError(QStringLiteral("A tétel nem található."));
+        tbl().edit();
+        QVariantList fresh;
+        for (const DatasetField& f : fields)
+            fresh << tbl().value(f.name);
+        for (int i = 0; i < fields.size(); ++i)
+            if (!fields.at(i).calculated && mine.at(i) != m_asRead.value(i))
+                tbl().setValue(fields.at(i).name, mine.at(i));
+        m_asRead = fresh;
+        tbl().post();
+        const QVariant saved = tbl().value(QStringLiteral("az"));
+        m_savedKey = saved.isNull() ? 0 : saved.toInt();
+        return true;
+    } catch (const StoreError& e) {
+        // Back to the input as it was, in a row open for editing.
+        RunGuarded([&] {
+            if (tbl().state() != Dataset::State::Edit && tbl().locate(QStringLiteral("az"), az))
+                tbl().edit();
+            for (int i = 0; i < fields.size(); ++i)
+                if (!fields.at(i).calculated && mine.at(i) != tbl().value(fields.at(i).name))
+                    tbl().setValue(fields.at(i).name, mine.at(i));
+        });
+        ReportAppError(e.message());
+    }
+    return false;
+}
+
+void ItemEditor::showEvent(QShowEvent* e)
+{
+    RestoreWindowPos(this, objectName());
+    QDialog::showEvent(e);
+    focusControl(QStringLiteral("DBEdit1"));
+    // No box shows selected text: the caret after the first character.
+    for (QComboBox* c : std::as_const(m_combos)) {
+        c->lineEdit()->deselect();
+        c->lineEdit()->setCursorPosition(std::min(1, int(c->currentText().size())));
+    }
+}
+
+void ItemEditor::done(int r)
+{
+    SaveWindowPos(this, objectName());
+    QDialog::done(r);
+}
+
+bool ItemEditor::eventFilter(QObject* o, QEvent* e)
+{
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w)
+        return false;
+    const bool paintable = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+                           qobject_cast<QPlainTextEdit*>(w) || qobject_cast<DateBox*>(w);
+    if (paintable && e->type() == QEvent::FocusIn) {
+        m_lastInput = w;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, FocusColour);
+        w->setPalette(p);
+        return false;
+    }
+    if (paintable && e->type() == QEvent::FocusOut) {
+        w->setPalette(QPalette());
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const bool plain = !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        if (qobject_cast<QPlainTextEdit*>(w))
+            return false; // a new line
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->view()->isVisible())
+            return false;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && !qobject_cast<QCheckBox*>(w)) {
+            b->click();
+            return true;
+        }
+        focusNextChild();
+        return true;
+    }
+    if (plain && (k->key() == Qt::Key_Right || k->key() == Qt::Key_Left)) {
+        QLineEdit* le = qobject_cast<QLineEdit*>(w);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            le = c->lineEdit();
+        if (!le)
+            return false;
+        const QString text = le->text();
+        const bool all = !text.isEmpty() && le->selectedText() == text;
+        if (k->key() == Qt::Key_Right && (text.isEmpty() || all || le->cursorPosition() == text.size())) {
+            focusNextChild();
+            return true;
+        }
+        if (k->key() == Qt::Key_Left && (text.isEmpty() || all || le->cursorPosition() == 0)) {
+            focusPreviousChild();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tekavo

@@ -1,0 +1,233 @@
+#include "itemextras/gui/tfrm_lista.h"
+
+#include "store/storeerror.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/icons.h"
+#include "ui/windowplacement.h"
+
+#include <QAction>
+
+#include <QHeaderView>
+#include <QQueue>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace tekavo {
+
+// ---------------------------------------------------------------- model
+
+void ContentListModel::setLines(std::vector<contentlist::Line> lines)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    m_order = contentlist::sortedOrder(m_lines, m_column);
+    endResetModel();
+}
+
+void ContentListModel::sortBy(int column)
+{
+    if (column < 0 || column > 1)
+        return;
+    beginResetModel();
+    m_column = column;
+    m_order = contentlist::sortedOrder(m_lines, m_column);
+    endResetModel();
+}
+
+int ContentListModel::lineAt(int row) const
+{
+    return row >= 0 && row < int(m_order.size()) ? m_order[size_t(row)] : -1;
+}
+
+int ContentListModel::rowOfLine(int line) const
+{
+    const auto it = std::find(m_order.begin(), m_order.end(), line);
+    return it == m_order.end() ? 0 : int(it - m_order.begin());
+}
+
+int ContentListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int ContentListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant ContentListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_order.size()))
+        return {};
+    const contentlist::Line& l = m_lines[size_t(m_order[size_t(index.row())])];
+    if (role == Qt::DisplayRole)
+        return index.column() == 0 ? l.line : l.title;
+    if (role == Qt::UserRole)
+        return l.az;
+    return {};
+}
+
+QVariant ContentListModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+        return section == 0 ? QStringLiteral("Lista") : QStringLiteral("Cím");
+    return {};
+}
+
+// ---------------------------------------------------------------- window
+
+Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_Lista"));
+    setWindowTitle(QStringLiteral("Lista"));
+    setSizeGripEnabled(true);
+    ApplyWindowFont(this);
+    resize(601, 448);
+
+    aUgrik = new QAction(Icons::icon(QStringLiteral("search")), QStringLiteral("Erre ugrunk"), this);
+    aUgrik->setObjectName(QStringLiteral("aUgrik"));
+    aUgrik->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    aBezar = new QAction(Icons::icon(QStringLiteral("exit")), QStringLiteral("Bezár"), this);
+    aBezar->setObjectName(QStringLiteral("aBezar"));
+    aBezar->setShortcut(QKeySequence(Qt::Key_Escape));
+    for (QAction* a : {aUgrik, aBezar}) {
+        a->setToolTip(a->text());
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    connect(aUgrik, &QAction::triggered, this, [this] { aUgrikExecute(); });
+    connect(aBezar, &QAction::triggered, this, &QDialog::reject);
+
+    auto* bar = new QToolBar(this);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->addAction(aUgrik);
+    bar->addAction(aBezar);
+
+    model = new ContentListModel(this);
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true); // 100,000 rows stay quick
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setModel(model);
+    ListView1->header()->setStretchLastSection(true);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setSortIndicatorShown(true);
+    ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
+    ListView1->setColumnWidth(0, 300);
+    ListView1->setColumnWidth(1, 250);
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfrm_Lista::ListView1ColumnClick);
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { aUgrikExecute(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(ListView1, 1);
+}
+
+void Tfrm_Lista::load(Store& store, const QStringList& sql, const QVariantMap& params)
+{
+    model->setLines(contentlist::gather(store, sql, params));
+    if (model->rowCount() > 0)
+        ListView1->setCurrentIndex(model->index(0, 0));
+}
+
+int Tfrm_Lista::selectedKey() const
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    return model->data(rows.first(), Qt::UserRole).toInt();
+}
+
+void Tfrm_Lista::ListView1ColumnClick(int column)
+{
+    // Sorting is always ascending: a second click on the same title changes nothing.
+    // The selected line stays selected.
+    const QModelIndex cur = ListView1->currentIndex();
+    const int line = cur.isValid() ? model->lineAt(cur.row()) : -1;
+    model->sortBy(column);
+    ListView1->header()->setSortIndicator(column, Qt::AscendingOrder);
+    const int row = line >= 0 ? model->rowOfLine(line) : 0;
+    if (model->rowCount() > 0) {
+        ListView1->setCurrentIndex(model->index(row, 0));
+        ListView1->scrollTo(model->index(row, 0));
+    }
+}
+
+void Tfrm_Lista::aUgrikExecute()
+{
+    if (selectedKey() >= 0)
+        accept();
+}
+
+void Tfrm_Lista::showEvent(QShowEvent* e)
+{
+    RestoreWindowBounds(this, objectName());
+    QDialog::showEvent(e);
+}
+
+void Tfrm_Lista::done(int r)
+{
+    SaveWindowBounds(this, objectName());
+    QDialog::done(r);
+}
+
+namespace {
+bool g_test = false;
+QQueue<int> g_rows;
+QStringList g_lastRows;
+} // namespace
+
+int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params, QWidget* owner)
+{
+    Tfrm_Lista w(owner);
+    try {
+        w.load(store, sql, params);
+    } catch (const StoreError& e) {
+        ReportAppError(e.message());
+        return -1;
+    }
+    if (g_test) {
+        g_lastRows.clear();
+        for (int r = 0; r < w.model->rowCount(); ++r)
+            g_lastRows << w.model->data(w.model->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('|') +
+                              w.model->data(w.model->index(r, 1), Qt::DisplayRole).toString() +
+                              QLatin1Char('|') +
+                              QString::number(w.model->data(w.model->index(r, 0), Qt::UserRole).toInt());
+        const int row = g_rows.isEmpty() ? -1 : g_rows.dequeue();
+        if (row < 0 || row >= w.model->rowCount())
+            return -1;
+        return w.model->data(w.model->index(row, 0), Qt::UserRole).toInt();
+    }
+    return w.exec() == QDialog::Accepted ? w.selectedKey() : -1;
+}
+
+void ContentListSeam::enableTestMode()
+{
+    g_test = true;
+    g_rows.clear();
+    g_lastRows.clear();
+}
+
+void ContentListSeam::setNextRow(int row)
+{
+    g_rows.enqueue(row);
+}
+
+QStringList ContentListSeam::lastRows()
+{
+    return g_lastRows;
+}
+
+} // namespace tekavo

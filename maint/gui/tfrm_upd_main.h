@@ -1,0 +1,70 @@
+#pragma once
+
+#include "maint/core/maintenance.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace tekavo {
+
+class Store;
+
+// The maintenance tool's one window: the database folder, the index rebuild
+// ("Karbantartás"), the version upgrade ("Verzióváltás") and "Bezárás".
+class Tfrm_Upd_Main : public QDialog, private MaintenanceReporter
+{
+    Q_OBJECT
+public:
+    explicit Tfrm_Upd_Main(QWidget* parent = nullptr);
+    ~Tfrm_Upd_Main() override;
+
+    static QString versionText() { return QStringLiteral("8.0.0.233"); }
+    // The folder the tool starts with: "Database"/"Path" of the settings file
+    // ("Vevururu.ini" beside the tool wins), or the program folder + "Data".
+    static QString initialFolder();
+
+    QLineEdit* folderEdit() const { return Edit1; }
+    QLabel* statusLabel() const { return Label2; }
+    QProgressBar* progressBar() const { return ProgressBar1; }
+
+public Q_SLOTS:
+    void Button1Click(); // index rebuild
+    void Button3Click(); // version upgrade
+    void Button2Click(); // close
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool prepareStore();
+    void finish();
+    // `offerUpgrade`: a catalogue of an older shape is offered the version upgrade first.
+    void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation, bool offerUpgrade);
+    // MaintenanceReporter
+    void setStatus(const QString& text) override;
+    void setProgressMax(int max) override;
+    void stepProgress() override;
+    void showError(const QString& text) override;
+    void showInfo(const QString& text) override;
+
+    QLabel* Image1;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QPushButton* Button3;
+    QPushButton* Button2;
+    QPlainTextEdit* Memo1;
+    QLabel* Label2;
+    QProgressBar* ProgressBar1;
+    Store* Db1;
+    QString m_dataFolder;
+};
+
+} // namespace tekavo

@@ -1,0 +1,220 @@
+#include "masterdata/gui/tfrm_torzsadat_szerkeszt.h"
+
+#include "masterdata/core/lookuprow.h"
+#include "masterdata/core/lookuprows.h"
+#include "masterdata/gui/picklookup.h"
+#include "store/store.h"
+#include "ui/apperror.h"
+#include "ui/appfont.h"
+#include "ui/icons.h"
+#include "ui/messages.h"
+#include "ui/windowplacement.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tekavo {
+
+namespace {
+const QString Section = QStringLiteral("frm_Torzsadat_Szerkeszt");
+}
+
+Tfrm_Torzsadat_Szerkeszt::Tfrm_Torzsadat_Szerkeszt(Store& store, QWidget* parent)
+    : QDialog(parent), m_store(store)
+{
+    setObjectName(Section);
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    ApplyWindowFont(this);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(Icons::pixmap(QStringLiteral("edit"), 64));
+    Image1->setFixedSize(64, 64);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    DBEdit1 = new QLineEdit(this);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setFixedWidth(281);
+    InstallFocusColour(DBEdit1);
+    Label1->setBuddy(DBEdit1);
+    DBText1 = new QLabel(this);
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnMegsem = new QPushButton(QStringLiteral("Mégsem"), this);
+    btnMegsem->setObjectName(QStringLiteral("btnMegsem"));
+    // Enter is handled below: it moves on, and confirms only on "OK".
+    for (QPushButton* b : {btnOK, btnMegsem}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setMinimumWidth(75);
+    }
+    connect(btnOK, &QPushButton::clicked, this, &Tfrm_Torzsadat_Szerkeszt::btnOKClick);
+    connect(btnMegsem, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(10, 10, 10, 8);
+    grid->setHorizontalSpacing(10);
+    grid->addWidget(Image1, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(Label1, 0, 1, Qt::AlignBottom);
+    grid->addWidget(DBEdit1, 1, 1, Qt::AlignTop);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(DBText1, 0, Qt::AlignBottom);
+    bottom->addStretch(1);
+    bottom->addWidget(btnOK);
+    bottom->addWidget(btnMegsem);
+    grid->addLayout(bottom, 2, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    setTabOrder(DBEdit1, btnOK);
+    setTabOrder(btnOK, btnMegsem);
+    for (QWidget* w :
+         {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnMegsem)})
+        w->installEventFilter(this);
+    fitSize();
+}
+
+void Tfrm_Torzsadat_Szerkeszt::fitSize()
+{
+    QFont small = font();
+    small.setPixelSize(8);
+    DBText1->setFont(small);
+    layout()->activate();
+    // The designed client area, larger when a large font needs it; the size is fixed.
+    setFixedSize(QSize(327, 157).expandedTo(layout()->totalSizeHint()));
+}
+
+bool Tfrm_Torzsadat_Szerkeszt::setUp(int key, const QString& table, const QString& scopeColumn,
+                                     int scopeValue, const QString& caption)
+{
+    m_table = table;
+    m_scopeColumn = scopeColumn;
+    m_scopeValue = scopeValue;
+    m_key = key;
+    setWindowTitle(caption);
+    Label1->setText(caption);
+    const FieldDef name = m_store.field(m_store.resolveTable(table), lookup::nameColumn(table));
+    if (name.type == FieldType::Char && name.size > 0)
+        DBEdit1->setMaxLength(name.size);
+    if (key == -1) {
+        DBEdit1->clear();
+        DBText1->clear();
+        return true;
+    }
+    const lookup::StoredRow row = lookup::ReadRow(m_store, table, key);
+    if (!row.exists) {
+        ShowError(QStringLiteral("A sort közben egy másik program törölte."), parentWidget());
+        return false;
+    }
+    m_seen = row.name;
+    DBEdit1->setText(row.name.toString());
+    DBText1->setText(QString::number(key));
+    return true;
+}
+
+void Tfrm_Torzsadat_Szerkeszt::btnOKClick()
+{
+    // A failed save keeps the dialog and its text: the user may try again or cancel.
+    RunGuarded([this] {
+        const QString name = DBEdit1->text();
+        if (m_key == -1) {
+            m_savedKey = lookup::AddRow(m_store, m_table, m_scopeColumn, m_scopeValue, name);
+            accept();
+            return;
+        }
+        lookup::StoredRow stored;
+        switch (lookup::RenameRow(m_store, m_table, m_key, m_seen, name, &stored)) {
+        case lookup::WriteOutcome::Saved:
+            m_savedKey = m_key;
+            accept();
+            break;
+        case lookup::WriteOutcome::Deleted:
+            ShowError(QStringLiteral("A sort közben egy másik program törölte; nem mentettem semmit."), this);
+            reject();
+            break;
+        case lookup::WriteOutcome::Changed:
+            // Overwritten only when the user confirms again, knowing what is there now.
+            m_seen = stored.name;
+            ShowWarning(
+                QStringLiteral("A sort közben egy másik program átírta erre: „%1”. Nem mentettem semmit; "
+                               "ha mégis a te változatod kell, nyomd meg újra az OK gombot.")
+                    .arg(stored.name.toString()),
+                this);
+            break;
+        case lookup::WriteOutcome::InUse: // only a delete is kept back by the items
+            break;
+        }
+    });
+}
+
+void Tfrm_Torzsadat_Szerkeszt::showEvent(QShowEvent* e)
+{
+    if (!m_placed) {
+        m_placed = true;
+        ApplyWindowFont(this);
+        fitSize();
+        RestoreWindowPos(this, Section);
+    }
+    QDialog::showEvent(e);
+    DBEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void Tfrm_Torzsadat_Szerkeszt::done(int r)
+{
+    SaveWindowPos(this, Section);
+    QDialog::done(r);
+}
+
+bool Tfrm_Torzsadat_Szerkeszt::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(o, e);
+    auto* ke = static_cast<QKeyEvent*>(e);
+    const int k = ke->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if (ke->modifiers() & Qt::ControlModifier) {
+            btnOK->setFocus(Qt::OtherFocusReason);
+            btnOKClick();
+        } else if (o == btnOK) {
+            btnOKClick();
+        } else if (o == btnMegsem) {
+            reject();
+        } else {
+            focusNextChild();
+        }
+        return true;
+    }
+    if (k == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    if (o == DBEdit1 && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        !ke->text().isEmpty()) {
+        const QString typed = lookup::TypedText(DBEdit1->text(), ke->text());
+        if (typed != ke->text()) {
+            DBEdit1->insert(typed);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+int EditLookupRow(Store& store, int key, const QString& table, const QString& scopeColumn, int scopeValue,
+                  const QString& caption, QWidget* owner)
+{
+    int result = -1;
+    RunGuarded([&] {
+        Tfrm_Torzsadat_Szerkeszt dlg(store, owner);
+        if (!dlg.setUp(key, table, scopeColumn, scopeValue, caption))
+            return;
+        if (dlg.exec() == QDialog::Accepted)
+            result = dlg.savedKey();
+    });
+    return result;
+}
+
+} // namespace tekavo

@@ -1,0 +1,100 @@
+#include "ui/tfrm_inpstr.h"
+
+#include "base/basicservices.h"
+#include "ui/appfont.h"
+#include "ui/icons.h"
+#include "ui/windowplacement.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QQueue>
+
+namespace tekavo {
+
+namespace {
+bool g_test = false;
+QQueue<QString> g_answers;
+QStringList g_prompts;
+} // namespace
+
+Tfrm_InpStr::Tfrm_InpStr(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frm_InpStr"));
+    ApplyWindowFont(this);
+    auto* picture = new QLabel(this);
+    picture->setPixmap(Icons::pixmap(QStringLiteral("input"), 96));
+    picture->setFixedSize(96, 96);
+    Label1 = new QLabel(this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setMinimumWidth(333);
+    InstallFocusColour(Edit1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Mégsem"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(Label1, 0, 1);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(buttons, 2, 1, Qt::AlignBottom | Qt::AlignRight);
+    resize(QSize(390, 230).expandedTo(sizeHint()));
+}
+
+void Tfrm_InpStr::showEvent(QShowEvent* e)
+{
+    RestoreWindowPos(this, objectName());
+    QDialog::showEvent(e);
+}
+
+void Tfrm_InpStr::done(int r)
+{
+    SaveWindowPos(this, objectName());
+    QDialog::done(r);
+}
+
+bool InputText(const QString& caption, const QString& prompt, QString& text, QWidget* owner)
+{
+    if (g_test) {
+        g_prompts << caption + QStringLiteral("|") + prompt;
+        const QString answer = g_answers.isEmpty() ? QString() : g_answers.dequeue();
+        if (answer.isNull())
+            return false;
+        text = answer;
+        return true;
+    }
+    Tfrm_InpStr dlg(owner);
+    dlg.setWindowTitle(caption);
+    dlg.Label1->setText(prompt);
+    dlg.Edit1->setText(text);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    text = dlg.Edit1->text();
+    return true;
+}
+
+void InputSeam::enableTestMode()
+{
+    g_test = true;
+    g_answers.clear();
+    g_prompts.clear();
+}
+
+void InputSeam::setNextAnswer(const QString& text)
+{
+    g_answers.enqueue(text);
+}
+
+QStringList InputSeam::takePrompts()
+{
+    QStringList p = g_prompts;
+    g_prompts.clear();
+    return p;
+}
+
+} // namespace tekavo
