@@ -105,7 +105,7 @@ _tekavo()
                 return
             fi
             if ((COMP_CWORD == at + 2)) && [[ $cur != -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W "tipus altipus kiado mufaj minoseg prgtipus sorozat szakjel targykor polc" -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W "kiado minoseg mufaj polc prgtipus sorozat szerzo targykor tipus" -- "$cur")
                 return
             fi
             case $verb in
