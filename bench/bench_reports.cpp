@@ -11,17 +11,18 @@
 #include "appfont.h"
 #include "basicservices.h"
 #include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "periodreports.h"
-#include "preview.h"
-#include "reportpainter.h"
-#include "rowsource.h"
 #include "searchindex.h"
 #include "store.h"
 #include "viewlogic.h"
 #include "views.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/preview.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,16 +1,17 @@
 #include "reportcmd.h"
 
 #include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
 #include "outputguard.h"
-#include "periodreports.h"
-#include "reportpainter.h"
-#include "rowsource.h"
 #include "store.h"
 #include "viewlogic.h"
 #include "views.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QDate>
 #include <QDir>

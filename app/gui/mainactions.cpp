@@ -2,17 +2,15 @@
 #include "tfrm_main.h"
 
 #include "beall.h"
-#include "detailedlists.h"
 #include "errorhandler.h"
-#include "gridprint.h"
-#include "groupedlists.h"
 #include "helpers.h"
 #include "icons.h"
-#include "periodreports.h"
 #include "shell.h"
-#include "tfrm_idoszak.h"
-#include "views.h"
 #include "tfrm_programok.h"
+#include "views.h"
+
+#include "reports/gui/printlists.h"
+#include "reports/gui/tfrm_idoszak.h"
 
 #include <QAction>
 #include <QActionGroup>

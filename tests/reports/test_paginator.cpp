@@ -1,9 +1,9 @@
 // The page model: where bands land, page breaks, groups, totals, growing and cut text,
 // an empty row source, the footer's values.
-#include "furniture.h"
-#include "paginator.h"
-#include "rowsource.h"
-#include "textmetrics.h"
+#include "reports/engine/furniture.h"
+#include "reports/engine/paginator.h"
+#include "reports/engine/rowsource.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QStandardPaths>
 #include <QTest>

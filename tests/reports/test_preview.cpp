@@ -1,10 +1,11 @@
 // The preview window: the first page at once while the rest is laid out, page count,
 // navigation by keys and buttons, zoom, save as PDF and print (both scripted).
-#include "furniture.h"
 #include "messages.h"
-#include "preview.h"
-#include "rowsource.h"
 #include "store.h"
+
+#include "reports/engine/furniture.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/preview.h"
 
 #include <QComboBox>
 #include <QDir>

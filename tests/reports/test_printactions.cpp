@@ -2,16 +2,17 @@
 // and the view is as it was afterwards.
 #include "basicservices.h"
 #include "beall.h"
-#include "groupedlists.h"
 #include "messages.h"
 #include "picklookup.h"
-#include "preview.h"
 #include "shell.h"
 #include "store.h"
 #include "testhome.h"
-#include "tfrm_idoszak.h"
 #include "tfrm_inpstr.h"
 #include "tfrm_main.h"
+
+#include "reports/gui/preview.h"
+#include "reports/gui/tfrm_idoszak.h"
+#include "reports/gui/tfrm_nyomcsop.h"
 
 #include <QAction>
 #include <QFile>

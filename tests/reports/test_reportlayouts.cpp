@@ -4,14 +4,15 @@
 #include "../store/testutil.h"
 
 #include "dataset.h"
-#include "detailedlists.h"
-#include "gridprint.h"
-#include "groupedlists.h"
-#include "paginator.h"
-#include "periodreports.h"
-#include "reportpainter.h"
-#include "rowsource.h"
-#include "tfrm_idoszak.h"
+
+#include "reports/engine/paginator.h"
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/tfrm_idoszak.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QDateEdit>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "rowsource.h"
+#include "reports/engine/rowsource.h"
 
 #include "dataset.h"
 

@@ -1,7 +1,7 @@
-#include "paginator.h"
+#include "reports/engine/paginator.h"
 
-#include "rowsource.h"
-#include "textmetrics.h"
+#include "reports/engine/rowsource.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QBuffer>
 #include <QDataStream>

@@ -1,4 +1,4 @@
-#include "textmetrics.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,12 +1,14 @@
-#include "preview.h"
+#include "reports/gui/preview.h"
 
 #include "apperror.h"
 #include "appfont.h"
 #include "messages.h"
 #include "outputguard.h"
-#include "reportpainter.h"
 #include "storeerror.h"
 #include "windowplacement.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/gui/reportprinter.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "tfrm_idoszak.h"
+#include "reports/gui/tfrm_idoszak.h"
 
 #include "appfont.h"
 #include "windowplacement.h"

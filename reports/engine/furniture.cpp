@@ -1,7 +1,8 @@
-#include "furniture.h"
+#include "reports/engine/furniture.h"
 
 #include "helpers.h"
-#include "textmetrics.h"
+
+#include "reports/engine/textmetrics.h"
 
 #include <QUrl>
 
