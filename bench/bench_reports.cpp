@@ -12,16 +12,24 @@
 #include "app/core/viewlogic.h"
 #include "app/core/views.h"
 #include "base/basicservices.h"
-#include "reports/detailedlists.h"
-#include "reports/gridprint.h"
-#include "reports/groupedlists.h"
-#include "reports/periodreports.h"
-#include "reports/preview.h"
-#include "reports/reportpainter.h"
-#include "reports/rowsource.h"
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/preview.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 #include "store/dataset.h"
 #include "store/store.h"
 #include "ui/appfont.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/preview.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,7 +96,7 @@ void dumpPage(QTextStream& out, const Page& page)
 }
 
 // Writes a report into a PDF, noting the resident memory every few pages.
-bool pdf(const ReportLayout& layout, const RowSource& rows, const QString& file)
+bool writePdf(const ReportLayout& layout, const RowSource& rows, const QString& file)
 {
     PdfSink sink(file, layout.title);
     Paginator p(layout, rows, context);
@@ -229,7 +237,7 @@ int main(int argc, char** argv)
                 Query q(&store);
                 openView(store, q, 1);
                 DatasetSource rows(q);
-                pdf(gridPrintLayout(defaultGrid(q, 1), 960, views::printTitle(1)), rows, file);
+                writePdf(gridPrintLayout(defaultGrid(q, 1), 960, views::printTitle(1)), rows, file);
             });
     } else {
         // Every report of the catalogue into a PDF; the slowest one named on its own.
@@ -240,14 +248,14 @@ int main(int argc, char** argv)
                 Query q(&store);
                 openView(store, q, type);
                 DatasetSource rows(q);
-                pdf(detailedLayout(type, QStringLiteral("Sorrend: Sorszám")), rows, file);
+                writePdf(detailedLayout(type, QStringLiteral("Sorrend: Sorszám")), rows, file);
             });
             reports.emplace_back(QStringLiteral("pdf_sheet_") + t, [&store, &file, type] {
                 Query q(&store);
                 openView(store, q, type);
                 DatasetSource rows(q);
                 SingleRowSource one(rows, q.recordCount() / 2);
-                pdf(detailedLayout(type, QString()), one, file);
+                writePdf(detailedLayout(type, QString()), one, file);
             });
             const QList<GroupOption> options = groupedInfo(type).options;
             for (int o = 0; o < options.size(); ++o)
@@ -257,13 +265,13 @@ int main(int argc, char** argv)
                                          q.setSql(groupedSql(type, opt, -1));
                                          q.open();
                                          DatasetSource rows(q);
-                                         pdf(groupedLayout(type, opt), rows, file);
+                                         writePdf(groupedLayout(type, opt), rows, file);
                                      });
             reports.emplace_back(QStringLiteral("pdf_grid_") + t, [&store, &file, type] {
                 Query q(&store);
                 openView(store, q, type);
                 DatasetSource rows(q);
-                pdf(gridPrintLayout(defaultGrid(q, type), 960, views::printTitle(type)), rows, file);
+                writePdf(gridPrintLayout(defaultGrid(q, type), 960, views::printTitle(type)), rows, file);
             });
         }
         reports.emplace_back(QStringLiteral("pdf_acquisitions_ten_years"), [&] {
@@ -273,21 +281,22 @@ int main(int argc, char** argv)
             q.setParam(QStringLiteral("d2"), QDate::currentDate());
             q.open();
             DatasetSource rows(q);
-            pdf(acquisitionsLayout(QDate::currentDate().addYears(-10), QDate::currentDate()), rows, file);
+            writePdf(acquisitionsLayout(QDate::currentDate().addYears(-10), QDate::currentDate()), rows,
+                     file);
         });
         reports.emplace_back(QStringLiteral("pdf_lent"), [&] {
             Query q(&store);
             q.setSql(lentQueryLines());
             q.open();
             DatasetSource rows(q);
-            pdf(lentLayout(), rows, file);
+            writePdf(lentLayout(), rows, file);
         });
         reports.emplace_back(QStringLiteral("pdf_statistics"), [&] {
             Query q(&store);
             q.setSql(statisticsQueryLines());
             q.open();
             DatasetSource rows(q);
-            pdf(statisticsLayout(), rows, file);
+            writePdf(statisticsLayout(), rows, file);
         });
         if (a.contains(QStringLiteral("--keep"))) {
             const QString to = a.value(a.indexOf(QStringLiteral("--keep")) + 1);

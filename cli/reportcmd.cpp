@@ -2,15 +2,22 @@
 
 #include "app/core/viewlogic.h"
 #include "app/core/views.h"
-#include "reports/detailedlists.h"
-#include "reports/gridprint.h"
-#include "reports/groupedlists.h"
-#include "reports/periodreports.h"
-#include "reports/reportpainter.h"
-#include "reports/rowsource.h"
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 #include "store/dataset.h"
 #include "store/outputguard.h"
 #include "store/store.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The page model: where bands land, page breaks, groups, totals, growing and cut text,
 // an empty row source, the footer's values.
-#include "reports/furniture.h"
-#include "reports/paginator.h"
-#include "reports/rowsource.h"
-#include "reports/textmetrics.h"
+#include "reports/engine/furniture.h"
+#include "reports/engine/paginator.h"
+#include "reports/engine/rowsource.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QStandardPaths>
 #include <QTest>

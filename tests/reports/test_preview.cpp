@@ -1,10 +1,11 @@
 // The preview window: the first page at once while the rest is laid out, page count,
 // navigation by keys and buttons, zoom, save as PDF and print (both scripted).
-#include "reports/furniture.h"
-#include "reports/preview.h"
-#include "reports/rowsource.h"
 #include "store/store.h"
 #include "ui/messages.h"
+
+#include "reports/engine/furniture.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/preview.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,14 +4,15 @@
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
 #include "masterdata/gui/picklookup.h"
-#include "reports/groupedlists.h"
-#include "reports/preview.h"
-#include "reports/tfrm_idoszak.h"
 #include "store/store.h"
 #include "tests/common/testhome.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
 #include "ui/tfrm_inpstr.h"
+
+#include "reports/gui/preview.h"
+#include "reports/gui/tfrm_idoszak.h"
+#include "reports/gui/tfrm_nyomcsop.h"
 
 #include <QAction>
 #include <QFile>

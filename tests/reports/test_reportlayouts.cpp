@@ -3,15 +3,16 @@
 // Hungarian letters of a written PDF.
 #include "tests/store/testutil.h"
 
-#include "reports/detailedlists.h"
-#include "reports/gridprint.h"
-#include "reports/groupedlists.h"
-#include "reports/paginator.h"
-#include "reports/periodreports.h"
-#include "reports/reportpainter.h"
-#include "reports/rowsource.h"
-#include "reports/tfrm_idoszak.h"
 #include "store/dataset.h"
+
+#include "reports/engine/paginator.h"
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/rowsource.h"
+#include "reports/gui/tfrm_idoszak.h"
+#include "reports/layouts/detailedlists.h"
+#include "reports/layouts/gridprint.h"
+#include "reports/layouts/groupedlists.h"
+#include "reports/layouts/periodreports.h"
 
 #include <QDateEdit>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // The painter's PDF output: a page drawn again (by then from shaped glyphs kept from
 // earlier pages) prints exactly as the first time, when every text was new.
-#include "reports/furniture.h"
-#include "reports/paginator.h"
-#include "reports/reportpainter.h"
-#include "reports/textmetrics.h"
+#include "reports/engine/furniture.h"
+#include "reports/engine/paginator.h"
+#include "reports/engine/reportpainter.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QDir>
 #include <QFile>

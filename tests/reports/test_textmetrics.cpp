@@ -1,7 +1,7 @@
 // Text measured for the page model: widths taken from letter advances must be exactly the
 // widths the font measures, in every font the reports use, for any mix of letters.
-#include "reports/furniture.h"
-#include "reports/textmetrics.h"
+#include "reports/engine/furniture.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -320,6 +320,21 @@ private Q_SLOTS:
         QCOMPARE(m_cli.out, QByteArray("COUNT(*)\n9\n"));
     }
 
+    // The command line writes its reports through Qt Gui alone: it loads neither Qt Widgets
+    // nor Qt PrintSupport, so it runs where no desktop libraries are installed.
+    void loadsNoWidgetLibraries()
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {QStringLiteral(TEKAVO_BIN_DIR "/tekavo")});
+        if (!ldd.waitForStarted())
+            QSKIP("ldd is not available");
+        QVERIFY(ldd.waitForFinished());
+        const QString libs = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+        QVERIFY2(libs.contains(QLatin1String("libQt6Gui")), qPrintable(libs));
+        QVERIFY2(!libs.contains(QLatin1String("Widgets")), qPrintable(libs));
+        QVERIFY2(!libs.contains(QLatin1String("PrintSupport")), qPrintable(libs));
+    }
+
 private:
     TekavoCli m_cli;
 };

@@ -1,9 +1,6 @@
-#include "reports/detailedlists.h"
+#include "reports/layouts/detailedlists.h"
 
-#include "reports/furniture.h"
-#include "reports/preview.h"
-#include "reports/rowsource.h"
-#include "store/dataset.h"
+#include "reports/engine/furniture.h"
 
 #include <algorithm>
 
@@ -329,22 +326,6 @@ ReportLayout detailedLayout(int type, const QString& sortText)
                            {ElementKind::Label, u(d.identifier)},
                            {ElementKind::Label, u(d.brand)}});
     return r;
-}
-
-void PrintDetailed(const Dataset& view, int type, const QString& sortText, bool currentOnly, QWidget* owner)
-{
-    if (!view.isOpen())
-        return;
-    const ReportLayout layout = detailedLayout(type, sortText);
-    DatasetSource rows(view);
-    if (!currentOnly) {
-        PreviewReport(layout, rows, owner);
-        return;
-    }
-    if (view.isEmpty())
-        return; // nothing to print a data sheet of
-    SingleRowSource one(rows, view.recNo() - 1);
-    PreviewReport(layout, one, owner);
 }
 
 } // namespace tekavo::reports

@@ -1,4 +1,4 @@
-#include "reports/tfrm_idoszak.h"
+#include "reports/gui/tfrm_idoszak.h"
 
 #include "ui/appfont.h"
 #include "ui/windowplacement.h"

@@ -1,7 +1,7 @@
-#include "reports/paginator.h"
+#include "reports/engine/paginator.h"
 
-#include "reports/rowsource.h"
-#include "reports/textmetrics.h"
+#include "reports/engine/rowsource.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QBuffer>
 #include <QDataStream>

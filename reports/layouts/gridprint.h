@@ -1,13 +1,6 @@
 #pragma once
 
-#include "reports/reportlayout.h"
-
-class QTableView;
-class QWidget;
-
-namespace tekavo {
-class Dataset;
-}
+#include "reports/engine/reportlayout.h"
 
 namespace tekavo::reports {
 
@@ -37,12 +30,5 @@ QList<PlacedColumn> gridPrintColumns(const QList<int>& widths, int gridWidth);
 
 // The layout that copies the grid under the list title.
 ReportLayout gridPrintLayout(const QList<GridPrintColumn>& columns, int gridWidth, const QString& listTitle);
-
-// The columns as a grid shows them (all of them, hidden ones with width 0).
-QList<GridPrintColumn> columnsOfGrid(const QTableView* grid);
-
-// Previews the grid print of a view's rows.
-void PrintGrid(const Dataset& rows, const QList<GridPrintColumn>& columns, int gridWidth,
-               const QString& listTitle, QWidget* owner = nullptr);
 
 } // namespace tekavo::reports

@@ -1,9 +1,6 @@
-#include "reports/periodreports.h"
+#include "reports/layouts/periodreports.h"
 
-#include "reports/furniture.h"
-#include "reports/preview.h"
-#include "reports/rowsource.h"
-#include "store/dataset.h"
+#include "reports/engine/furniture.h"
 
 namespace tekavo::reports {
 
@@ -169,38 +166,6 @@ ReportLayout statisticsLayout()
                            {ElementKind::Label, QString()},
                            {ElementKind::Label, QStringLiteral("Tov Zerodida")}});
     return r;
-}
-
-void PrintAcquisitions(Store& store, const QDate& from, const QDate& to, QWidget* owner)
-{
-    Query q(&store);
-    q.setSql(acquisitionsQueryLines());
-    q.setParam(QStringLiteral("d1"), from);
-    q.setParam(QStringLiteral("d2"), to);
-    q.open();
-    DatasetSource rows(q);
-    PreviewReport(acquisitionsLayout(from, to), rows, owner);
-    q.close();
-}
-
-void PrintLent(Store& store, QWidget* owner)
-{
-    Query q(&store);
-    q.setSql(lentQueryLines());
-    q.open();
-    DatasetSource rows(q);
-    PreviewReport(lentLayout(), rows, owner);
-    q.close();
-}
-
-void PrintStatistics(Store& store, QWidget* owner)
-{
-    Query q(&store);
-    q.setSql(statisticsQueryLines());
-    q.open();
-    DatasetSource rows(q);
-    PreviewReport(statisticsLayout(), rows, owner);
-    q.close();
 }
 
 } // namespace tekavo::reports

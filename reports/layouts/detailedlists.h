@@ -1,12 +1,6 @@
 #pragma once
 
-#include "reports/reportlayout.h"
-
-class QWidget;
-
-namespace tekavo {
-class Dataset;
-}
+#include "reports/engine/reportlayout.h"
 
 namespace tekavo::reports {
 
@@ -24,11 +18,5 @@ DetailedInfo detailedInfo(int type);
 
 // The layout of an item type's detailed list, with the sort text under the heading.
 ReportLayout detailedLayout(int type, const QString& sortText);
-
-// Previews the detailed list of the view's rows (its search and order), or with
-// `currentOnly` the data sheet of the view's current item. The view itself is not changed:
-// the data sheet reads only the current row, so the view shows all its rows throughout.
-void PrintDetailed(const Dataset& view, int type, const QString& sortText, bool currentOnly,
-                   QWidget* owner = nullptr);
 
 } // namespace tekavo::reports

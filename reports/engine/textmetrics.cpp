@@ -1,4 +1,4 @@
-#include "reports/textmetrics.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

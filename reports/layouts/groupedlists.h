@@ -1,17 +1,8 @@
 #pragma once
 
-#include "reports/reportlayout.h"
+#include "reports/engine/reportlayout.h"
 
-#include <QDialog>
 #include <QStringList>
-
-class QCheckBox;
-class QRadioButton;
-class QWidget;
-
-namespace tekavo {
-class Store;
-}
 
 namespace tekavo::reports {
 
@@ -52,42 +43,6 @@ QStringList groupedQueryLines(int type);
 QString groupedCondition(int type, const GroupOption& option, int groupKey);
 ReportLayout groupedLayout(int type, const GroupOption& option);
 
-// The options window of the grouped list of an item type.
-class Tfrm_NyomCsop : public QDialog
-{
-    Q_OBJECT
-public:
-    Tfrm_NyomCsop(int type, QWidget* owner = nullptr);
-    QList<QRadioButton*> options;
-    QCheckBox* CheckBox1 = nullptr;
-    int selectedOption() const;
-
-protected:
-    void done(int r) override;
-
-private:
-    QString m_section;
-};
-
-// Options step: the window, and the picker when only one group is to be printed. False
-// when nothing is to be printed; otherwise the chosen option and group key (-1: all).
-// `directorKey` preselects the VHS director picker (-1: none).
-bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey = -1,
-                       QWidget* owner = nullptr);
-
-// Tests answer the options window: the option's index and the check box.
-class GroupedOptionsSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextAnswer(bool print, int option = 0, bool oneGroup = false);
-};
-
-// The whole grouped list of an item type: options, picker, preview.
-void PrintGrouped(Store& store, int type, int directorKey = -1, QWidget* owner = nullptr);
-// The report for a known option and group (command line, tests).
-void PreviewGrouped(Store& store, int type, const GroupOption& option, int groupKey,
-                    QWidget* owner = nullptr);
 // The complete statement of the report: the fixed part followed by the condition lines.
 QStringList groupedSql(int type, const GroupOption& option, int groupKey);
 

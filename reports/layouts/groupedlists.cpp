@@ -1,23 +1,8 @@
-#include "reports/groupedlists.h"
+#include "reports/layouts/groupedlists.h"
 
-#include "masterdata/gui/picklookup.h"
-#include "reports/furniture.h"
-#include "reports/preview.h"
-#include "reports/rowsource.h"
-#include "store/dataset.h"
-#include "ui/appfont.h"
-#include "ui/windowplacement.h"
-
-#include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
+#include "reports/engine/furniture.h"
 
 #include <algorithm>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -135,23 +120,6 @@ QList<GroupOption> optionsOf(const TypeDef& d)
     return out;
 }
 
-struct SeamAnswer
-{
-    bool print;
-    int option;
-    bool oneGroup;
-};
-struct SeamState
-{
-    bool testMode = false;
-    std::deque<SeamAnswer> answers;
-};
-SeamState& seam()
-{
-    static SeamState s;
-    return s;
-}
-
 } // namespace
 
 GroupedInfo groupedInfo(int type)
@@ -267,122 +235,6 @@ ReportLayout groupedLayout(int type, const GroupOption& option)
                            {ElementKind::Label, QString()},
                            {ElementKind::Label, info.brand}});
     return r;
-}
-
-Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
-{
-    const GroupedInfo info = groupedInfo(type);
-    m_section = info.windowName;
-    setObjectName(m_section);
-    setWindowTitle(info.windowCaption);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    auto* group = new QGroupBox(QStringLiteral("Sorrend (csoport)"), this);
-    group->setObjectName(QStringLiteral("RadioGroup1"));
-    auto* gl = new QGridLayout(group);
-    const int rows = int((info.options.size() + 1) / 2);
-    for (int i = 0; i < info.options.size(); ++i) {
-        auto* b = new QRadioButton(info.options.at(i).caption, group);
-        b->setChecked(i == 0);
-        gl->addWidget(b, i % rows, i / rows);
-        options << b;
-    }
-    CheckBox1 = new QCheckBox(QStringLiteral("Csak egy csoport nyomtatása"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    auto* box = new QDialogButtonBox(this);
-    auto* print = box->addButton(QStringLiteral("Nyomtat"), QDialogButtonBox::AcceptRole);
-    print->setObjectName(QStringLiteral("btnNyomtat"));
-    print->setDefault(true);
-    box->addButton(QStringLiteral("Bezár"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("btnBezar"));
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* root = new QVBoxLayout(this);
-    root->addWidget(group);
-    root->addWidget(CheckBox1);
-    root->addWidget(box);
-    root->setSizeConstraint(QLayout::SetFixedSize);
-    ApplyWindowFont(this);
-    RestoreWindowPos(this, m_section);
-}
-
-int Tfrm_NyomCsop::selectedOption() const
-{
-    for (int i = 0; i < options.size(); ++i)
-        if (options.at(i)->isChecked())
-            return i;
-    return 0;
-}
-
-void Tfrm_NyomCsop::done(int r)
-{
-    SaveWindowPos(this, m_section);
-    QDialog::done(r);
-}
-
-void GroupedOptionsSeam::enableTestMode()
-{
-    seam().testMode = true;
-}
-
-void GroupedOptionsSeam::setNextAnswer(bool print, int option, bool oneGroup)
-{
-    seam().answers.push_back({print, option, oneGroup});
-}
-
-bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey,
-                       QWidget* owner)
-{
-    const QList<GroupOption> choices = groupedInfo(type).options;
-    int chosen = 0;
-    bool oneGroup = false;
-    if (seam().testMode) {
-        if (seam().answers.empty())
-            return false;
-        const SeamAnswer a = seam().answers.front();
-        seam().answers.pop_front();
-        if (!a.print)
-            return false;
-        chosen = std::clamp(a.option, 0, int(choices.size()) - 1);
-        oneGroup = a.oneGroup;
-    } else {
-        Tfrm_NyomCsop w(type, owner);
-        if (w.exec() != QDialog::Accepted)
-            return false;
-        chosen = w.selectedOption();
-        oneGroup = w.CheckBox1->isChecked();
-    }
-    option = choices.at(chosen);
-    groupKey = -1;
-    if (oneGroup) {
-        // The VHS director picker opens on the director of the item last opened in an editor.
-        const int initial = type == 6 && option.keyField == QLatin1String("kiado") ? directorKey : -1;
-        const int key = PickLookupKey(store, initial, option.pickTable, option.pickCaption,
-                                      option.scope >= 0 ? QStringLiteral("tip") : QString(),
-                                      option.scope >= 0 ? option.scope : 0, owner);
-        if (key < 0)
-            return false;
-        groupKey = key;
-    }
-    return true;
-}
-
-void PreviewGrouped(Store& store, int type, const GroupOption& option, int groupKey, QWidget* owner)
-{
-    Query q(&store);
-    q.setSql(groupedSql(type, option, groupKey));
-    q.open();
-    DatasetSource rows(q);
-    PreviewReport(groupedLayout(type, option), rows, owner);
-    q.close();
-}
-
-void PrintGrouped(Store& store, int type, int directorKey, QWidget* owner)
-{
-    GroupOption option;
-    int key = -1;
-    if (!AskGroupedOptions(store, type, option, key, directorKey, owner))
-        return;
-    PreviewGrouped(store, type, option, key, owner);
 }
 
 } // namespace tekavo::reports

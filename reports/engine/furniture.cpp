@@ -1,8 +1,9 @@
-#include "reports/furniture.h"
+#include "reports/engine/furniture.h"
 
 #include "base/basicservices.h"
-#include "reports/textmetrics.h"
 #include "store/helpers.h"
+
+#include "reports/engine/textmetrics.h"
 
 #include <QUrl>
 

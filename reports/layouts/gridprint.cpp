@@ -1,14 +1,6 @@
-#include "reports/gridprint.h"
+#include "reports/layouts/gridprint.h"
 
-#include "reports/furniture.h"
-#include "reports/preview.h"
-#include "reports/rowsource.h"
-#include "store/dataset.h"
-#include "ui/windowplacement.h"
-
-#include <QAbstractItemModel>
-#include <QHeaderView>
-#include <QTableView>
+#include "reports/engine/furniture.h"
 
 #include <cmath>
 
@@ -76,38 +68,6 @@ ReportLayout gridPrintLayout(const QList<GridPrintColumn>& columns, int gridWidt
                            {ElementKind::Title, QString()},
                            {ElementKind::Label, QStringLiteral("QrGridPrint")}});
     return r;
-}
-
-QList<GridPrintColumn> columnsOfGrid(const QTableView* grid)
-{
-    QList<GridPrintColumn> out;
-    const QAbstractItemModel* m = grid ? grid->model() : nullptr;
-    if (!m)
-        return out;
-    for (int c = 0; c < m->columnCount(); ++c) {
-        GridPrintColumn col;
-        col.field = m->headerData(c, Qt::Horizontal, FieldNameRole).toString();
-        col.title = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        col.width = grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
-        const QVariant a = m->rowCount() > 0 ? m->data(m->index(0, c), Qt::TextAlignmentRole)
-                                             : m->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole);
-        const int flags = a.toInt();
-        col.align = flags & Qt::AlignRight     ? Align::Right
-                    : flags & Qt::AlignHCenter ? Align::Center
-                                               : Align::Left;
-        out << col;
-    }
-    return out;
-}
-
-void PrintGrid(const Dataset& rows, const QList<GridPrintColumn>& columns, int gridWidth,
-               const QString& listTitle, QWidget* owner)
-{
-    if (!rows.isOpen())
-        return;
-    const ReportLayout layout = gridPrintLayout(columns, gridWidth, listTitle);
-    DatasetSource source(rows);
-    PreviewReport(layout, source, owner);
 }
 
 } // namespace tekavo::reports

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "reports/paginator.h"
+#include "reports/engine/paginator.h"
 
 #include <QString>
 
-#include <functional>
-
 class QPainter;
-class QPrinter;
 
 namespace tekavo::reports {
 
@@ -39,10 +36,5 @@ private:
 // cannot be written.
 bool writeReportPdf(const ReportLayout& layout, const RowSource& source, const QString& fileName,
                     ReportContext ctx = {});
-
-// Prints laid-out pages (1..count, `pageAt` gives each) on a printer that has been set up;
-// 0 for from and to prints them all.
-bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pageAt, int fromPage = 0,
-                int toPage = 0);
 
 } // namespace tekavo::reports

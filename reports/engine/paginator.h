@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/reportlayout.h"
+#include "reports/engine/reportlayout.h"
 
 #include <QDateTime>
 #include <QHash>

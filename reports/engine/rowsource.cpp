@@ -1,4 +1,4 @@
-#include "reports/rowsource.h"
+#include "reports/engine/rowsource.h"
 
 #include "store/dataset.h"
 

@@ -1,12 +1,14 @@
-#include "reports/preview.h"
+#include "reports/gui/preview.h"
 
-#include "reports/reportpainter.h"
 #include "store/outputguard.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/messages.h"
 #include "ui/windowplacement.h"
+
+#include "reports/engine/reportpainter.h"
+#include "reports/gui/reportprinter.h"
 
 #include <QApplication>
 #include <QComboBox>

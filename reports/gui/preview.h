@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/paginator.h"
+#include "reports/engine/paginator.h"
 
 #include <QDialog>
 #include <QImage>

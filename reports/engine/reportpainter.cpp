@@ -1,9 +1,9 @@
-#include "reports/reportpainter.h"
+#include "reports/engine/reportpainter.h"
 
 #include "base/memorypolicy.h"
 #include "store/outputguard.h"
 
-#include "reports/textmetrics.h"
+#include "reports/engine/textmetrics.h"
 
 #include <QGlyphRun>
 #include <QPageLayout>
@@ -11,7 +11,6 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QTextLayout>
 
@@ -320,25 +319,6 @@ bool writeReportPdf(const ReportLayout& layout, const RowSource& source, const Q
     pg.sink = [&pdf](Page&& page) { pdf.add(page); };
     pg.run();
     return pdf.finish();
-}
-
-bool printPages(QPrinter& printer, int count, const std::function<Page(int)>& pageAt, int fromPage,
-                int toPage)
-{
-    printer.setFullPage(true);
-    const KeepFreedMemory keep; // the same buffers for every page, see PdfSink
-    QPainter p;
-    if (!p.begin(&printer))
-        return false;
-    const double k = printer.resolution() / 25.4;
-    const int from = fromPage > 0 ? fromPage : 1;
-    const int to = toPage > 0 ? std::min(toPage, count) : count;
-    for (int n = from; n <= to; ++n) {
-        if (n > from)
-            printer.newPage();
-        paintPage(p, pageAt(n), k);
-    }
-    return p.end();
 }
 
 } // namespace tekavo::reports

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reports/layouts/groupedlists.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QRadioButton;
+class QWidget;
+
+namespace tekavo {
+class Store;
+}
+
+namespace tekavo::reports {
+
+// The options window of the grouped list of an item type.
+class Tfrm_NyomCsop : public QDialog
+{
+    Q_OBJECT
+public:
+    Tfrm_NyomCsop(int type, QWidget* owner = nullptr);
+    QList<QRadioButton*> options;
+    QCheckBox* CheckBox1 = nullptr;
+    int selectedOption() const;
+
+protected:
+    void done(int r) override;
+
+private:
+    QString m_section;
+};
+
+// Options step: the window, and the picker when only one group is to be printed. False
+// when nothing is to be printed; otherwise the chosen option and group key (-1: all).
+// `directorKey` preselects the VHS director picker (-1: none).
+bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey = -1,
+                       QWidget* owner = nullptr);
+
+// Tests answer the options window: the option's index and the check box.
+class GroupedOptionsSeam
+{
+public:
+    static void enableTestMode();
+    static void setNextAnswer(bool print, int option = 0, bool oneGroup = false);
+};
+
+} // namespace tekavo::reports
