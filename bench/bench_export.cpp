@@ -13,6 +13,7 @@
 #include "messages.h"
 #include "searchindex.h"
 #include "store.h"
+#include "testseam.h"
 #include "textfile.h"
 #include "tfrm_sql.h"
 #include "viewlogic.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
         a.contains(QStringLiteral("--keep")) ? a.value(a.indexOf(QStringLiteral("--keep")) + 1) : QString();
     QTemporaryDir home;
     bench::useOwnHome(home);
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     if (a.contains(QStringLiteral("--child")))
         return child(a.value(a.indexOf(QStringLiteral("--child")) + 1), db, runs, keep);
 

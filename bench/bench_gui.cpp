@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "searchindex.h"
 #include "store.h"
+#include "testseam.h"
 #include "tfrm_main.h"
 #include "windowplacement.h"
 
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
                    "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")
                       .toLocal8Bit());
     }
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
 
     if (a.contains(QStringLiteral("--index"))) {
         // The search texts and orders read on their own, for profiling the read.

@@ -6,6 +6,7 @@
 #include "benchutil.h"
 #include "messages.h"
 #include "store.h"
+#include "testseam.h"
 #include "tfrm_torzsadat.h"
 #include "windowplacement.h"
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     bench::useOwnHome(home);
     QDir().mkpath(SettingsFolder);
     InitWorkArea();
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     Store store;
     store.open(QDir(db).absolutePath());
 

@@ -20,6 +20,7 @@
 #include "rowsource.h"
 #include "searchindex.h"
 #include "store.h"
+#include "testseam.h"
 #include "viewlogic.h"
 #include "views.h"
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv)
     store.open(db);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("r.pdf"));
-    PreviewSeam::enableTestMode(); // no printer dialog; the window itself is built below
+    TestSeam::reset(); // no printer dialog; the window itself is built below
 
     // --shot DIR: pictures of the preview window at the smallest and largest font size.
     if (a.contains(QStringLiteral("--shot"))) {

@@ -6,6 +6,7 @@
 #include "picklookup.h"
 #include "preview.h"
 #include "rowsource.h"
+#include "testseam.h"
 #include "windowplacement.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -133,23 +133,6 @@ QList<GroupOption> optionsOf(const TypeDef& d)
         out << GroupOption{u(o.caption), u(o.key), u(o.key), o.scope,
                            u(o.pickCaption ? o.pickCaption : o.caption)};
     return out;
-}
-
-struct SeamAnswer
-{
-    bool print;
-    int option;
-    bool oneGroup;
-};
-struct SeamState
-{
-    bool testMode = false;
-    std::deque<SeamAnswer> answers;
-};
-SeamState& seam()
-{
-    static SeamState s;
-    return s;
 }
 
 } // namespace
@@ -319,31 +302,22 @@ void Tfrm_NyomCsop::done(int r)
     QDialog::done(r);
 }
 
-void GroupedOptionsSeam::enableTestMode()
-{
-    seam().testMode = true;
-}
-
-void GroupedOptionsSeam::setNextAnswer(bool print, int option, bool oneGroup)
-{
-    seam().answers.push_back({print, option, oneGroup});
-}
-
 bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey,
                        QWidget* owner)
 {
     const QList<GroupOption> choices = groupedInfo(type).options;
     int chosen = 0;
     bool oneGroup = false;
-    if (seam().testMode) {
-        if (seam().answers.empty())
+    // Scripted: the option's index (-1: nothing printed) and the "one group" check box.
+    QStringList captions;
+    for (const GroupOption& o : choices)
+        captions << o.caption;
+    if (const auto a =
+            TestSeam::ask(TestSeam::Kind::Pick, {groupedInfo(type).windowCaption, captions.join(u'|')})) {
+        if (a->choice < 0)
             return false;
-        const SeamAnswer a = seam().answers.front();
-        seam().answers.pop_front();
-        if (!a.print)
-            return false;
-        chosen = std::clamp(a.option, 0, int(choices.size()) - 1);
-        oneGroup = a.oneGroup;
+        chosen = std::clamp(a->choice, 0, int(choices.size()) - 1);
+        oneGroup = a->checked;
     } else {
         Tfrm_NyomCsop w(type, owner);
         if (w.exec() != QDialog::Accepted)

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "store.h"
 #include "testhome.h"
+#include "testseam.h"
 #include "tfrm_main.h"
 #include "viewlogic.h"
 
@@ -27,8 +28,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void sharesAndMinimums_data()
     {

@@ -4,6 +4,7 @@
 #include "basicservices.h"
 #include "contentlist.h"
 #include "messages.h"
+#include "testseam.h"
 #include "tfrm_lista.h"
 
 #include <QAbstractItemModelTester>
@@ -51,11 +52,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         delete m_fx;
         m_fx = new CatalogueFixture;
         InitBasicServices(m_fx->dir.filePath(QStringLiteral("prog")),
@@ -69,6 +71,8 @@ private Q_SLOTS:
         setList(3, QStringLiteral("kár"));
         setList(4, QStringLiteral("kar"));
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void cleanupTestCase() { delete m_fx; }
 
