@@ -12,6 +12,7 @@
 #include "store/dataset.h"
 #include "store/store.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     bench::useOwnHome(home);
     QDir().mkpath(SettingsFolder);
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     const QString copy = home.filePath(QStringLiteral("data"));
     if (db.isEmpty() || !copyFolder(db, copy)) {
         std::fprintf(stderr, "usage: bench_editors --db <catalogue folder> [--runs n]\n");
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             double shown = 0;
-            EditorSeam::setDriver([&](ItemEditor&) {
+            TestSeam::nextWindow<ItemEditor>([&](ItemEditor&) {
                 settle();
                 shown = ms(t);
             });
@@ -174,7 +175,7 @@ int main(int argc, char** argv)
             tbl.close();
             cmd.openTbl();
             tbl.locate(QStringLiteral("az"), az);
-            EditorSeam::setDriver([&](ItemEditor& e) {
+            TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
                 QElapsedTimer t;
                 t.start();
                 e.okButton()->click();
@@ -187,7 +188,7 @@ int main(int argc, char** argv)
             tbl.close();
             cmd.openTbl();
             tbl.locate(QStringLiteral("az"), az);
-            EditorSeam::setDriver([&](ItemEditor& e) {
+            TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
                 QElapsedTimer t;
                 t.start();
                 e.saveItem();
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
             tbl.close();
             cmd.openTbl();
             tbl.locate(QStringLiteral("az"), az);
-            EditorSeam::setDriver([&](ItemEditor& e) {
+            TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
                 auto* combo = qobject_cast<QComboBox*>(e.control(QStringLiteral("DBComboBox2")));
                 QElapsedTimer t;
                 t.start();
@@ -250,6 +251,5 @@ int main(int argc, char** argv)
             "20,000 names: fill %.1f ms, open the list %.1f ms, one keystroke %.1f ms, show %.1f ms\n",
             median(fill), median(open), median(key), median(show));
     }
-    EditorSeam::setDriver({});
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "store/dataset.h"
 #include "store/store.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
         a.contains(QStringLiteral("--keep")) ? a.value(a.indexOf(QStringLiteral("--keep")) + 1) : QString();
     QTemporaryDir home;
     bench::useOwnHome(home);
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     if (a.contains(QStringLiteral("--child")))
         return child(a.value(a.indexOf(QStringLiteral("--child")) + 1), db, runs, keep);
 

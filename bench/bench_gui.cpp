@@ -12,6 +12,7 @@
 #include "bench/benchutil.h"
 #include "store/store.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -140,7 +141,7 @@ int main(int argc, char** argv)
                    "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")
                       .toLocal8Bit());
     }
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
 
     if (a.contains(QStringLiteral("--index"))) {
         // The search texts and orders read on their own, for profiling the read.

@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "ui/appfont.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QApplication>
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     bench::useOwnHome(home);
     QDir().mkpath(SettingsFolder);
     InitWorkArea();
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     Store store;
     store.open(QDir(db).absolutePath());
 

@@ -22,14 +22,7 @@
 #include "store/dataset.h"
 #include "store/store.h"
 #include "ui/appfont.h"
-
-#include "reports/engine/reportpainter.h"
-#include "reports/engine/rowsource.h"
-#include "reports/gui/preview.h"
-#include "reports/layouts/detailedlists.h"
-#include "reports/layouts/gridprint.h"
-#include "reports/layouts/groupedlists.h"
-#include "reports/layouts/periodreports.h"
+#include "ui/testseam.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -155,7 +148,7 @@ int main(int argc, char** argv)
     store.open(db);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("r.pdf"));
-    PreviewSeam::enableTestMode(); // no printer dialog; the window itself is built below
+    TestSeam::reset(); // no printer dialog; the window itself is built below
 
     // --shot DIR: pictures of the preview window at the smallest and largest font size.
     if (a.contains(QStringLiteral("--shot"))) {

@@ -3,7 +3,6 @@
 #include "store/store.h"
 #include "store/storeerror.h"
 
-#include <QDate>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -11,7 +10,6 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <climits>
 #include <unordered_map>
 #include <vector>
 
@@ -59,116 +57,6 @@ std::string_view RowReader::text(int col) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt->raw(), col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt->raw(), col))) : std::string_view();
-}
-
-namespace {
-
-// The value as Statement::rawValue gives it.
-QVariant rawColumn(sqlite3_stmt* st, int col)
-{
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(st, col)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, col));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, col)),
-                                   sqlite3_column_bytes(st, col)));
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                          sqlite3_column_bytes(st, col)));
-    }
-}
-
-// Every value that the quick conversions below do not take: the way Statement::value goes.
-QVariant convertedColumn(sqlite3_stmt* st, int col, FieldType type)
-{
-    const QVariant raw = rawColumn(st, col);
-    if (raw.isNull())
-        return QVariant();
-    if (raw.typeId() == QMetaType::QByteArray && type == FieldType::Blob)
-        return raw;
-    if (type == FieldType::Unknown) {
-        if (raw.typeId() == QMetaType::LongLong) {
-            const qint64 v = raw.toLongLong();
-            if (v >= INT_MIN && v <= INT_MAX)
-                return QVariant(static_cast<int>(v));
-        }
-        return raw;
-    }
-    return fromStorage(type, raw);
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
-
-QVariant columnValue(sqlite3_stmt* st, int col, FieldType type)
-{
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        switch (type) {
-        case FieldType::Int:
-        case FieldType::AutoInc:
-        case FieldType::Unknown: {
-            const qint64 v = sqlite3_column_int64(st, col);
-            return v >= INT_MIN && v <= INT_MAX ? QVariant(static_cast<int>(v)) : QVariant(v);
-        }
-        case FieldType::Boolean:
-            return QVariant(sqlite3_column_int64(st, col) != 0);
-        case FieldType::Float:
-            return QVariant(double(sqlite3_column_int64(st, col)));
-        default:
-            break;
-        }
-        break;
-    case SQLITE_FLOAT:
-        switch (type) {
-        case FieldType::Float:
-        case FieldType::Int:
-        case FieldType::AutoInc:
-        case FieldType::Unknown:
-            return QVariant(sqlite3_column_double(st, col));
-        default:
-            break;
-        }
-        break;
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        const int n = sqlite3_column_bytes(st, col);
-        switch (type) {
-        case FieldType::Char:
-        case FieldType::Memo:
-        case FieldType::Int:
-        case FieldType::AutoInc:
-        case FieldType::Unknown:
-            return QVariant(QString::fromUtf8(p, n));
-        case FieldType::Date:
-            // "yyyy-mm-dd", as dates are stored; anything else the long way.
-            if (n >= 10 && isDigit(p[0]) && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]) && p[4] == '-' &&
-                isDigit(p[5]) && isDigit(p[6]) && p[7] == '-' && isDigit(p[8]) && isDigit(p[9])) {
-                const int y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-                const QDate d(y, (p[5] - '0') * 10 + (p[6] - '0'), (p[8] - '0') * 10 + (p[9] - '0'));
-                if (y > 0 && d.isValid())
-                    return QVariant(d);
-            }
-            break;
-        default:
-            break;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return convertedColumn(st, col, type);
 }
 
 void readColumns(sqlite3_stmt* st, const std::vector<FieldType>& types, QVariantList& row)

@@ -2,6 +2,7 @@
 
 #include "store/hungarian_upper.h"
 #include "store/schema.h"
+#include "store/sqlvalue.h"
 
 #include <QHash>
 #include <QString>
@@ -54,10 +55,6 @@ private:
     std::unique_ptr<Statement> m_stmt;
 };
 
-// A result column of the statement's current row converted by its field type, exactly
-// as Statement::value converts it; the usual kinds (text, integers, reals, flags, ISO
-// dates) straight from SQLite, without a value in between.
-QVariant columnValue(sqlite3_stmt* stmt, int col, FieldType type);
 // The current row's first types.size() columns into the first values of `row`, which
 // keeps its other values (and is made longer when it is too short).
 void readColumns(sqlite3_stmt* stmt, const std::vector<FieldType>& types, QVariantList& row);

@@ -4,6 +4,7 @@
 #include "store/hungarian_sql.h"
 #include "store/outputguard.h"
 #include "store/sqltokens.h"
+#include "store/sqlvalue.h"
 #include "store/storeerror.h"
 
 #include <QDate>
@@ -143,44 +144,6 @@ void throwSqliteError(sqlite3* db, int rc, const QString& context)
     if (!context.isEmpty())
         msg += QStringLiteral("\n") + context;
     throw StoreError(msg, kindOf(db ? sqlite3_extended_errcode(db) : rc));
-}
-
-QVariant fromStorage(FieldType type, const QVariant& raw)
-{
-    if (raw.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Date: {
-        const QString s = raw.toString();
-        QDate d = QDate::fromString(s.left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : raw;
-    }
-    case FieldType::Boolean:
-        if (raw.typeId() == QMetaType::QString) {
-            const QString s = raw.toString().trimmed().toUpper();
-            return QVariant(s == QLatin1String("TRUE") || s == QLatin1String("T") ||
-                            s == QLatin1String("1") || s == QLatin1String("I"));
-        }
-        return QVariant(raw.toLongLong() != 0);
-    case FieldType::Float:
-        return QVariant(raw.toDouble());
-    case FieldType::Int:
-    case FieldType::AutoInc: {
-        if (raw.typeId() == QMetaType::QString || raw.typeId() == QMetaType::Double)
-            return raw;
-        const qint64 v = raw.toLongLong();
-        if (v >= INT_MIN && v <= INT_MAX)
-            return QVariant(static_cast<int>(v));
-        return QVariant(v);
-    }
-    case FieldType::Char:
-    case FieldType::Memo:
-        if (raw.typeId() == QMetaType::QByteArray)
-            return QVariant(QString::fromUtf8(raw.toByteArray()));
-        return QVariant(raw.toString());
-    default:
-        return raw;
-    }
 }
 
 QVariant toStorage(const QVariant& v)
@@ -336,39 +299,12 @@ qint64 Statement::int64(int i) const
 
 QVariant Statement::rawValue(int i) const
 {
-    switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, i));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
-                                   sqlite3_column_bytes(m_stmt, i)));
-    default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
-                                          sqlite3_column_bytes(m_stmt, i)));
-    }
+    return storedValue(m_stmt, i);
 }
 
 QVariant Statement::value(int i) const
 {
-    const QVariant raw = rawValue(i);
-    if (raw.isNull())
-        return QVariant();
-    if (raw.typeId() == QMetaType::QByteArray && m_types.value(i) == FieldType::Blob)
-        return raw;
-    const FieldType t = m_types.value(i, FieldType::Unknown);
-    if (t == FieldType::Unknown) {
-        if (raw.typeId() == QMetaType::LongLong) {
-            const qint64 v = raw.toLongLong();
-            if (v >= INT_MIN && v <= INT_MAX)
-                return QVariant(static_cast<int>(v));
-        }
-        return raw;
-    }
-    return fromStorage(t, raw);
+    return columnValue(m_stmt, i, m_types.value(i, FieldType::Unknown));
 }
 
 // ---------------------------------------------------------------- Store

@@ -1,23 +1,20 @@
 #include "ui/filedialogs.h"
 
 #include "ui/appfont.h"
+#include "ui/testseam.h"
 
 #include <QFileDialog>
-#include <QQueue>
 
 namespace tekavo {
 
 namespace {
-bool g_test = false;
-QQueue<QString> g_answers;
-QStringList g_requests;
-
-bool answerFromQueue(const QString& request, QString* answer)
+// The scripted file name, recorded as "caption|start folder or file|filters".
+bool answerFromSeam(const QString& caption, const QString& start, const QString& filters, QString* answer)
 {
-    if (!g_test)
+    const auto a = TestSeam::ask(TestSeam::Kind::FileName, {caption, start + QLatin1Char('|') + filters});
+    if (!a)
         return false;
-    g_requests << request;
-    *answer = g_answers.isEmpty() ? QString() : g_answers.dequeue();
+    *answer = a->text;
     return true;
 }
 
@@ -33,7 +30,7 @@ QString run(QFileDialog& dlg)
 QString OpenFileDialog(QWidget* owner, const QString& caption, const QString& folder, const QString& filters)
 {
     QString answer;
-    if (answerFromQueue(caption + QLatin1Char('|') + folder + QLatin1Char('|') + filters, &answer))
+    if (answerFromSeam(caption, folder, filters, &answer))
         return answer;
     QFileDialog dlg(owner, caption, folder, filters);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
@@ -45,7 +42,7 @@ QString SaveFileDialog(QWidget* owner, const QString& caption, const QString& pr
                        const QString& filters, const QString& defaultSuffix)
 {
     QString answer;
-    if (answerFromQueue(caption + QLatin1Char('|') + proposedFile + QLatin1Char('|') + filters, &answer)) {
+    if (answerFromSeam(caption, proposedFile, filters, &answer)) {
         if (!answer.isEmpty() && QFileInfo(answer).suffix().isEmpty() && !defaultSuffix.isEmpty())
             answer += QLatin1Char('.') + defaultSuffix;
         return answer;
@@ -63,31 +60,12 @@ QString SaveFileDialog(QWidget* owner, const QString& caption, const QString& pr
 QString FolderDialog(QWidget* owner, const QString& caption, const QString& folder)
 {
     QString answer;
-    if (answerFromQueue(caption + QLatin1Char('|') + folder + QLatin1Char('|'), &answer))
+    if (answerFromSeam(caption, folder, QString(), &answer))
         return answer;
     QFileDialog dlg(owner, caption, folder);
     dlg.setFileMode(QFileDialog::Directory);
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     return run(dlg);
-}
-
-void FileDialogSeam::enableTestMode()
-{
-    g_test = true;
-    g_answers.clear();
-    g_requests.clear();
-}
-
-void FileDialogSeam::setNextFileName(const QString& path)
-{
-    g_answers.enqueue(path);
-}
-
-QStringList FileDialogSeam::takeRequests()
-{
-    QStringList r = g_requests;
-    g_requests.clear();
-    return r;
 }
 
 } // namespace tekavo

@@ -9,21 +9,11 @@ namespace tekavo {
 
 // File and folder dialogs. Filters are written as the dialogs show them:
 // "ZIP archívumok (*.zip)", several joined with ";;". Each returns the chosen
-// path, or an empty text when the user cancels.
+// path, or an empty text when the user cancels. Tests answer them through TestSeam.
 QString OpenFileDialog(QWidget* owner, const QString& caption, const QString& folder, const QString& filters);
 // Replaces an existing file without asking; adds defaultSuffix to a name without one.
 QString SaveFileDialog(QWidget* owner, const QString& caption, const QString& proposedFile,
                        const QString& filters, const QString& defaultSuffix);
 QString FolderDialog(QWidget* owner, const QString& caption, const QString& folder);
-
-// Tests queue what the user picks: a name confirms, an empty text cancels.
-class FileDialogSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextFileName(const QString& path);
-    // What was asked, one line per dialog: "caption|start folder or file|filters".
-    static QStringList takeRequests();
-};
 
 } // namespace tekavo

@@ -1,26 +1,24 @@
 #include "ui/messages.h"
 
+#include "ui/testseam.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPointer>
-#include <QQueue>
 #include <QWidget>
 
 namespace tekavo {
 
 namespace {
-bool g_testMode = false;
-QQueue<bool> g_answers;
-QList<ShownMessage> g_shown;
-
 QMessageBox::StandardButton show(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
                                  const QString& text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton def, bool restoreActive)
 {
-    if (g_testMode) {
-        g_shown.append({caption, text, icon});
-        if (buttons & QMessageBox::Yes)
-            return (!g_answers.isEmpty() && g_answers.dequeue()) ? QMessageBox::Yes : QMessageBox::No;
+    // A question takes the next scripted button; a box with only OK is just recorded.
+    if (buttons & QMessageBox::Yes) {
+        if (const auto a = TestSeam::ask(TestSeam::Kind::Message, {caption, text, icon}))
+            return a->choice == QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::No;
+    } else if (TestSeam::tell(TestSeam::Kind::Message, {caption, text, icon})) {
         return QMessageBox::Ok;
     }
     QPointer<QWidget> active = restoreActive ? QApplication::activeWindow() : nullptr;
@@ -79,35 +77,6 @@ QString ApplicationTitle()
 void ShowApplicationError(const QString& message, QWidget* owner)
 {
     show(owner, QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok, QMessageBox::Ok, false);
-}
-
-void MessageSeam::enableTestMode()
-{
-    g_testMode = true;
-    g_answers.clear();
-    g_shown.clear();
-}
-
-void MessageSeam::disableTestMode()
-{
-    g_testMode = false;
-}
-
-void MessageSeam::setNextAnswer(bool yes)
-{
-    g_answers.enqueue(yes);
-}
-
-QList<ShownMessage> MessageSeam::takeShown()
-{
-    QList<ShownMessage> s = g_shown;
-    g_shown.clear();
-    return s;
-}
-
-bool MessageSeam::testMode()
-{
-    return g_testMode;
 }
 
 } // namespace tekavo

@@ -7,8 +7,7 @@ class QWidget;
 
 namespace tekavo {
 
-// The program's message boxes. Tests replace what the user would do through
-// MessageSeam: queued answers, and a record of what was shown.
+// The program's message boxes. Tests answer them through TestSeam.
 void ShowError(const QString& message, QWidget* owner = nullptr);
 void ShowWarning(const QString& message, QWidget* owner = nullptr);
 void ShowInfo(const QString& message, QWidget* owner = nullptr);
@@ -20,24 +19,5 @@ bool AskYesNo(const QString& message, const QString& caption, QWidget* owner = n
 void SetApplicationTitle(const QString& title);
 QString ApplicationTitle();
 void ShowApplicationError(const QString& message, QWidget* owner = nullptr);
-
-struct ShownMessage
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-};
-
-class MessageSeam
-{
-public:
-    // From now on boxes are not shown: they are recorded and answered from the queue
-    // (an empty queue answers No).
-    static void enableTestMode();
-    static void disableTestMode(); // real boxes again
-    static void setNextAnswer(bool yes);
-    static QList<ShownMessage> takeShown();
-    static bool testMode();
-};
 
 } // namespace tekavo

@@ -9,13 +9,6 @@ namespace tekavo {
 void ShellOpen(const QString& target);
 // Starts a program without a shell; false when it cannot be started.
 bool StartProgram(const QString& program, const QStringList& args = {});
-
-// Tests record what would have been opened or started instead.
-class ShellSeam
-{
-public:
-    static void enableTestMode();
-    static QStringList takeOpened();
-};
+// Tests record both through TestSeam instead.
 
 } // namespace tekavo

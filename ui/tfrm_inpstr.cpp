@@ -3,6 +3,7 @@
 #include "base/basicservices.h"
 #include "ui/appfont.h"
 #include "ui/icons.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QDialogButtonBox>
@@ -11,15 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QQueue>
 
 namespace tekavo {
-
-namespace {
-bool g_test = false;
-QQueue<QString> g_answers;
-QStringList g_prompts;
-} // namespace
 
 Tfrm_InpStr::Tfrm_InpStr(QWidget* parent) : QDialog(parent)
 {
@@ -60,12 +54,10 @@ void Tfrm_InpStr::done(int r)
 
 bool InputText(const QString& caption, const QString& prompt, QString& text, QWidget* owner)
 {
-    if (g_test) {
-        g_prompts << caption + QStringLiteral("|") + prompt;
-        const QString answer = g_answers.isEmpty() ? QString() : g_answers.dequeue();
-        if (answer.isNull())
+    if (const auto a = TestSeam::ask(TestSeam::Kind::Text, {caption, prompt})) {
+        if (a->text.isNull())
             return false;
-        text = answer;
+        text = a->text;
         return true;
     }
     Tfrm_InpStr dlg(owner);
@@ -76,25 +68,6 @@ bool InputText(const QString& caption, const QString& prompt, QString& text, QWi
         return false;
     text = dlg.Edit1->text();
     return true;
-}
-
-void InputSeam::enableTestMode()
-{
-    g_test = true;
-    g_answers.clear();
-    g_prompts.clear();
-}
-
-void InputSeam::setNextAnswer(const QString& text)
-{
-    g_answers.enqueue(text);
-}
-
-QStringList InputSeam::takePrompts()
-{
-    QStringList p = g_prompts;
-    g_prompts.clear();
-    return p;
 }
 
 } // namespace tekavo

@@ -22,15 +22,7 @@ protected:
 };
 
 // Shows the input window; true when confirmed, and then text holds the box's content.
+// Tests answer it through TestSeam.
 bool InputText(const QString& caption, const QString& prompt, QString& text, QWidget* owner = nullptr);
-
-// Tests queue the answers: a text confirms, a null text cancels.
-class InputSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextAnswer(const QString& text); // QString() cancels
-    static QStringList takePrompts();
-};
 
 } // namespace tekavo

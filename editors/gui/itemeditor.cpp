@@ -36,8 +36,6 @@ namespace tekavo {
 
 namespace {
 
-std::function<void(ItemEditor&)> g_driver;
-
 const QColor FocusColour(166, 202, 240);
 
 // The column's type in the item table, for the numeric-only boxes.
@@ -117,21 +115,6 @@ bool isNumeric(FieldType t)
 }
 
 } // namespace
-
-void EditorSeam::setDriver(std::function<void(ItemEditor&)> driver)
-{
-    g_driver = std::move(driver);
-}
-
-bool EditorSeam::testMode()
-{
-    return bool(g_driver);
-}
-
-const std::function<void(ItemEditor&)>& EditorSeam::driver()
-{
-    return g_driver;
-}
 
 ItemEditor::ItemEditor(int type, const EditorContext& context, QWidget* parent)
     : QDialog(parent ? parent : context.owner), m_layout(editorLayout(type)), m_ctx(context)

@@ -78,7 +78,7 @@ public:
     void clearList(const QString& column);
 
     // Runs the editor of the type for a new item or for tbl's current row; the saved
-    // item's key or -1 when cancelled.
+    // item's key or -1 when cancelled. Tests drive the window through TestSeam.
     static int run(int type, bool isNew, const EditorContext& context);
 
 protected:
@@ -125,17 +125,6 @@ private:
     QPushButton* m_cancel = nullptr;
     DateBox* m_date = nullptr;
     QPointer<QWidget> m_lastInput;
-};
-
-// Tests drive the editors through this seam: instead of a modal loop the window is
-// shown and handed to the driver, which types and presses buttons; a window still
-// open when the driver returns is cancelled.
-class EditorSeam
-{
-public:
-    static void setDriver(std::function<void(ItemEditor&)> driver);
-    static bool testMode();
-    static const std::function<void(ItemEditor&)>& driver();
 };
 
 } // namespace tekavo

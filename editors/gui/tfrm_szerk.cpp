@@ -3,8 +3,7 @@
 #include "editors/gui/tfrm_szerk_konyv.h"
 #include "store/dataset.h"
 #include "store/storeerror.h"
-
-#include <QApplication>
+#include "ui/testseam.h"
 
 #include <memory>
 
@@ -56,20 +55,7 @@ int ItemEditor::run(int type, bool isNew, const EditorContext& c)
         giveBack();
         throw;
     }
-    int result = QDialog::Rejected;
-    if (EditorSeam::testMode()) {
-        editor->show();
-        editor->activateWindow();
-        QApplication::setActiveWindow(editor.get());
-        QCoreApplication::processEvents();
-        EditorSeam::driver()(*editor);
-        if (editor->isVisible())
-            editor->reject();
-        result = editor->result();
-    } else {
-        result = editor->exec();
-    }
-    if (result == QDialog::Accepted)
+    if (TestSeam::exec(*editor) == QDialog::Accepted)
         return editor->savedKey();
     giveBack();
     return -1;

@@ -4,12 +4,12 @@
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/icons.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
 
 #include <QHeaderView>
-#include <QQueue>
 #include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
@@ -183,12 +183,6 @@ void Tfrm_Lista::done(int r)
     QDialog::done(r);
 }
 
-namespace {
-bool g_test = false;
-QQueue<int> g_rows;
-QStringList g_lastRows;
-} // namespace
-
 int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params, QWidget* owner)
 {
     Tfrm_Lista w(owner);
@@ -198,36 +192,19 @@ int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& par
         ReportAppError(e.message());
         return -1;
     }
-    if (g_test) {
-        g_lastRows.clear();
-        for (int r = 0; r < w.model->rowCount(); ++r)
-            g_lastRows << w.model->data(w.model->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('|') +
-                              w.model->data(w.model->index(r, 1), Qt::DisplayRole).toString() +
-                              QLatin1Char('|') +
-                              QString::number(w.model->data(w.model->index(r, 0), Qt::UserRole).toInt());
-        const int row = g_rows.isEmpty() ? -1 : g_rows.dequeue();
-        if (row < 0 || row >= w.model->rowCount())
+    // Recorded with the lines the window holds, in its order, one "line|title|key" a line
+    // (gathered only for tests: a long list is not copied for nothing); the choice is a row.
+    QStringList rows;
+    for (int r = 0; TestSeam::scripted(TestSeam::Kind::Pick) && r < w.model->rowCount(); ++r)
+        rows << w.model->data(w.model->index(r, 0), Qt::DisplayRole).toString() + QLatin1Char('|') +
+                    w.model->data(w.model->index(r, 1), Qt::DisplayRole).toString() + QLatin1Char('|') +
+                    QString::number(w.model->data(w.model->index(r, 0), Qt::UserRole).toInt());
+    if (const auto a = TestSeam::ask(TestSeam::Kind::Pick, {w.windowTitle(), rows.join(u'\n')})) {
+        if (a->choice < 0 || a->choice >= w.model->rowCount())
             return -1;
-        return w.model->data(w.model->index(row, 0), Qt::UserRole).toInt();
+        return w.model->data(w.model->index(a->choice, 0), Qt::UserRole).toInt();
     }
     return w.exec() == QDialog::Accepted ? w.selectedKey() : -1;
-}
-
-void ContentListSeam::enableTestMode()
-{
-    g_test = true;
-    g_rows.clear();
-    g_lastRows.clear();
-}
-
-void ContentListSeam::setNextRow(int row)
-{
-    g_rows.enqueue(row);
-}
-
-QStringList ContentListSeam::lastRows()
-{
-    return g_lastRows;
 }
 
 } // namespace tekavo

@@ -62,17 +62,8 @@ private:
 
 // Shows the content list of the item query; the chosen item's key, or -1.
 // A store error while gathering goes to the application error handler (then -1).
+// Tests choose a row through TestSeam.
 int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params,
                     QWidget* owner = nullptr);
-
-// Tests answer the window without showing it: the row to choose (-1 closes without choosing).
-class ContentListSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextRow(int row);
-    // The lines the last window held, in its order: "line|title|key".
-    static QStringList lastRows();
-};
 
 } // namespace tekavo

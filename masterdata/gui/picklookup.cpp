@@ -3,64 +3,23 @@
 #include "masterdata/gui/tfrm_torzsadat.h"
 #include "masterdata/gui/tfrm_torzsadat_szerkeszt.h"
 #include "ui/apperror.h"
+#include "ui/testseam.h"
 
-#include <QQueue>
 #include <QWidget>
 
 namespace tekavo {
 
-namespace {
-struct PickAnswer
-{
-    int key;
-    QString name;
-};
-bool g_pickTestMode = false;
-QQueue<PickAnswer> g_pickAnswers;
-QList<PickRequest> g_pickRequests;
-
-// In test mode the picker is not shown: the request is recorded and the next queued
-// answer given (an empty queue closes without accepting).
-int scriptedPick(const PickRequest& request, QString* name)
-{
-    g_pickRequests.append(request);
-    if (g_pickAnswers.isEmpty())
-        return -1;
-    const PickAnswer answer = g_pickAnswers.dequeue();
-    if (answer.key != -1 && name)
-        *name = answer.name;
-    return answer.key;
-}
-} // namespace
-
-void PickSeam::enableTestMode()
-{
-    g_pickTestMode = true;
-}
-
-void PickSeam::setNextAnswer(int key, const QString& name)
-{
-    g_pickAnswers.enqueue({key, name});
-}
-
-QList<PickRequest> PickSeam::takeRequests()
-{
-    QList<PickRequest> r;
-    r.swap(g_pickRequests);
-    return r;
-}
-
-bool PickSeam::testMode()
-{
-    return g_pickTestMode;
-}
-
 int PickLookup(Store& store, int initialKey, const QString& table, const QString& caption,
                const QString& scopeColumn, int scopeValue, QString& name, QWidget* owner)
 {
-    const PickRequest request{initialKey, table, caption, scopeColumn, scopeValue};
-    if (g_pickTestMode)
-        return scriptedPick(request, &name);
+    // Recorded as "caption|table|scope column|scope value|initial key".
+    const QString asked =
+        QStringList{table, scopeColumn, QString::number(scopeValue), QString::number(initialKey)}.join(u'|');
+    if (const auto a = TestSeam::ask(TestSeam::Kind::Pick, {caption, asked})) {
+        if (a->choice != -1)
+            name = a->text;
+        return a->choice;
+    }
     int key = -1;
     // A catalogue that cannot be read goes to the error handler; nothing is picked then.
     RunGuarded([&] {

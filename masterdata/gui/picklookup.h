@@ -11,6 +11,7 @@ class Store;
 
 // Opens the picker modally; the accepted row's key, or -1 when closed without accepting.
 // On acceptance `name` receives the row's name; otherwise it is left unchanged.
+// Tests answer it through TestSeam.
 int PickLookup(Store& store, int initialKey, const QString& table, const QString& caption,
                const QString& scopeColumn, int scopeValue, QString& name, QWidget* owner = nullptr);
 int PickLookupKey(Store& store, int initialKey, const QString& table, const QString& caption,
@@ -18,22 +19,5 @@ int PickLookupKey(Store& store, int initialKey, const QString& table, const QStr
 // Adds (key -1, with the scope) or renames (key, no scope) a lookup row; the saved key or -1.
 int EditLookupRow(Store& store, int key, const QString& table, const QString& scopeColumn, int scopeValue,
                   QWidget* owner = nullptr);
-
-struct PickRequest
-{
-    int initialKey;
-    QString table, caption, scopeColumn;
-    int scopeValue;
-};
-
-// Tests of other windows script the picker: queued answers instead of the window.
-class PickSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextAnswer(int key, const QString& name); // key -1: closed without accepting
-    static QList<PickRequest> takeRequests();
-    static bool testMode();
-};
 
 } // namespace tekavo

@@ -1,14 +1,14 @@
 #include "reports/gui/preview.h"
 
+#include "reports/engine/reportpainter.h"
+#include "reports/gui/reportprinter.h"
 #include "store/outputguard.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
-
-#include "reports/engine/reportpainter.h"
-#include "reports/gui/reportprinter.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,89 +28,50 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <deque>
 #include <utility>
 
 namespace tekavo::reports {
 
 namespace {
-struct SeamState
-{
-    bool testMode = false;
-    QList<PreviewedReport> reports;
-    std::deque<std::pair<bool, std::function<void(QPrinter&)>>> printAnswers;
-    std::deque<QString> pdfNames;
-};
-SeamState& seam()
-{
-    static SeamState s;
-    return s;
-}
 const QString Section = QStringLiteral("frm_Preview");
-} // namespace
 
-void PreviewSeam::enableTestMode()
+// The printer dialog; tests set the printer up through TestSeam instead.
+bool askPrinter(QPrinter& printer, QWidget* owner)
 {
-    seam().testMode = true;
-}
-bool PreviewSeam::testMode()
-{
-    return seam().testMode;
-}
-QList<PreviewedReport> PreviewSeam::takeReports()
-{
-    return std::exchange(seam().reports, {});
-}
-void PreviewSeam::setNextPrintAnswer(bool ok, std::function<void(QPrinter&)> setUp)
-{
-    seam().printAnswers.emplace_back(ok, std::move(setUp));
-}
-void PreviewSeam::setNextPdfName(const QString& name)
-{
-    seam().pdfNames.push_back(name);
-}
-void PreviewSeam::record(PreviewedReport r)
-{
-    seam().reports.append(std::move(r));
-}
-
-bool PreviewSeam::askPrinter(QPrinter& printer, QWidget* owner)
-{
-    if (seam().testMode) {
-        if (seam().printAnswers.empty())
+    if (const auto a =
+            TestSeam::ask(TestSeam::Kind::Print, {QStringLiteral("Nyomtatás"), printer.docName()})) {
+        if (!a->print)
             return false;
-        auto a = std::move(seam().printAnswers.front());
-        seam().printAnswers.pop_front();
-        if (a.second)
-            a.second(printer);
-        return a.first;
+        a->print(printer);
+        return true;
     }
     QPrintDialog dlg(&printer, owner);
     dlg.setWindowTitle(QStringLiteral("Nyomtatás"));
     return dlg.exec() == QDialog::Accepted;
 }
 
-QString PreviewSeam::askPdfName(QWidget* owner, const QString& proposed)
+// The "save as PDF" file name; empty when cancelled.
+QString askPdfName(QWidget* owner, const QString& proposed)
 {
-    if (seam().testMode) {
-        if (seam().pdfNames.empty())
-            return QString();
-        QString n = seam().pdfNames.front();
-        seam().pdfNames.pop_front();
-        return n;
-    }
-    QString name = QFileDialog::getSaveFileName(owner, QStringLiteral("Mentés PDF fájlba"), proposed,
-                                                QStringLiteral("PDF dokumentum (*.pdf)"));
+    const QString caption = QStringLiteral("Mentés PDF fájlba");
+    const QString filter = QStringLiteral("PDF dokumentum (*.pdf)");
+    if (const auto a =
+            TestSeam::ask(TestSeam::Kind::FileName, {caption, proposed + QLatin1Char('|') + filter}))
+        return a->text;
+    QString name = QFileDialog::getSaveFileName(owner, caption, proposed, filter);
     if (!name.isEmpty() && !name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         name += QStringLiteral(".pdf");
     return name;
 }
+} // namespace
 
 void PreviewReport(const ReportLayout& layout, const RowSource& source, QWidget* owner)
 {
-    if (PreviewSeam::testMode()) {
-        PreviewedReport r{layout.title, layout.name, paginate(layout, source)};
-        PreviewSeam::record(std::move(r));
+    // Tests get the report laid out in full, recorded with its title and layout name.
+    if (TestSeam::scripted(TestSeam::Kind::Preview)) {
+        const PreviewedReport r{layout.title, layout.name, paginate(layout, source)};
+        TestSeam::tell(TestSeam::Kind::Preview,
+                       {layout.title, layout.name, QMessageBox::NoIcon, QVariant::fromValue(r)});
         return;
     }
     Tfrm_Preview w(layout, source, owner);
@@ -405,7 +366,7 @@ bool Tfrm_Preview::printReport()
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFromTo(1, pageCount());
-    if (!PreviewSeam::askPrinter(printer, this))
+    if (!askPrinter(printer, this))
         return false;
     // Printing into a file is writing a file: never over the catalogue.
     if (const QString problem = OutputPathProblem(printer.outputFileName()); !problem.isEmpty()) {
@@ -429,7 +390,7 @@ bool Tfrm_Preview::savePdf()
         return false;
     QString proposed = m_layout.title;
     proposed.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
-    const QString name = PreviewSeam::askPdfName(this, proposed + QStringLiteral(".pdf"));
+    const QString name = askPdfName(this, proposed + QStringLiteral(".pdf"));
     if (name.isEmpty())
         return false;
     if (const QString problem = OutputPathProblem(name); !problem.isEmpty()) {

@@ -23,31 +23,14 @@ class RowSource;
 // The pages are laid out while the window is open; the first one shows at once.
 void PreviewReport(const ReportLayout& layout, const RowSource& source, QWidget* owner = nullptr);
 
-// What a report printed when the preview is scripted (tests).
+// What a report printed when the preview is scripted: TestSeam records it (Kind::Preview,
+// the detail) instead of showing the window. The printer dialog and the PDF file name are
+// scripted through TestSeam as well.
 struct PreviewedReport
 {
     QString title;
     QString layoutName;
     std::vector<Page> pages;
-};
-
-// Tests of windows that print: instead of the modal window, the report is laid out in
-// full and recorded. The printer dialog and the PDF file name are scripted as well.
-class PreviewSeam
-{
-public:
-    static void enableTestMode();
-    static bool testMode();
-    static QList<PreviewedReport> takeReports();
-    // Next answer of the printer dialog: true prints on the printer as set up by `setUp`.
-    static void setNextPrintAnswer(bool ok, std::function<void(QPrinter&)> setUp = {});
-    // Next file name of the "save as PDF" dialog; empty cancels.
-    static void setNextPdfName(const QString& name);
-
-    // Used by the preview window.
-    static bool askPrinter(QPrinter& printer, QWidget* owner);
-    static QString askPdfName(QWidget* owner, const QString& proposed);
-    static void record(PreviewedReport r);
 };
 
 class PageView;

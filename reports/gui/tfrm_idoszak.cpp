@@ -1,6 +1,7 @@
 #include "reports/gui/tfrm_idoszak.h"
 
 #include "ui/appfont.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QDateEdit>
@@ -12,29 +13,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <deque>
 #include <utility>
 
 namespace tekavo::reports {
 
 namespace {
 const QString Section = QStringLiteral("frm_Idoszak");
-struct Answer
-{
-    bool ok;
-    QDate from, to;
-};
-struct SeamState
-{
-    bool testMode = false;
-    std::deque<Answer> answers;
-    QList<QPair<QDate, QDate>> offered;
-};
-SeamState& seam()
-{
-    static SeamState s;
-    return s;
-}
 } // namespace
 
 std::function<QDate()> Tfrm_Idoszak::today = [] { return QDate::currentDate(); };
@@ -58,19 +42,6 @@ QPair<QDate, QDate> quickPeriod(QuickPeriod which, const QDate& t)
         return {QDate(t.year(), 1, 1), QDate(t.year(), 12, 31)};
     }
     return {t, t};
-}
-
-void Tfrm_Idoszak::Seam::enableTestMode()
-{
-    seam().testMode = true;
-}
-void Tfrm_Idoszak::Seam::setNextAnswer(bool ok, const QDate& from, const QDate& to)
-{
-    seam().answers.push_back({ok, from, to});
-}
-QList<QPair<QDate, QDate>> Tfrm_Idoszak::Seam::takeOffered()
-{
-    return std::exchange(seam().offered, {});
 }
 
 Tfrm_Idoszak::Tfrm_Idoszak(QWidget* owner) : QDialog(owner)
@@ -176,17 +147,14 @@ void Tfrm_Idoszak::done(int r)
 
 bool Tfrm_Idoszak::Execute(QDate& from, QDate& to, const QString& caption, QWidget* owner)
 {
-    if (seam().testMode) {
-        seam().offered.append({from, to});
-        if (seam().answers.empty())
+    // Recorded with the days the window opens with, "yyyy-MM-dd|yyyy-MM-dd".
+    const QString offered = from.toString(Qt::ISODate) + QLatin1Char('|') + to.toString(Qt::ISODate);
+    if (const auto a = TestSeam::ask(TestSeam::Kind::Period, {caption, offered})) {
+        if (!a->from.isValid() || !a->to.isValid())
             return false;
-        const Answer a = seam().answers.front();
-        seam().answers.pop_front();
-        if (a.ok) {
-            from = a.from;
-            to = a.to;
-        }
-        return a.ok;
+        from = a->from;
+        to = a->to;
+        return true;
     }
     Tfrm_Idoszak w(owner);
     if (!caption.isEmpty())

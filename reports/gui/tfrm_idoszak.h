@@ -28,7 +28,8 @@ class Tfrm_Idoszak : public QDialog
 public:
     explicit Tfrm_Idoszak(QWidget* owner = nullptr);
 
-    // Shows the window with the given days; true with the chosen days on OK.
+    // Shows the window with the given days; true with the chosen days on OK. Tests answer
+    // it through TestSeam.
     static bool Execute(QDate& from, QDate& to, const QString& caption = QString(), QWidget* owner = nullptr);
 
     QDateEdit* eAlso = nullptr;
@@ -38,15 +39,6 @@ public:
 
     // "Today" of the quick buttons; tests set their own.
     static std::function<QDate()> today;
-
-    // Tests answer the window instead of the user: OK with the given days, or cancel.
-    class Seam
-    {
-    public:
-        static void enableTestMode();
-        static void setNextAnswer(bool ok, const QDate& from = {}, const QDate& to = {});
-        static QList<QPair<QDate, QDate>> takeOffered(); // the days each window opened with
-    };
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

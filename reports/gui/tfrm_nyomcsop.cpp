@@ -2,6 +2,7 @@
 
 #include "masterdata/gui/picklookup.h"
 #include "ui/appfont.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QCheckBox>
@@ -13,30 +14,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
 
 namespace tekavo::reports {
-
-namespace {
-
-struct SeamAnswer
-{
-    bool print;
-    int option;
-    bool oneGroup;
-};
-struct SeamState
-{
-    bool testMode = false;
-    std::deque<SeamAnswer> answers;
-};
-SeamState& seam()
-{
-    static SeamState s;
-    return s;
-}
-
-} // namespace
 
 Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
 {
@@ -88,31 +67,22 @@ void Tfrm_NyomCsop::done(int r)
     QDialog::done(r);
 }
 
-void GroupedOptionsSeam::enableTestMode()
-{
-    seam().testMode = true;
-}
-
-void GroupedOptionsSeam::setNextAnswer(bool print, int option, bool oneGroup)
-{
-    seam().answers.push_back({print, option, oneGroup});
-}
-
 bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey,
                        QWidget* owner)
 {
     const QList<GroupOption> choices = groupedInfo(type).options;
     int chosen = 0;
     bool oneGroup = false;
-    if (seam().testMode) {
-        if (seam().answers.empty())
+    // Scripted: the option's index (-1: nothing printed) and the "one group" check box.
+    QStringList captions;
+    for (const GroupOption& o : choices)
+        captions << o.caption;
+    if (const auto a =
+            TestSeam::ask(TestSeam::Kind::Pick, {groupedInfo(type).windowCaption, captions.join(u'|')})) {
+        if (a->choice < 0)
             return false;
-        const SeamAnswer a = seam().answers.front();
-        seam().answers.pop_front();
-        if (!a.print)
-            return false;
-        chosen = std::clamp(a.option, 0, int(choices.size()) - 1);
-        oneGroup = a.oneGroup;
+        chosen = std::clamp(a->choice, 0, int(choices.size()) - 1);
+        oneGroup = a->checked;
     } else {
         Tfrm_NyomCsop w(type, owner);
         if (w.exec() != QDialog::Accepted)

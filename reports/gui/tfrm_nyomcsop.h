@@ -33,16 +33,9 @@ private:
 
 // Options step: the window, and the picker when only one group is to be printed. False
 // when nothing is to be printed; otherwise the chosen option and group key (-1: all).
-// `directorKey` preselects the VHS director picker (-1: none).
+// `directorKey` preselects the VHS director picker (-1: none). Tests answer the window
+// through TestSeam: the option's index as the pick, the check box as its check.
 bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKey, int directorKey = -1,
                        QWidget* owner = nullptr);
-
-// Tests answer the options window: the option's index and the check box.
-class GroupedOptionsSeam
-{
-public:
-    static void enableTestMode();
-    static void setNextAnswer(bool print, int option = 0, bool oneGroup = false);
-};
 
 } // namespace tekavo::reports

@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "tests/common/testhome.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,8 +28,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void sharesAndMinimums_data()
     {

@@ -12,6 +12,7 @@
 #include "tests/common/testhome.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/tfrm_inpstr.h"
 #include "ui/windowplacement.h"
 
@@ -67,21 +68,22 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        InputSeam::enableTestMode();
-        ShellSeam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home.reset(); // the last test's folders go before the next are made
         m_home = std::make_unique<TestHome>();
         fill();
         QVERIFY(m_home->writeSettings());
-        MessageSeam::takeShown();
-        ShellSeam::takeOpened();
+        TestSeam::takeShown();
+        TestSeam::takeLines(TestSeam::Kind::Shell);
         Beall = TBeall();
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void cleanupTestCase() { m_home.reset(); }
 
@@ -90,7 +92,7 @@ private Q_SLOTS:
         QFile::remove(SettingsFile);
         std::unique_ptr<Tfrm_Main> w(make());
         QVERIFY(!w->startFailed());
-        QVERIFY(MessageSeam::takeShown().isEmpty()); // no error box at all
+        QVERIFY(TestSeam::takeShown().isEmpty()); // no error box at all
         QVERIFY(QFileInfo::exists(DefaultDatabaseFolder() + QStringLiteral("/tekavo.db")));
         QVERIFY(QFileInfo(DefaultHtmlFolder()).isDir());
         QCOMPARE(w->tabs()->count(), 10);
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(m_home->writeSettings());
         std::unique_ptr<Tfrm_Main> w(make());
         QVERIFY(w->startFailed());
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Adatbázis megnyitása sikertelen\r\n")));
         QCOMPARE(w->tabs()->count(), 0);
@@ -154,9 +156,9 @@ private Q_SLOTS:
             before += file.readAll();
         }
         QVERIFY(m_home->writeSettings());
-        MessageSeam::setNextAnswer(yes);
+        TestSeam::nextAnswer(yes);
         std::unique_ptr<Tfrm_Main> w(make());
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QVERIFY(!shown.isEmpty());
         QVERIFY2(shown.first().text.contains(QStringLiteral("3 tétel")), qPrintable(shown.first().text));
         QVERIFY(shown.first().text.contains(QStringLiteral("változatlanul megmaradnak")));
@@ -216,9 +218,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        MessageSeam::setNextAnswer(yes);
+        TestSeam::nextAnswer(yes);
         std::unique_ptr<Tfrm_Main> w(make());
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.first().icon, QMessageBox::Question);
         QVERIFY2(shown.first().text.contains(QStringLiteral("verzióváltás")), qPrintable(shown.first().text));
@@ -345,40 +347,41 @@ private Q_SLOTS:
     {
         std::unique_ptr<Tfrm_Main> w(make());
         w->itemQuery().locate(QStringLiteral("az"), 2);
-        MessageSeam::setNextAnswer(true);
-        InputSeam::setNextAnswer(QStringLiteral("Kiss Ödön"));
+        TestSeam::nextAnswer(true);
+        TestSeam::nextText(QStringLiteral("Kiss Ödön"));
         w->action(QStringLiteral("aKolcsonad"))->trigger();
-        QCOMPARE(InputSeam::takePrompts(), QStringList{QStringLiteral("Kölcsönadás|Kinek adod kölcsön?")});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Text),
+                 QStringList{QStringLiteral("Kölcsönadás|Kinek adod kölcsön?")});
         QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
         QCOMPARE(w->itemQuery().value(QStringLiteral("kolcsonadva")).toString(), QStringLiteral("Kiss Ödön"));
         QCOMPARE(w->detailText(0, QStringLiteral("Polcon")), QStringLiteral("Nem"));
         const auto* model = w->currentGrid()->model();
         QVERIFY(model->index(1, 0).data(ViewModel::LentRole).toBool());
         QVERIFY(model->index(1, 0).data(ViewModel::OverdueRole).toBool()); // no due date: counts as past
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         w->action(QStringLiteral("aKolcsonad"))->trigger(); // already lent
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Ez a tétel már ki lett adva."));
+        QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("Ez a tétel már ki lett adva."));
         // Cancelled question: nothing changes.
         w->action(QStringLiteral("aVisszavesz"))->trigger();
         QCOMPARE(w->itemQuery().value(QStringLiteral("polcon")).toBool(), false);
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aVisszavesz"))->trigger();
         QCOMPARE(w->itemQuery().value(QStringLiteral("polcon")).toBool(), true);
         QVERIFY(w->itemQuery().value(QStringLiteral("datum")).isNull());
         // Lending from the search view reopens it on the same item.
         w->action(QStringLiteral("aKereso"))->trigger();
         w->searchQuery().locate(QStringLiteral("az"), 3);
-        MessageSeam::setNextAnswer(true);
-        InputSeam::setNextAnswer(QString(60, QLatin1Char('x')));
+        TestSeam::nextAnswer(true);
+        TestSeam::nextText(QString(60, QLatin1Char('x')));
         w->action(QStringLiteral("aKolcsonad"))->trigger();
         QCOMPARE(w->searchQuery().value(QStringLiteral("az")).toInt(), 3);
         QCOMPARE(w->searchQuery().value(QStringLiteral("polcon")).toBool(), false);
         Query q(&w->store());
         QCOMPARE(QueryInt(q, QStringLiteral("SELECT length(kolcsonadva) FROM konyv WHERE az = 3"), 0), 50);
         // Delete from the search view: asked, removed, view refreshed.
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().last().text, QStringLiteral("Valóban töröljem a sort?"));
+        QCOMPARE(TestSeam::takeShown().last().text, QStringLiteral("Valóban töröljem a sort?"));
         QCOMPARE(w->searchQuery().recordCount(), 4);
         QCOMPARE(QueryInt(q, QStringLiteral("SELECT COUNT(*) FROM konyv WHERE az = 3"), -1), 0);
     }
@@ -389,13 +392,14 @@ private Q_SLOTS:
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("Mail"), QStringLiteral("level@example.org"));
         w->action(QStringLiteral("aLevel"))->trigger();
         w->action(QStringLiteral("aSugo"))->trigger();
-        const QStringList opened = ShellSeam::takeOpened();
+        const QStringList opened = TestSeam::takeLines(TestSeam::Kind::Shell);
         QCOMPARE(opened.at(0), QStringLiteral("mailto:level@example.org?subject=Tov Tekavo program"));
         QVERIFY(opened.at(1).endsWith(QStringLiteral("/prgdocs/index.php?prg=21")));
         w->action(QStringLiteral("aKarbantart"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().first().text,
+        QCOMPARE(TestSeam::takeShown().first().text,
                  QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
-        QVERIFY(ShellSeam::takeOpened().first().endsWith(QStringLiteral("Tov_Tekavo_Upd")));
+        QVERIFY(
+            TestSeam::takeLines(TestSeam::Kind::Shell).first().endsWith(QStringLiteral("Tov_Tekavo_Upd")));
         QVERIFY(!w->isVisible());
         QVERIFY(QFileInfo::exists(SettingsFile)); // closed the normal way: settings saved
     }
@@ -422,16 +426,17 @@ private Q_SLOTS:
         std::unique_ptr<Tfrm_Main> w(new Tfrm_Main);
         QVERIFY(w->isClosed());
         QVERIFY(!w->store().isOpen());
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(0).text, QStringLiteral("Adatbázis probléma, indítsa az adatbázis karbantartót."));
         QCOMPARE(shown.at(1).text,
                  QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."));
-        QVERIFY(ShellSeam::takeOpened().value(0).endsWith(QStringLiteral("Tov_Tekavo_Upd")));
+        QVERIFY(
+            TestSeam::takeLines(TestSeam::Kind::Shell).value(0).endsWith(QStringLiteral("Tov_Tekavo_Upd")));
         w->show();
         QTest::qWait(50);
         QVERIFY(!w->isVisible());
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
     }
 
     // Another program holds a write lock: painting the grid neither throws nor waits, the
@@ -475,7 +480,7 @@ private Q_SLOTS:
         QVERIFY(w->statusText(3).contains(QStringLiteral("másik gép")));
         g->viewport()->grab(); // another repaint: still no box, no wait
         QVERIFY(t.elapsed() < 3000);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
 
         other.exec(QStringLiteral("ROLLBACK"));
         QTRY_COMPARE_WITH_TIMEOUT(model->index(row, cimColumn).data().toString(),
@@ -500,7 +505,7 @@ private Q_SLOTS:
         t.start();
         w->searchBox()->setText(QStringLiteral("jókai"));
         QVERIFY(t.elapsed() < 1500);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         other.exec(QStringLiteral("ROLLBACK"));
         QTRY_COMPARE_WITH_TIMEOUT(w->itemQuery().isOpen() ? w->itemQuery().recordCount() : -1, 1, 5000);
         QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
@@ -517,10 +522,10 @@ private Q_SLOTS:
         other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE konyv SET polcon = 0, kolcsonadva = 'Alice', datum = '2026-12-01' "
                                   "WHERE az = 1"));
-        MessageSeam::setNextAnswer(true);
-        InputSeam::setNextAnswer(QStringLiteral("Bob"));
+        TestSeam::nextAnswer(true);
+        TestSeam::nextText(QStringLiteral("Bob"));
         w->action(QStringLiteral("aKolcsonad"))->trigger();
-        auto shown = MessageSeam::takeShown();
+        auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).caption, QStringLiteral("Figyelmeztetés"));
         QVERIFY(shown.at(1).text.contains(QStringLiteral("módosították")));
@@ -535,9 +540,9 @@ private Q_SLOTS:
         QVERIFY(w->searchQuery().locate(QStringLiteral("az"), 1));
         QVERIFY(w->detailText(9, QStringLiteral("Kölcsönadva")).startsWith(QStringLiteral("Alice")));
         other.exec(QStringLiteral("UPDATE konyv SET kolcsonadva = 'Carol' WHERE az = 1"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aVisszavesz"))->trigger();
-        shown = MessageSeam::takeShown();
+        shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.at(1).text.contains(QStringLiteral("módosították")));
         QCOMPARE(QueryStr(q, QStringLiteral("SELECT kolcsonadva FROM konyv WHERE az = 1"), QString()),
@@ -546,9 +551,9 @@ private Q_SLOTS:
 
         // Deleted meanwhile: the delete says so too.
         other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 1"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        shown = MessageSeam::takeShown();
+        shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.at(1).text.contains(QStringLiteral("törölték")));
         QCOMPARE(w->searchQuery().recordCount(), 4);
@@ -563,14 +568,14 @@ private Q_SLOTS:
         Store other;
         other.open(m_home->db);
         other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        MessageSeam::setNextAnswer(true);
-        InputSeam::setNextAnswer(QStringLiteral("Bob"));
+        TestSeam::nextAnswer(true);
+        TestSeam::nextText(QStringLiteral("Bob"));
         w->action(QStringLiteral("aKolcsonad"))->trigger();
         other.exec(QStringLiteral("ROLLBACK"));
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.at(1).text.startsWith(QStringLiteral("Az adatbázist most egy másik gép")));
-        QVERIFY(ShellSeam::takeOpened().isEmpty()); // no report
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty()); // no report
         QVERIFY(w->itemQuery().isOpen());
         QCOMPARE(w->itemQuery().value(QStringLiteral("az")).toInt(), 2);
         Query q(&w->store());
@@ -580,17 +585,17 @@ private Q_SLOTS:
     // F5, F6 on a view without rows do nothing: no question, no error report.
     void loanCommandsOnAnEmptyView()
     {
-        InputSeam::takePrompts();
+        TestSeam::takeLines(TestSeam::Kind::Text);
         std::unique_ptr<Tfrm_Main> w(make());
         w->action(QStringLiteral("aCDZene"))->trigger();
         QCOMPARE(w->itemQuery().recordCount(), 0);
-        MessageSeam::setNextAnswer(true);
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aKolcsonad"))->trigger();
         w->action(QStringLiteral("aVisszavesz"))->trigger();
-        QVERIFY(MessageSeam::takeShown().isEmpty());
-        QVERIFY(InputSeam::takePrompts().isEmpty());
-        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Text).isEmpty());
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty());
     }
 
     // The hint colour; a long hint is cut and does not push the sort caption away.
@@ -698,14 +703,14 @@ private Q_SLOTS:
         std::unique_ptr<Tfrm_Main> w(make());
         LastAction.clear();
         w->guarded([] { throw StoreError(QStringLiteral("List index out of bounds (5)")); });
-        QVERIFY(MessageSeam::takeShown().isEmpty());
-        MessageSeam::setNextAnswer(true);
+        QVERIFY(TestSeam::takeShown().isEmpty());
+        TestSeam::nextAnswer(true);
         w->guarded([] { throw StoreError(QStringLiteral("no such table: x & y")); });
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
         QVERIFY(shown.first().text.contains(QStringLiteral("\r\n-no such table: x & y\r\n")));
-        const QString url = ShellSeam::takeOpened().value(0);
+        const QString url = TestSeam::takeLines(TestSeam::Kind::Shell).value(0);
         QVERIFY(url.contains(QStringLiteral("/apperr.php?app=6&appnev=Tov_Tekavo-")));
         QVERIFY(url.endsWith(QStringLiteral("&err=-no%20such%20table%3A%20x%20%26%20y")));
         QFile log(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()));

@@ -15,6 +15,7 @@
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/tfrm_inpstr.h"
 #include "ui/windowplacement.h"
 
@@ -61,15 +62,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        InputSeam::enableTestMode();
-        ShellSeam::enableTestMode();
-        FileDialogSeam::enableTestMode();
-        ContentListSeam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home.reset(); // the last test's folders go before the next are made
         m_home = std::make_unique<TestHome>();
         m_home->exec(
@@ -80,10 +78,12 @@ private Q_SLOTS:
         m_home->exec(QStringLiteral("UPDATE beallit SET leltszam = 41, leltszammaszk = 'K-00000'"));
         QVERIFY(m_home->writeSettings());
         Beall = TBeall();
-        MessageSeam::takeShown();
-        FileDialogSeam::takeRequests();
-        ShellSeam::takeOpened();
+        TestSeam::takeShown();
+        TestSeam::takeLines(TestSeam::Kind::FileName);
+        TestSeam::takeLines(TestSeam::Kind::Shell);
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void cleanupTestCase() { m_home.reset(); }
 
@@ -161,11 +161,11 @@ private Q_SLOTS:
         QCOMPARE(d.cb->item(5)->text(), QStringLiteral("Videokazetta"));
         QVERIFY(!d.CheckBox1->isChecked());
         // The browse buttons go through the folder dialog; a cancel keeps the text.
-        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("uj")));
+        TestSeam::nextFileName(m_home->dir.filePath(QStringLiteral("uj")));
         d.BitBtn1->click();
-        FileDialogSeam::setNextFileName(QString());
+        TestSeam::nextFileName(QString());
         d.BitBtn2->click();
-        QCOMPARE(FileDialogSeam::takeRequests(),
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName),
                  QStringList({QStringLiteral("Adatbázis mappa|") + m_home->db + QLatin1Char('|'),
                               QStringLiteral("HTML exportok mappája|") + Beall.HtmlPath + QLatin1Char('|')}));
         QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         d.DBEdit2->setText(QStringLiteral("B-0000"));
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Figyelmeztetés"));
         QCOMPARE(shown.first().text,
@@ -261,7 +261,7 @@ private Q_SLOTS:
         }
         QCOMPARE(storedRow(), QVariantList({41, QStringLiteral("K-00000")}));
         QVERIFY(!Beall.FullScreen);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         // Another computer moves the counter while the dialog is open; OK without a change keeps it.
         Tfrm_Beallit d(s);
         d.load();
@@ -269,7 +269,7 @@ private Q_SLOTS:
         other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 45"));
         d.accept();
-        QCOMPARE(MessageSeam::takeShown().size(), 1); // only the restart warning
+        QCOMPARE(TestSeam::takeShown().size(), 1); // only the restart warning
         QCOMPARE(storedRow(), QVariantList({45, QStringLiteral("K-00000")}));
         QCOMPARE(Beall.Leltszam, 45);
     }
@@ -287,7 +287,7 @@ private Q_SLOTS:
         other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 50"));
         d.accept();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
         QVERIFY(d.isVisible()); // still open, showing what is stored now
@@ -312,9 +312,9 @@ private Q_SLOTS:
         w.show();
         w.tabs()->setCurrentIndex(1);
         // Cancel: no file, the first view again.
-        FileDialogSeam::setNextFileName(QString());
+        TestSeam::nextFileName(QString());
         w.action(QStringLiteral("aAdatMent"))->trigger();
-        QCOMPARE(FileDialogSeam::takeRequests(),
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName),
                  QStringList{QStringLiteral("Adatbázis mentés|") + ProposedArchiveName(QDate::currentDate()) +
                              QStringLiteral("|ZIP archívumok (*.zip)")});
         QVERIFY(QFileInfo(BackupFolder()).isDir());
@@ -323,9 +323,9 @@ private Q_SLOTS:
         QCOMPARE(w.itemQuery().recordCount(), 2);
         // A name without extension gets ".zip".
         const QString target = m_home->dir.filePath(QStringLiteral("mentes"));
-        FileDialogSeam::setNextFileName(target);
+        TestSeam::nextFileName(target);
         w.action(QStringLiteral("aAdatMent"))->trigger();
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         QVERIFY(QFileInfo::exists(target + QStringLiteral(".zip")));
         QVERIFY(w.store().isOpen());
         QCOMPARE(w.itemQuery().recordCount(), 2);
@@ -334,16 +334,16 @@ private Q_SLOTS:
         const QString other = m_home->dir.filePath(QStringLiteral("masik"));
         Store::createCatalogue(other);
         Beall.DatabasePath = other;
-        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("masik.zip")));
+        TestSeam::nextFileName(m_home->dir.filePath(QStringLiteral("masik.zip")));
         w.action(QStringLiteral("aAdatMent"))->trigger();
         QVERIFY(QFileInfo(m_home->dir.filePath(QStringLiteral("masik.zip"))).size() <
                 QFileInfo(target + QStringLiteral(".zip")).size());
         QCOMPARE(w.store().folder(), m_home->db); // still working on the old one
         // A failure: told, no file, the first view again.
         Beall.DatabasePath = m_home->dir.filePath(QStringLiteral("nincs"));
-        FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("hibas.zip")));
+        TestSeam::nextFileName(m_home->dir.filePath(QStringLiteral("hibas.zip")));
         w.action(QStringLiteral("aAdatMent"))->trigger();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Hiba az archiválás közben\r\n")));
         QVERIFY(!QFileInfo::exists(m_home->dir.filePath(QStringLiteral("hibas.zip"))));
@@ -360,19 +360,22 @@ private Q_SLOTS:
         w.tabs()->setCurrentIndex(w.tabs()->count() - 1);
         w.searchBox()->clear();
         QVERIFY(w.searchQuery().locate(QStringLiteral("az"), 3));
-        ContentListSeam::setNextRow(1);
+        TestSeam::nextPick(1);
         w.action(QStringLiteral("aLista"))->trigger();
-        QCOMPARE(ContentListSeam::lastRows(), QStringList({QStringLiteral("Első rész|Egri csillagok|1"),
-                                                           QStringLiteral("Második rész|Egri csillagok|1")}));
+        // The list window is recorded with its lines, one "line|title|key" a line.
+        QCOMPARE(TestSeam::takeShown(TestSeam::Kind::Pick).last().text.split(u'\n'),
+                 QStringList({QStringLiteral("Első rész|Egri csillagok|1"),
+                              QStringLiteral("Második rész|Egri csillagok|1")}));
         QCOMPARE(w.searchQuery().value(QStringLiteral("az")).toInt(), 1);
         // On the books view without a search; a choice moves the view to the item.
         w.tabs()->setCurrentIndex(0);
-        ContentListSeam::setNextRow(2); // "Tímár Mihály"
+        TestSeam::nextPick(2); // "Tímár Mihály"
         w.action(QStringLiteral("aLista"))->trigger();
-        QCOMPARE(ContentListSeam::lastRows().value(2), QStringLiteral("Tímár Mihály|Az arany ember|2"));
+        QCOMPARE(TestSeam::takeShown(TestSeam::Kind::Pick).last().text.split(u'\n').value(2),
+                 QStringLiteral("Tímár Mihály|Az arany ember|2"));
         QCOMPARE(w.itemQuery().value(QStringLiteral("az")).toInt(), 2);
         QCOMPARE(w.currentGrid()->currentIndex().row(), 1);
-        ContentListSeam::setNextRow(-1);
+        TestSeam::nextPick(-1);
         w.action(QStringLiteral("aLista"))->trigger();
         QCOMPARE(w.itemQuery().value(QStringLiteral("az")).toInt(), 2);
     }
@@ -433,6 +436,7 @@ private Q_SLOTS:
             }
             return;
         }
+        TestSeam::release(TestSeam::Kind::Pick); // the real picker
         Tfrm_Main w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

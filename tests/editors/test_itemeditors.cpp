@@ -17,6 +17,7 @@
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include "tests/common/tinyhttpserver.h"
 #include <QAbstractButton>
@@ -96,7 +97,7 @@ QDate storedDate(const QVariant& v)
 int addItemsChild(const QString& folder, int n, int who)
 {
     QStandardPaths::setTestModeEnabled(true);
-    MessageSeam::enableTestMode();
+    TestSeam::reset();
     QTemporaryDir settings;
     InitBasicServices(settings.filePath(QStringLiteral("prog")), settings.filePath(QStringLiteral("common")));
     QDir().mkpath(SettingsFolder);
@@ -121,7 +122,7 @@ int addItemsChild(const QString& folder, int n, int who)
         c.cancelNewItem = [&] { cmd.CancelNewItem(); };
         QRandomGenerator rnd(quint32(who + 1));
         for (int i = 0; i < n; ++i) {
-            EditorSeam::setDriver([&](ItemEditor& e) {
+            TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
                 typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Gép %1, %2").arg(who).arg(i));
                 QThread::msleep(rnd.bounded(5, 40));
                 QTest::mouseClick(e.okButton(), Qt::LeftButton);
@@ -168,7 +169,7 @@ private:
     // Runs an editor with the driver; the saved key or -1.
     int runEditor(int type, bool isNew, std::function<void(ItemEditor&)> driver)
     {
-        EditorSeam::setDriver(std::move(driver));
+        TestSeam::nextWindow<ItemEditor>(std::move(driver));
         if (!isNew) {
             tbl->close();
             cmd->openTbl();
@@ -176,7 +177,6 @@ private:
             cmd->openTbl();
         }
         const int r = EditItem(type, isNew, context());
-        EditorSeam::setDriver({});
         return r;
     }
 
@@ -184,8 +184,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        PickSeam::enableTestMode();
+        TestSeam::reset();
         SetAppErrorHandler([this](const QString& t) { m_errors << t; });
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
         m_server.route = [this](const QByteArray& path, QByteArray& body) {
@@ -197,6 +196,7 @@ private Q_SLOTS:
 
     void init()
     {
+        TestSeam::reset();
         delete m_settings;
         m_settings = new QTemporaryDir;
         InitBasicServices(m_settings->filePath(QStringLiteral("prog")),
@@ -214,8 +214,8 @@ private Q_SLOTS:
         cmd = new ItemCommands(f->store, *qryTmp, *tbl, beall);
         cmd->today = [] { return QDate(2026, 12, 13); };
         m_errors.clear();
-        MessageSeam::takeShown();
-        PickSeam::takeRequests();
+        TestSeam::takeShown();
+        TestSeam::takeShown(TestSeam::Kind::Pick);
     }
 
     void cleanup()
@@ -228,6 +228,7 @@ private Q_SLOTS:
         tbl = nullptr;
         qryTmp = nullptr;
         f = nullptr;
+        TestSeam::reset();
     }
 
     // Per type: a new item typed, picked and confirmed lands in konyv with its keys and name copies.
@@ -255,12 +256,12 @@ private Q_SLOTS:
             // The first lookup typed, in other capitals than an existing row.
             typeInto(e.control(lookups.first().combo), QStringLiteral("nappali"));
             // The last one picked.
-            PickSeam::setNextAnswer(pickedKey, QStringLiteral("Választott"));
+            TestSeam::nextPick(pickedKey, QStringLiteral("Választott"));
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(lookups.last().button)),
                               Qt::LeftButton);
             // Every list gets a name from its picker.
             for (const ListBinding& b : lists) {
-                PickSeam::setNextAnswer(1, QStringLiteral("Név ") + b.column);
+                TestSeam::nextPick(1, QStringLiteral("Név ") + b.column);
                 QTest::mouseClick(static_cast<QAbstractButton*>(e.control(b.addButton)), Qt::LeftButton);
             }
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
@@ -290,16 +291,17 @@ private Q_SLOTS:
         for (const ListBinding& b : lists)
             QCOMPARE(cell(f->store, QStringLiteral("SELECT %1 FROM konyv").arg(b.column)).toString(),
                      QStringLiteral("Név ") + b.column);
-        // Each picker was asked with its caption and scope.
-        const QList<PickRequest> asked = PickSeam::takeRequests();
+        // Each picker was asked with its caption and scope ("table|scope column|scope|initial key").
+        const QList<TestSeam::Shown> asked = TestSeam::takeShown(TestSeam::Kind::Pick);
+        const auto part = [&](int i, int n) { return asked.at(i).text.section(u'|', n, n); };
         QCOMPARE(asked.size(), 1 + lists.size());
         QCOMPARE(asked.first().caption, last.caption);
-        QCOMPARE(asked.first().table, last.table);
-        QCOMPARE(asked.first().scopeValue, last.scope);
+        QCOMPARE(part(0, 0), last.table);
+        QCOMPARE(part(0, 2).toInt(), last.scope);
         for (int i = 0; i < lists.size(); ++i) {
-            QCOMPARE(asked.at(i + 1).table, QStringLiteral("szerzo"));
-            QCOMPARE(asked.at(i + 1).scopeValue, lists.at(i).scope);
-            QCOMPARE(asked.at(i + 1).initialKey, -1);
+            QCOMPARE(part(i + 1, 0), QStringLiteral("szerzo"));
+            QCOMPARE(part(i + 1, 2).toInt(), lists.at(i).scope);
+            QCOMPARE(part(i + 1, 3).toInt(), -1);
         }
         // Every lookup of the editor was resolved, the ones it does not show too.
         for (const ResolveStep& s : resolveOrder(type))
@@ -479,14 +481,14 @@ private Q_SLOTS:
     void pickerButtons()
     {
         runEditor(1, true, [&](ItemEditor& e) {
-            PickSeam::setNextAnswer(-1, QString());
+            TestSeam::nextPick(-1, QString());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn3"))),
                               Qt::LeftButton);
             QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("btnTargykor")));
-            PickSeam::setNextAnswer(3, QStringLiteral("A"));
+            TestSeam::nextPick(3, QStringLiteral("A"));
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
                               Qt::LeftButton);
-            PickSeam::setNextAnswer(4, QString());
+            TestSeam::nextPick(4, QString());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
                               Qt::LeftButton);
             QCOMPARE(tbl->value(QStringLiteral("szerzo")).toString(), QStringLiteral("A, "));
@@ -496,15 +498,15 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), e.control(QStringLiteral("btnSzerzo")));
         });
         runEditor(6, true, [&](ItemEditor& e) {
-            PickSeam::setNextAnswer(3, QStringLiteral("A"));
+            TestSeam::nextPick(3, QStringLiteral("A"));
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
                               Qt::LeftButton);
-            PickSeam::setNextAnswer(4, QString());
+            TestSeam::nextPick(4, QString());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("btnSzerzo"))),
                               Qt::LeftButton);
             QCOMPARE(tbl->value(QStringLiteral("szerzo")).toString(), QStringLiteral("A"));
         });
-        PickSeam::takeRequests();
+        TestSeam::takeShown(TestSeam::Kind::Pick);
     }
 
     // The purchase-date box: empty when the item has no date, Delete empties it, an
@@ -616,7 +618,7 @@ private Q_SLOTS:
             QTest::keyClicks(box, typed);
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(e.isVisible());
-            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            const QList<TestSeam::Shown> shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.first().text.contains(QStringLiteral("A beszerzés dátuma hibás")) &&
                          shown.first().text.contains(typed) && shown.first().text.contains(why),
@@ -661,7 +663,7 @@ private Q_SLOTS:
         QCOMPARE(cell(f->store, QStringLiteral("SELECT azonosito FROM konyv WHERE cim = 'Itt'")).toString(),
                  QStringLiteral("0000047"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT leltszam FROM beallit")).toInt(), 48);
-        const QList<ShownMessage> shown = MessageSeam::takeShown();
+        const QList<TestSeam::Shown> shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.contains(QStringLiteral("Sorszám: 00027 (eredetileg 00026)")) &&
                      shown.first().text.contains(QStringLiteral("Azonosító: 0000047 (eredetileg 0000046)")),
@@ -671,7 +673,7 @@ private Q_SLOTS:
         QCOMPARE(cell(f->store, QStringLiteral("SELECT sorszam FROM konyv WHERE az = 4")).toInt(), 28);
         QCOMPARE(cell(f->store, QStringLiteral("SELECT azonosito FROM konyv WHERE az = 4")).toString(),
                  QStringLiteral("0000048"));
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -708,9 +710,9 @@ private Q_SLOTS:
         runEditor(4, true, [&](ItemEditor& e) {
             QWidget* b = e.control(QStringLiteral("BitBtn1"));
             b->setFocus();
-            PickSeam::setNextAnswer(-1, QString());
+            TestSeam::nextPick(-1, QString());
             QTest::keyClick(b, Qt::Key_Return);
-            const QList<PickRequest> asked = PickSeam::takeRequests();
+            const QList<TestSeam::Shown> asked = TestSeam::takeShown(TestSeam::Kind::Pick);
             QCOMPARE(asked.size(), 1);
             QCOMPARE(asked.first().caption, QStringLiteral("Polc"));
             QVERIFY(e.isVisible());
@@ -771,17 +773,17 @@ private Q_SLOTS:
             hossz->selectAll();
             typeInto(hossz, QStringLiteral("250"));
             other.exec(QStringLiteral("UPDATE konyv SET cim = 'Másik gépen', polcon = 0 WHERE az = 7"));
-            MessageSeam::setNextAnswer(false);
+            TestSeam::nextAnswer(false);
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(e.isVisible());
-            QVERIFY(MessageSeam::takeShown().first().text.contains(QStringLiteral("Felülírjam")));
+            QVERIFY(TestSeam::takeShown().first().text.contains(QStringLiteral("Felülírjam")));
             QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(),
                      QStringLiteral("100"));
             QCOMPARE(hossz->text(), QStringLiteral("250"));
-            MessageSeam::setNextAnswer(true);
+            TestSeam::nextAnswer(true);
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(!e.isVisible());
-            QCOMPARE(MessageSeam::takeShown().size(), 1); // asked again, answered yes
+            QCOMPARE(TestSeam::takeShown().size(), 1); // asked again, answered yes
         });
         QCOMPARE(r, 7);
         QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("250"));
@@ -794,7 +796,7 @@ private Q_SLOTS:
             other.exec(QStringLiteral("DELETE FROM konyv WHERE az = 7"));
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
             QVERIFY(e.isVisible());
-            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            const QList<TestSeam::Shown> shown = TestSeam::takeShown();
             QVERIFY2(!shown.isEmpty() && shown.first().text.contains(QStringLiteral("törölte")),
                      qPrintable(shown.isEmpty() ? QStringLiteral("-") : shown.first().text));
             QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
@@ -830,13 +832,13 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(QDir(SettingsFolder).filePath(QStringLiteral("letolt.ini"))));
 
             m_body = "[konyv]\r\ntalalat=0\r\n";
-            QVERIFY(MessageSeam::takeShown().isEmpty());
+            QVERIFY(TestSeam::takeShown().isEmpty());
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
             QVERIFY(!e.control(QStringLiteral("Image2"))->isVisible());
             QVERIFY(e.control(QStringLiteral("Image3"))->isVisible());
-            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            const QList<TestSeam::Shown> shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().text, QStringLiteral("Nincs találat."));
             QCOMPARE(static_cast<QLineEdit*>(e.controlFor(QStringLiteral("cim")))->text(),
@@ -915,7 +917,7 @@ private Q_SLOTS:
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
             QVERIFY(e.control(QStringLiteral("Image3"))->isVisible());
-            QCOMPARE(MessageSeam::takeShown().value(0).text, QStringLiteral("Nincs találat."));
+            QCOMPARE(TestSeam::takeShown().value(0).text, QStringLiteral("Nincs találat."));
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
         QVERIFY(r > 0);

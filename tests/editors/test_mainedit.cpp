@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "tests/common/testhome.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,12 +51,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        PickSeam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home.reset(); // the last test's folders go before the next are made
         m_home = std::make_unique<TestHome>();
         m_home->exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, sorszam, azonosito, polcon) VALUES "
@@ -66,7 +67,7 @@ private Q_SLOTS:
         Beall = TBeall();
     }
 
-    void cleanup() { EditorSeam::setDriver({}); }
+    void cleanup() { TestSeam::reset(); }
     void cleanupTestCase() { m_home.reset(); }
 
     // Ins on the books tab: the new book is saved, shown and current; the counter stepped.
@@ -76,7 +77,7 @@ private Q_SLOTS:
         std::unique_ptr<Tfrm_Main> w(new Tfrm_Main);
         w->show();
         QVERIFY(w->action(QStringLiteral("aUj"))->isEnabled());
-        EditorSeam::setDriver([&](ItemEditor& e) {
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
             QCOMPARE(e.objectName(), QStringLiteral("frm_Szerk_Konyv"));
             retype(box(e, "cim"), QStringLiteral("Gamma"));
             QTest::keyClick(box(e, "cim"), Qt::Key_Escape);
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(Beall.Leltszam, 4);
         QVERIFY(Beall.ItemCreated);
         QCOMPARE(scalar(*w, QStringLiteral("SELECT COUNT(*) FROM konyv")), 3);
-        EditorSeam::setDriver([&](ItemEditor& e) {
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
             retype(box(e, "cim"), QStringLiteral("Gamma"));
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
@@ -104,7 +105,7 @@ private Q_SLOTS:
         // Nothing to add on the search tab.
         w->action(QStringLiteral("aKereso"))->trigger();
         bool opened = false;
-        EditorSeam::setDriver([&](ItemEditor&) { opened = true; });
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor&) { opened = true; });
         w->action(QStringLiteral("aUj"))->trigger();
         QVERIFY(!opened);
     }
@@ -116,7 +117,7 @@ private Q_SLOTS:
         w->show();
         w->action(QStringLiteral("aKereso"))->trigger();
         QVERIFY(w->searchQuery().locate(QStringLiteral("az"), 3));
-        EditorSeam::setDriver([&](ItemEditor& e) {
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
             QCOMPARE(e.objectName(), QStringLiteral("frm_Szerk_Bakelit"));
             retype(box(e, "cim"), QStringLiteral("Zongoralemez"));
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
@@ -132,7 +133,7 @@ private Q_SLOTS:
         w->action(QStringLiteral("aKonyvek"))->trigger();
         QTableView* g = w->currentGrid();
         const QRect r = g->visualRect(g->model()->index(1, 1));
-        EditorSeam::setDriver([&](ItemEditor& e) {
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor& e) {
             QCOMPARE(box(e, "cim")->text(), QStringLiteral("Omega"));
             QTest::mouseClick(e.cancelButton(), Qt::LeftButton);
         });
@@ -142,7 +143,7 @@ private Q_SLOTS:
         // An item deleted elsewhere meanwhile: nothing opens.
         w->store().exec(QStringLiteral("DELETE FROM konyv WHERE az = 2"));
         bool opened = false;
-        EditorSeam::setDriver([&](ItemEditor&) { opened = true; });
+        TestSeam::nextWindow<ItemEditor>([&](ItemEditor&) { opened = true; });
         w->action(QStringLiteral("aSzerkeszt"))->trigger();
         QVERIFY(!opened);
     }

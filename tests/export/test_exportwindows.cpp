@@ -13,6 +13,7 @@
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -75,17 +76,18 @@ private Q_SLOTS:
         InitBasicServices(m_dir->filePath(QStringLiteral("prog")), m_dir->filePath(QStringLiteral("common")));
         QDir().mkpath(SettingsFolder);
         QDir().mkpath(ProgramFolder);
-        MessageSeam::enableTestMode();
-        FileDialogSeam::enableTestMode();
-        ShellSeam::enableTestMode();
+        TestSeam::reset();
     }
     void cleanupTestCase() { delete m_dir; }
     void init()
     {
-        MessageSeam::takeShown();
-        ShellSeam::takeOpened();
-        FileDialogSeam::takeRequests();
+        TestSeam::reset();
+        TestSeam::takeShown();
+        TestSeam::takeLines(TestSeam::Kind::Shell);
+        TestSeam::takeLines(TestSeam::Kind::FileName);
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void delimitedDefaultsAndExport()
     {
@@ -107,10 +109,10 @@ private Q_SLOTS:
         w.startButton()->click();
         QCOMPARE(fileBytes(file),
                  QByteArray("\"a\";\"n\";\r\n\"sor 1\";\"1\";\r\n\"sor 2\";\"2\";\r\n\"sor 3\";\"3\";\r\n"));
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text, file + QStringLiteral(" file kész."));
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{file});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{file});
         QVERIFY(!w.stopButton()->isEnabled());
     }
 
@@ -126,7 +128,7 @@ private Q_SLOTS:
         w.startButton()->click();
         const QList<QByteArray> lines = fileBytes(m_dir->filePath(QStringLiteral("stop.csv"))).split('\n');
         QCOMPARE(lines.size() - 1, 1 + 5); // the header and the five rows done
-        QCOMPARE(MessageSeam::takeShown().first().text.right(11), QStringLiteral(" file kész."));
+        QCOMPARE(TestSeam::takeShown().first().text.right(11), QStringLiteral(" file kész."));
     }
 
     void delimitedErrorAndBrowse()
@@ -134,17 +136,17 @@ private Q_SLOTS:
         Fixture fx;
         Tfrm_Hatarolt w(fx.q, m_dir->filePath(QStringLiteral("nincs/ki.csv")));
         w.startButton()->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Hiba: ")));
-        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty());
 
         // An empty name asks for one; cancelling the dialog cancels the export.
         w.fileNameBox()->clear();
-        FileDialogSeam::setNextFileName(QString());
+        TestSeam::nextFileName(QString());
         w.startButton()->click();
-        QCOMPARE(FileDialogSeam::takeRequests().size(), 1);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName).size(), 1);
+        QVERIFY(TestSeam::takeShown().isEmpty());
     }
 
     void workbookFromXlsName()
@@ -152,7 +154,7 @@ private Q_SLOTS:
         Fixture fx;
         Tfrm_Hatarolt w(fx.q, m_dir->filePath(QStringLiteral("Munka.XLS")));
         w.startButton()->click();
-        QVERIFY(MessageSeam::takeShown().isEmpty()); // no completion message
+        QVERIFY(TestSeam::takeShown().isEmpty()); // no completion message
         const QString written = m_dir->filePath(QStringLiteral("Munka.XLSX"));
         QCOMPARE(w.fileNameBox()->text(), written);
         QVERIFY(fileBytes(written).startsWith("PK"));
@@ -168,7 +170,7 @@ private Q_SLOTS:
         w.clipboardButton()->click();
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("a\tn\tm\t\r\nsor 1\t1\tx\\ny\r\nsor 2\t2\tx\\ny\r\n"));
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Adatok vágólapra másolása kész."));
+        QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("Adatok vágólapra másolása kész."));
         QVERIFY(w.isVisible() || true);
     }
 
@@ -203,7 +205,7 @@ private Q_SLOTS:
         });
         Tfrm_Grid2Html::Execute(&grid, fx.q, QStringLiteral("Könyvek"), htmlPath);
         QVERIFY(htmlPath.isEmpty());
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{QStringLiteral("xdg-email")});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{QStringLiteral("xdg-email")});
         const QString page = FromCp1250(fileBytes(QDir(folder).filePath(QStringLiteral("k.htm"))));
         QVERIFY(page.contains(QStringLiteral("Összesen 12 sor.")));
         QVERIFY(!page.contains(QStringLiteral("Kép"))); // a column without a field
@@ -219,7 +221,8 @@ private Q_SLOTS:
         });
         Tfrm_Grid2Html::Execute(&grid, fx.q, QStringLiteral("Könyvek"), htmlPath);
         QCOMPARE(QDir::fromNativeSeparators(htmlPath), folder);
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{QDir(folder).filePath(QStringLiteral("ok.htm"))});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell),
+                 QStringList{QDir(folder).filePath(QStringLiteral("ok.htm"))});
     }
 
     void sqlSelectSelectionAndExport()
@@ -245,7 +248,7 @@ private Q_SLOTS:
         // An error: the message, an empty grid, no export.
         w.editor()->setText(QStringLiteral("SELECT nincs FROM t"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")));
         QCOMPARE(w.grid()->model()->rowCount(), 0);
@@ -264,7 +267,7 @@ private Q_SLOTS:
         QTest::keyClicks(w.editor(), QStringLiteral("uj"));
         QCOMPARE(w.editor()->text(), QStringLiteral("UPDATE t SET a = 'uj' WHERE n = 1;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
         Query check(&fx.store);
         check.setSql(QStringLiteral("SELECT a FROM t WHERE n = 1"));
         check.open();
@@ -275,7 +278,7 @@ private Q_SLOTS:
              {QString(), QStringLiteral("  \n "), QStringLiteral("UPDATE t SET a = 'x'")}) {
             w.editor()->setText(text);
             w.action(QStringLiteral("aFuttat"))->trigger();
-            const auto shown = MessageSeam::takeShown();
+            const auto shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown.first().text.startsWith(QStringLiteral("Nincs futtatandó SQL utasítás")),
                      qPrintable(shown.first().text));
@@ -314,13 +317,13 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(stored);
         }
-        FileDialogSeam::setNextFileName(file);
+        TestSeam::nextFileName(file);
         w.action(QStringLiteral("aMegnyit"))->trigger();
         QVERIFY(!w.editor()->text().contains(QChar(0xFFFD)));
         QVERIFY(!w.editor()->text().contains(QChar(0xFEFF)));
         QVERIFY(w.editor()->text().startsWith(QStringLiteral("SELECT '")));
         w.editor()->setText(w.editor()->text() + typed);
-        FileDialogSeam::setNextFileName(file);
+        TestSeam::nextFileName(file);
         w.action(QStringLiteral("aMent"))->trigger();
         QCOMPARE(fileBytes(file), saved);
     }
@@ -338,9 +341,9 @@ private Q_SLOTS:
             Tfrm_SQL w(fx.store);
             w.editor()->setText(QStringLiteral("SELECT 1"));
             for (const QString& name : {db, link}) {
-                FileDialogSeam::setNextFileName(name);
+                TestSeam::nextFileName(name);
                 w.action(QStringLiteral("aMent"))->trigger();
-                const auto shown = MessageSeam::takeShown();
+                const auto shown = TestSeam::takeShown();
                 QCOMPARE(shown.size(), 1);
                 QVERIFY2(shown.first().text.contains(QStringLiteral("a katalógus saját fájlja")),
                          qPrintable(shown.first().text));
@@ -350,14 +353,13 @@ private Q_SLOTS:
         {
             Tfrm_Hatarolt w(fx.q, link);
             w.startButton()->click();
-            QVERIFY(MessageSeam::takeShown().first().text.startsWith(QStringLiteral("Hiba: A(z) ")));
+            QVERIFY(TestSeam::takeShown().first().text.startsWith(QStringLiteral("Hiba: A(z) ")));
             const QString book = m_dir->filePath(QStringLiteral("mutato.xlsx"));
             QFile::remove(book);
             QVERIFY(QFile::link(db, book));
             w.fileNameBox()->setText(book);
             w.startButton()->click();
-            QVERIFY(
-                MessageSeam::takeShown().first().text.contains(QStringLiteral("a katalógus saját fájlja")));
+            QVERIFY(TestSeam::takeShown().first().text.contains(QStringLiteral("a katalógus saját fájlja")));
             QFile::remove(book);
         }
         QCOMPARE(fileBytes(db), before);
@@ -374,7 +376,7 @@ private Q_SLOTS:
         const QString file = m_dir->filePath(QStringLiteral("hianyzo.csv"));
         Tfrm_Hatarolt w(fx.q, file);
         w.startButton()->click();
-        QCOMPARE(MessageSeam::takeShown().first().text,
+        QCOMPARE(TestSeam::takeShown().first().text,
                  file + QStringLiteral(" file kész.\nA fájl kódlapján (windows-1250) nem szereplő 2 karakter "
                                        "helyére „?” került."));
         QVERIFY(fileBytes(file).contains("?? \x80;"));
@@ -405,7 +407,7 @@ private Q_SLOTS:
         w.editor()->setText(
             QStringLiteral("UPDATE t SET a = 'x;y' WHERE n = 1;\nUPDATE t SET a = 'z' WHERE n = 2"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
         QVERIFY(w.progress()->isHidden());
         Query check(&fx.store);
         check.setSql(QStringLiteral("SELECT a FROM t ORDER BY n"));
@@ -418,7 +420,7 @@ private Q_SLOTS:
         w.editor()->setText(
             QStringLiteral("DELETE FROM t WHERE n = 3; UPDATE nincs SET a = 1; DELETE FROM t;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")));
         QVERIFY(!w.progress()->isHidden());
@@ -435,7 +437,7 @@ private Q_SLOTS:
         Tfrm_SQL w(fx.store);
         w.editor()->setText(QStringLiteral("BEGIN;\nDELETE FROM t;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        auto shown = MessageSeam::takeShown();
+        auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.startsWith(QStringLiteral("SQL hiba:\n")) &&
                      shown.first().text.contains(QStringLiteral("tranzakció")),
@@ -448,13 +450,13 @@ private Q_SLOTS:
         check.close();
         w.editor()->setText(QStringLiteral("BEGIN; DELETE FROM t WHERE n = 3; COMMIT;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
+        QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("SQL futtatás kész."));
         check.open();
         QCOMPARE(check.valueAt(0, 0).toInt(), 2);
         check.close();
         w.editor()->setText(QStringLiteral("PRAGMA journal_mode=WAL;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
-        shown = MessageSeam::takeShown();
+        shown = TestSeam::takeShown();
         QVERIFY2(shown.first().text.contains(QStringLiteral("naplózási módja")),
                  qPrintable(shown.first().text));
     }
@@ -467,16 +469,16 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         w.editor()->setText(QStringLiteral("SELECT 'árvíztűrő'\nFROM t"));
         const QString file = QDir(folder).filePath(QStringLiteral("egy.sql"));
-        FileDialogSeam::setNextFileName(file);
+        TestSeam::nextFileName(file);
         w.action(QStringLiteral("aMent"))->trigger();
         QCOMPARE(fileBytes(file), QByteArray("SELECT '\xe1rv\xedzt\xfbr\xf5'\r\nFROM t\r\n"));
         QCOMPARE(w.fileName(), file);
         w.action(QStringLiteral("aUj"))->trigger();
         QVERIFY(w.editor()->text().isEmpty());
-        FileDialogSeam::setNextFileName(file);
+        TestSeam::nextFileName(file);
         w.action(QStringLiteral("aMegnyit"))->trigger();
         QCOMPARE(w.editor()->text(), QStringLiteral("SELECT 'árvíztűrő'\nFROM t"));
-        const QStringList req = FileDialogSeam::takeRequests();
+        const QStringList req = TestSeam::takeLines(TestSeam::Kind::FileName);
         QCOMPARE(req.size(), 2);
         QVERIFY(req.at(1).startsWith(QStringLiteral("SQL megnyitás|") + folder));
     }
@@ -496,10 +498,10 @@ private Q_SLOTS:
             QVERIFY(w.layoutBox()->text().isEmpty()); // the default layout file is not there
             w.printerBox()->setCurrentText(QString());
             w.okClicked();
-            QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Válassz nyomtatót!"));
+            QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("Válassz nyomtatót!"));
             w.printerBox()->setCurrentText(QStringLiteral("Címkéző"));
             w.okClicked();
-            QCOMPARE(MessageSeam::takeShown().first().text, QStringLiteral("Válassz címke file-t!"));
+            QCOMPARE(TestSeam::takeShown().first().text, QStringLiteral("Válassz címke file-t!"));
             w.layoutBox()->setText(QStringLiteral("/nincs.lwl"));
             w.reject();
         }
@@ -530,7 +532,7 @@ private Q_SLOTS:
             QCOMPARE(w.result(), int(QDialog::Accepted));
         }
         qputenv("PATH", oldPath);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         const QByteArray bat = fileBytes(QDir(SettingsFolder).filePath(QStringLiteral("Dymo.bat")));
         QCOMPARE(bat, "printlabel /printer \"C\xedmk\xe9z\xf5\" /tray 0 /copies 1 /objdata \"polc_nev=A-1\" "
                       "/objdata \"szerzo=\xd6r\xa2\" /objdata \"cim=\x90g\x8b \"\"100%%\"\"\" /objdata "

@@ -9,6 +9,7 @@
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/tfrm_inpstr.h"
 #include "ui/windowplacement.h"
 
@@ -48,8 +49,8 @@ class TestAttachments : public QObject
 
     void attach(Tfrm_Megj& w, const QString& path, const QString& description)
     {
-        FileDialogSeam::setNextFileName(path);
-        InputSeam::setNextAnswer(description);
+        TestSeam::nextFileName(path);
+        TestSeam::nextText(description);
         w.aUj->trigger();
     }
 
@@ -66,27 +67,27 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        InputSeam::enableTestMode();
-        ShellSeam::enableTestMode();
-        FileDialogSeam::enableTestMode();
+        TestSeam::reset();
         SetAppErrorHandler([this](const QString& t) { m_errors << t; });
     }
 
     void init()
     {
+        TestSeam::reset();
         delete m_fx;
         m_fx = new CatalogueFixture;
         InitBasicServices(m_fx->dir.filePath(QStringLiteral("prog")),
                           m_fx->dir.filePath(QStringLiteral("common")));
         m_fx->addItem(7, 1, QStringLiteral("Egri csillagok"));
         m_fx->addItem(8, 1, QStringLiteral("Más könyv"));
-        MessageSeam::takeShown();
-        ShellSeam::takeOpened();
-        FileDialogSeam::takeRequests();
-        InputSeam::takePrompts();
+        TestSeam::takeShown();
+        TestSeam::takeLines(TestSeam::Kind::Shell);
+        TestSeam::takeLines(TestSeam::Kind::FileName);
+        TestSeam::takeLines(TestSeam::Kind::Text);
         m_errors.clear();
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void cleanupTestCase() { delete m_fx; }
 
@@ -103,14 +104,14 @@ private Q_SLOTS:
         const QString b = file(QStringLiteral("b/hátsó.jpg"));
         const QString a = file(QStringLiteral("a/zzz.jpg"));
         attach(w, b, QStringLiteral("Hátsó borító"));
-        const QString request = FileDialogSeam::takeRequests().value(0);
+        const QString request = TestSeam::takeLines(TestSeam::Kind::FileName).value(0);
         QVERIFY(request.startsWith(QStringLiteral("Dokumentum csatolás|")));
         QVERIFY(request.endsWith(QStringLiteral("|JPEG képek (*.jpg *.jpeg);;Minden file (*)")));
-        QCOMPARE(InputSeam::takePrompts(),
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Text),
                  QStringList{QStringLiteral("Rövid leírás|Add meg a rövid leírást")});
         attach(w, a, QString(61, QLatin1Char('h')));
         // The second dialog opened in the folder of the current attachment.
-        QCOMPARE(FileDialogSeam::takeRequests().value(0).section(QLatin1Char('|'), 1, 1),
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName).value(0).section(QLatin1Char('|'), 1, 1),
                  QFileInfo(b).absolutePath());
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyy.MM.dd"));
         // Sorted by the full path, not by the description; the description cut at 50.
@@ -128,18 +129,18 @@ private Q_SLOTS:
     {
         Tfrm_Megj w(m_fx->store, 7);
         w.load();
-        FileDialogSeam::setNextFileName(QString());
+        TestSeam::nextFileName(QString());
         w.aUj->trigger();
-        QVERIFY(InputSeam::takePrompts().isEmpty()); // no prompt after a cancelled dialog
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Text).isEmpty()); // no prompt after a cancelled dialog
         const QString a = file(QStringLiteral("a.jpg"));
-        FileDialogSeam::setNextFileName(a);
-        InputSeam::setNextAnswer(QString()); // cancel the description
+        TestSeam::nextFileName(a);
+        TestSeam::nextText(QString()); // cancel the description
         w.aUj->trigger();
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         attach(w, a, QStringLiteral("első"));
         attach(w, a, QStringLiteral("második"));
         QCOMPARE(gridRows(w).size(), 1);
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("Ez a fájl már csatolva van")));
         QVERIFY(m_errors.isEmpty());
@@ -151,25 +152,25 @@ private Q_SLOTS:
         Tfrm_Megj w(m_fx->store, 7);
         w.load();
         w.aTorol->trigger(); // empty list: nothing, no question
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
         attach(w, a, QStringLiteral("a"));
-        MessageSeam::setNextAnswer(false);
+        TestSeam::nextAnswer(false);
         w.aTorol->trigger();
         QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
-        auto shown = MessageSeam::takeShown();
+        auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
         QCOMPARE(shown.first().text, QStringLiteral("Valóban töröljem a sort?"));
         // Another program removed the row meanwhile: told, not an error.
         m_fx->store.exec(QStringLiteral("DELETE FROM megj"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w.aTorol->trigger();
-        shown = MessageSeam::takeShown();
+        shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.last().text.contains(QStringLiteral("másik program")));
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         attach(w, a, QStringLiteral("a"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w.aTorol->trigger();
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(w.statusText(), QStringLiteral("0: 0"));
@@ -182,16 +183,16 @@ private Q_SLOTS:
         Tfrm_Megj w(m_fx->store, 7);
         w.load();
         w.aMegnyit->trigger(); // no row: nothing is handed over
-        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty());
         attach(w, a, QStringLiteral("leírás"));
         w.aMegnyit->trigger();
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{a});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{a});
         QTest::mouseClick(w.DBText1, Qt::LeftButton);
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{a});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{a});
         QFile::remove(a);
         w.aMegnyit->trigger();
-        QVERIFY(ShellSeam::takeOpened().isEmpty());
-        const auto shown = MessageSeam::takeShown();
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty());
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().text,
                  QStringLiteral("A csatolt fájl nem található:\r\n") + QDir::toNativeSeparators(a));
@@ -295,7 +296,7 @@ private Q_SLOTS:
         w.load();
         for (int attempt = 0; attempt < 2; ++attempt) {
             attach(w, path, QStringLiteral("borító"));
-            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            const QList<TestSeam::Shown> shown = TestSeam::takeShown();
             if (stored) {
                 QCOMPARE(shown.size(), attempt); // the second time: already attached
                 continue;
@@ -307,8 +308,8 @@ private Q_SLOTS:
                                    "255 karakteres utat tud tárolni, ezért nem csatoltam:")
                         .arg(length)),
                 qPrintable(shown.first().text));
-            QVERIFY(InputSeam::takePrompts().isEmpty()); // refused before the description
-            InputSeam::enableTestMode();                 // drops the description that was not asked for
+            QVERIFY(TestSeam::takeLines(TestSeam::Kind::Text).isEmpty()); // refused before the description
+            TestSeam::reset(); // drops the description that was not asked for
         }
         Statement s(m_fx->store, QStringLiteral("SELECT doknev FROM megj"));
         QCOMPARE(s.step(), stored);

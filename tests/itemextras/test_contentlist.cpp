@@ -5,6 +5,7 @@
 #include "itemextras/core/contentlist.h"
 #include "itemextras/gui/tfrm_lista.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -51,11 +52,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         delete m_fx;
         m_fx = new CatalogueFixture;
         InitBasicServices(m_fx->dir.filePath(QStringLiteral("prog")),
@@ -69,6 +71,8 @@ private Q_SLOTS:
         setList(3, QStringLiteral("kár"));
         setList(4, QStringLiteral("kar"));
     }
+
+    void cleanup() { TestSeam::reset(); }
 
     void cleanupTestCase() { delete m_fx; }
 

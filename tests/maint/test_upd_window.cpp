@@ -8,6 +8,7 @@
 #include "tests/maint/paradoxfixture.h"
 #include "tests/maint/usemarkholder.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,9 +31,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
         SetApplicationTitle(QStringLiteral("Tov Tekavo - adatbázis karbantartás"));
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void layoutAndCaption()
     {
@@ -83,9 +88,9 @@ private Q_SLOTS:
         InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(dir.filePath(QStringLiteral("nincs")));
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         w.findChild<QPushButton*>(button)->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
         QCOMPARE(shown.first().text, QStringLiteral("Nem létező adatbázis mappa."));
@@ -100,9 +105,9 @@ private Q_SLOTS:
         Store::createCatalogue(db);
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(db + QStringLiteral("/"));
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Üzenet"));
         QCOMPARE(shown.first().text, QStringLiteral("Indexek újraépítése kész."));
@@ -111,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(w.progressBar()->maximum(), 13);
 
         w.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
-        const auto upgrade = MessageSeam::takeShown();
+        const auto upgrade = TestSeam::takeShown();
         QCOMPARE(upgrade.size(), 1);
         QCOMPARE(upgrade.first().text, QStringLiteral("Verzióváltás kész"));
         QCOMPARE(w.progressBar()->maximum(), 33);
@@ -137,18 +142,18 @@ private Q_SLOTS:
         const QStringList before = QDir(db).entryList(QDir::Files);
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(db);
-        MessageSeam::takeShown();
-        MessageSeam::setNextAnswer(false);
+        TestSeam::takeShown();
+        TestSeam::nextAnswer(false);
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        auto shown = MessageSeam::takeShown();
+        auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.contains(QStringLiteral("2 tétel")), qPrintable(shown.first().text));
         QVERIFY(shown.first().text.contains(QStringLiteral("változatlanul megmaradnak")));
         QCOMPARE(QDir(db).entryList(QDir::Files), before);
 
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
-        shown = MessageSeam::takeShown();
+        shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.last().text, QStringLiteral("Verzióváltás kész"));
         QVERIFY(QFile::exists(QDir(db).filePath(catalogueFileName())));
@@ -167,10 +172,10 @@ private Q_SLOTS:
         writeOldParadox(db);
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(db);
-        MessageSeam::takeShown();
-        MessageSeam::setNextAnswer(true);
+        TestSeam::takeShown();
+        TestSeam::nextAnswer(true);
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QStringList texts;
         for (const auto& m : shown)
             texts << m.text;
@@ -201,10 +206,10 @@ private Q_SLOTS:
         importParadoxCatalogue(px, db); // read as it is, in the old shape
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(db);
-        MessageSeam::takeShown();
-        MessageSeam::setNextAnswer(yes);
+        TestSeam::takeShown();
+        TestSeam::nextAnswer(yes);
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QVERIFY(shown.size() >= 2);
         QCOMPARE(shown.first().icon, QMessageBox::Question);
         QVERIFY(shown.first().text.contains(QStringLiteral("verzióváltást")));
@@ -238,12 +243,12 @@ private Q_SLOTS:
         file.close();
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(db);
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         {
             UseMarkHolder holder(db);
             QVERIFY(holder.held());
             w.findChild<QPushButton*>(button)->click();
-            const auto shown = MessageSeam::takeShown();
+            const auto shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
             QCOMPARE(shown.first().text,
@@ -255,7 +260,7 @@ private Q_SLOTS:
             QVERIFY(w.statusLabel()->text().isEmpty());
         }
         w.findChild<QPushButton*>(button)->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Üzenet"));
     }
@@ -266,9 +271,9 @@ private Q_SLOTS:
         InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
         Tfrm_Upd_Main w;
         w.folderEdit()->setText(dir.path()); // exists, but holds no catalogue
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         w.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Tov Tekavo - adatbázis karbantartás"));
         QVERIFY(shown.first().text.contains(QStringLiteral("katalógust")));

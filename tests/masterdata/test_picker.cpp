@@ -11,6 +11,7 @@
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QAbstractItemModelTester>
@@ -92,13 +93,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
         SetWindowFontSizeSource(&fontSize);
         SetAppErrorHandler([this](const QString& text) { m_errors << text; });
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home = std::make_unique<QTemporaryDir>();
         InitBasicServices(m_home->filePath(QStringLiteral("prog")),
                           m_home->filePath(QStringLiteral("common")));
@@ -112,7 +114,7 @@ private Q_SLOTS:
         f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Kiss Pálma"), 1);
         f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Zsigmond Ede"), 1);
         m_other = f->addLookup(QStringLiteral("szerzo"), QStringLiteral("Omega"), 3);
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         m_errors.clear();
         LastAction.clear();
         g_fontSize = 10;
@@ -122,6 +124,7 @@ private Q_SLOTS:
     {
         f.reset();
         m_home.reset();
+        TestSeam::reset();
     }
 
     void opening_data()
@@ -385,7 +388,7 @@ private Q_SLOTS:
             QCOMPARE(w->result(), int(QDialog::Rejected));
             QVERIFY(!w->isVisible());
         } else if (action == QLatin1String("aTorol")) {
-            const auto shown = MessageSeam::takeShown();
+            const auto shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().text, QStringLiteral("Valóban töröljem a sort?"));
             QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
@@ -417,7 +420,7 @@ private Q_SLOTS:
                      {"aTorol", "Nincs sor kiválasztva."}};
         for (const auto& c : cases) {
             w->action(QString::fromLatin1(c.action))->trigger();
-            const auto shown = MessageSeam::takeShown();
+            const auto shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
             QCOMPARE(shown.first().text, QString::fromUtf8(c.text));
@@ -430,13 +433,13 @@ private Q_SLOTS:
     void deleteAsksAndRemovesTheRow()
     {
         auto w = open(m_kovacs);
-        MessageSeam::setNextAnswer(false);
+        TestSeam::nextAnswer(false);
         w->action(QStringLiteral("aTorol"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().size(), 1);
+        QCOMPARE(TestSeam::takeShown().size(), 1);
         QCOMPARE(w->rows().recordCount(), 6);
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().size(), 1);
+        QCOMPARE(TestSeam::takeShown().size(), 1);
         QVERIFY(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).isEmpty());
         QCOMPARE(w->rows().recordCount(), 5);
         QCOMPARE(status(*w), QStringLiteral("5: 1"));
@@ -448,12 +451,12 @@ private Q_SLOTS:
         const int only = f->addLookup(QStringLiteral("polc"), QStringLiteral("Pince"));
         auto w = open(only, QStringLiteral("polc"), QStringLiteral("Polc"), QString(), -1);
         QCOMPARE(w->rows().sql().at(1), QStringLiteral("WHERE (1 = 1)"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w->rows().recordCount(), 0);
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         QTest::keyClick(w->DBGrid1, Qt::Key_Return);
-        QCOMPARE(MessageSeam::takeShown().value(0).text, QStringLiteral("Nincs kiválasztott sor."));
+        QCOMPARE(TestSeam::takeShown().value(0).text, QStringLiteral("Nincs kiválasztott sor."));
         QVERIFY(w->isVisible());
     }
 
@@ -465,9 +468,9 @@ private Q_SLOTS:
         f->addItem(2, 3, QStringLiteral("Második"));
         auto w = open(3, QStringLiteral("tipus"), QStringLiteral("Típus"), QString(), -1);
         QCOMPARE(current(*w), QStringLiteral("CD-zene"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).caption, QStringLiteral("Hiba"));
         QVERIFY2(shown.at(1).text.contains(QStringLiteral("„CD-zene”")) &&
@@ -481,9 +484,9 @@ private Q_SLOTS:
         QVERIFY(m_errors.isEmpty());
         // A type that no item has goes as before.
         w->rows().moveTo(w->rows().positionOfKey(9) + 1);
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().size(), 1);
+        QCOMPARE(TestSeam::takeShown().size(), 1);
         QCOMPARE(w->rows().recordCount(), 8);
     }
 
@@ -496,9 +499,9 @@ private Q_SLOTS:
             other.exec(QStringLiteral("UPDATE szerzo SET szerzo_nev = 'Kovács Jánosné' WHERE szerzo = %1")
                            .arg(m_kovacs));
         }
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown.at(1).caption, QStringLiteral("Figyelmeztetés"));
         QVERIFY(shown.at(1).text.contains(QStringLiteral("„Kovács Jánosné”")));
@@ -511,9 +514,9 @@ private Q_SLOTS:
             other.open(f->folder);
             other.exec(QStringLiteral("DELETE FROM szerzo WHERE szerzo = %1").arg(m_kovacs));
         }
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
-        QCOMPARE(MessageSeam::takeShown().value(1).text,
+        QCOMPARE(TestSeam::takeShown().value(1).text,
                  QStringLiteral("A sort közben egy másik program már törölte."));
         QCOMPARE(w->rows().recordCount(), 5);
     }
@@ -525,7 +528,7 @@ private Q_SLOTS:
         other.open(f->folder);
         other.beginExclusive();
         f->store.setBusyTimeout(50);
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         w->action(QStringLiteral("aTorol"))->trigger();
         QCOMPARE(m_errors.size(), 1);
         QVERIFY(m_errors.first().startsWith(QStringLiteral("frm_Torzsadat.aTorol-")));
@@ -622,6 +625,7 @@ private Q_SLOTS:
 
     void pickLookupReturnsTheAcceptedRow()
     {
+        TestSeam::release(TestSeam::Kind::Pick); // the real picker, driven by the keyboard
         QString name = QStringLiteral("változatlan");
         onModal([](QDialog* d) {
             auto* grid = d->findChild<QTableView*>(QStringLiteral("DBGrid1"));

@@ -2,6 +2,7 @@
 #include "tests/store/testutil.h"
 
 #include "masterdata/gui/picklookup.h"
+#include "ui/testseam.h"
 
 #include <QApplication>
 
@@ -16,11 +17,11 @@ private Q_SLOTS:
     void scriptedAnswers()
     {
         CatalogueFixture f;
-        QVERIFY(!PickSeam::testMode());
-        PickSeam::enableTestMode();
-        QVERIFY(PickSeam::testMode());
-        PickSeam::setNextAnswer(12, QStringLiteral("Kossuth"));
-        PickSeam::setNextAnswer(-1, QStringLiteral("nem számít"));
+        QVERIFY(!TestSeam::scripted(TestSeam::Kind::Pick));
+        TestSeam::reset();
+        QVERIFY(TestSeam::scripted(TestSeam::Kind::Pick));
+        TestSeam::nextPick(12, QStringLiteral("Kossuth"));
+        TestSeam::nextPick(-1, QStringLiteral("nem számít"));
         QString name = QStringLiteral("régi");
         QCOMPARE(PickLookup(f.store, 3, QStringLiteral("kiado"), QStringLiteral("Kiadó"),
                             QStringLiteral("tip"), 1, name),
@@ -34,17 +35,15 @@ private Q_SLOTS:
         // An empty queue closes without accepting.
         QCOMPARE(PickLookupKey(f.store, 5, QStringLiteral("polc"), QStringLiteral("Polc"), QString(), -1),
                  -1);
-        const QList<PickRequest> r = PickSeam::takeRequests();
+        // Each request: the caption, then "table|scope column|scope value|initial key".
+        const QList<TestSeam::Shown> r = TestSeam::takeShown(TestSeam::Kind::Pick);
         QCOMPARE(r.size(), 3);
-        QCOMPARE(r.at(0).initialKey, 3);
-        QCOMPARE(r.at(0).table, QStringLiteral("kiado"));
         QCOMPARE(r.at(0).caption, QStringLiteral("Kiadó"));
-        QCOMPARE(r.at(0).scopeColumn, QStringLiteral("tip"));
-        QCOMPARE(r.at(0).scopeValue, 1);
+        QCOMPARE(r.at(0).text, QStringLiteral("kiado|tip|1|3"));
         QCOMPARE(r.at(1).caption, QStringLiteral("Előadó"));
-        QCOMPARE(r.at(2).scopeColumn, QString());
-        QCOMPARE(r.at(2).scopeValue, -1);
-        QVERIFY(PickSeam::takeRequests().isEmpty());
+        QCOMPARE(r.at(2).text, QStringLiteral("polc||-1|5"));
+        QCOMPARE(r.at(2).line(), QStringLiteral("Polc|polc||-1|5"));
+        QVERIFY(TestSeam::takeShown(TestSeam::Kind::Pick).isEmpty());
     }
 };
 

@@ -3,6 +3,7 @@
 // failed save, the placement.
 #include "tests/masterdata/typing.h"
 #include "tests/store/testutil.h"
+#include "ui/testseam.h"
 
 #include "base/basicservices.h"
 #include "masterdata/gui/picklookup.h"
@@ -57,20 +58,21 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
         SetWindowFontSizeSource(&fontSize);
         SetAppErrorHandler([this](const QString& text) { m_errors << text; });
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home = std::make_unique<QTemporaryDir>();
         InitBasicServices(m_home->filePath(QStringLiteral("prog")),
                           m_home->filePath(QStringLiteral("common")));
         QDir().mkpath(SettingsFolder);
         InitWorkArea();
         f = std::make_unique<CatalogueFixture>();
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         m_errors.clear();
         g_fontSize = 10;
     }
@@ -79,6 +81,7 @@ private Q_SLOTS:
     {
         f.reset();
         m_home.reset();
+        TestSeam::reset();
     }
 
     void firstLetterCapitalised_data()
@@ -151,7 +154,7 @@ private Q_SLOTS:
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), again->savedKey()),
                  QVariantList({QStringLiteral("Fellini"), 4}));
         QCOMPARE(f->count(QStringLiteral("kiado")), 3);
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
     }
 
     void escapeAndCancelChangeNothing()
@@ -196,7 +199,7 @@ private Q_SLOTS:
         }
         d->DBEdit1->setText(QStringLiteral("F. Fellini"));
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
-        auto shown = MessageSeam::takeShown();
+        auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Figyelmeztetés"));
         QVERIFY(shown.first().text.contains(QStringLiteral("„Federico Fellini”")));
@@ -217,13 +220,13 @@ private Q_SLOTS:
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         f->store.exec(QStringLiteral("DELETE FROM kiado"));
         QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(MessageSeam::takeShown().value(0).text,
+        QCOMPARE(TestSeam::takeShown().value(0).text,
                  QStringLiteral("A sort közben egy másik program törölte; nem mentettem semmit."));
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(f->count(QStringLiteral("kiado")), 0);
         // Already gone when the editor would open.
         QVERIFY(!open(key, QStringLiteral("kiado"), QString(), -1));
-        QCOMPARE(MessageSeam::takeShown().value(0).text,
+        QCOMPARE(TestSeam::takeShown().value(0).text,
                  QStringLiteral("A sort közben egy másik program törölte."));
         QCOMPARE(EditLookupRow(f->store, key, QStringLiteral("kiado"), QString(), -1), -1);
     }

@@ -9,6 +9,7 @@
 #include "ui/apperror.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include "tests/common/tinyhttpserver.h"
@@ -56,8 +57,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        ShellSeam::enableTestMode();
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
         QVERIFY(m_dir.isValid());
         InitBasicServices(m_dir.path(), m_dir.filePath(QStringLiteral("common")));
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
@@ -65,6 +65,10 @@ private Q_SLOTS:
         QVERIFY(IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), m_base));
         SetDownloadTimeout(2000);
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void parseNews_data()
     {
@@ -116,7 +120,8 @@ private Q_SLOTS:
         QCOMPARE(shown->titleLabel()->text(), QStringLiteral("Hír ő ű"));
         QVERIFY(QFile::exists(SettingsFolder + QStringLiteral("/hirkov.txt")));
         Q_EMIT shown->linkLabel()->linkActivated(QStringLiteral("x"));
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{m_base + QStringLiteral("/hirek.php?hir=4")});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell),
+                 QStringList{m_base + QStringLiteral("/hirek.php?hir=4")});
         // The close box leaves the stored number alone.
         shown->dontShowBox()->setChecked(true);
         shown->close();
@@ -313,14 +318,15 @@ private Q_SLOTS:
         QCOMPARE(w.model()->index(2, 3).data().toString(), QStringLiteral("Nem"));
         QCOMPARE(w.model()->index(w.grid()->currentIndex().row(), 0).data().toString(), current);
         // Only web addresses are opened.
-        ShellSeam::takeOpened();
+        TestSeam::takeLines(TestSeam::Kind::Shell);
         w.searchBox()->setText(QStringLiteral("kassza"));
         QCOMPARE(w.model()->rowCount(), 1);
         w.action(QStringLiteral("aMegnezem"))->trigger();
-        QVERIFY(ShellSeam::takeOpened().isEmpty()); // ftp:// is not opened
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty()); // ftp:// is not opened
         QCOMPARE(LastAction, QStringLiteral("frm_Programok.aMegnezem"));
         w.action(QStringLiteral("aLetolt"))->trigger();
-        QCOMPARE(ShellSeam::takeOpened(), QStringList{QStringLiteral("http://example.hu/kassza.zip")});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell),
+                 QStringList{QStringLiteral("http://example.hu/kassza.zip")});
         w.close();
     }
 
@@ -407,14 +413,14 @@ private Q_SLOTS:
         SetAppErrorHandler([&](const QString& text) { reported << text; });
         m_server.answers.remove(ProgramsPath);
         m_server.requests.clear();
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         {
             Tfrm_Programok w(f.store);
             w.show();
             QTRY_VERIFY(m_server.requests.contains(ProgramsPath));
             QTRY_VERIFY(!w.refreshing());
             QCOMPARE(w.model()->rowCount(), 3);
-            const QList<ShownMessage> shown = MessageSeam::takeShown();
+            const QList<TestSeam::Shown> shown = TestSeam::takeShown();
             QCOMPARE(shown.size(), 1);
             QVERIFY(shown.first().text.startsWith(
                 QStringLiteral("Nem sikerült a programok listájának frissítése:\n")));

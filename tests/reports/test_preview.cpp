@@ -1,11 +1,11 @@
 // The preview window: the first page at once while the rest is laid out, page count,
 // navigation by keys and buttons, zoom, save as PDF and print (both scripted).
-#include "store/store.h"
-#include "ui/messages.h"
-
 #include "reports/engine/furniture.h"
 #include "reports/engine/rowsource.h"
 #include "reports/gui/preview.h"
+#include "store/store.h"
+#include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -53,9 +53,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        PreviewSeam::enableTestMode();
+        TestSeam::reset();
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void firstPageShowsWhileTheRestIsLaidOut()
     {
@@ -131,7 +134,7 @@ private Q_SLOTS:
         const ReportLayout r = layout();
         Tfrm_Preview w(r, src);
         const QString pdf = dir.filePath(QStringLiteral("mentett.pdf"));
-        PreviewSeam::setNextPdfName(pdf);
+        TestSeam::nextFileName(pdf);
         w.findChild<QToolButton*>(QStringLiteral("btnPdf"))->click();
         QVERIFY(QFile::exists(pdf));
         QFile f(pdf);
@@ -140,22 +143,22 @@ private Q_SLOTS:
         const QString text = QString::fromLatin1(bytes);
         QCOMPARE(int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)")))), 3);
 
-        PreviewSeam::setNextPdfName(QString()); // cancelled: nothing written, no message
+        TestSeam::nextFileName(QString()); // cancelled: nothing written, no message
         QVERIFY(!w.savePdf());
-        PreviewSeam::setNextPdfName(dir.filePath(QStringLiteral("nincs/ilyen.pdf")));
+        TestSeam::nextFileName(dir.filePath(QStringLiteral("nincs/ilyen.pdf")));
         QVERIFY(!w.savePdf());
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(int(shown.size()), 1);
         QVERIFY(shown.first().text.startsWith(QStringLiteral("A fájl nem írható")));
 
         const QString printed = dir.filePath(QStringLiteral("nyomtato.pdf"));
-        PreviewSeam::setNextPrintAnswer(true, [printed](QPrinter& p) {
+        TestSeam::nextPrint([printed](QPrinter& p) {
             p.setOutputFormat(QPrinter::PdfFormat);
             p.setOutputFileName(printed);
         });
         QVERIFY(w.printReport());
         QVERIFY(QFileInfo(printed).size() > 1000);
-        PreviewSeam::setNextPrintAnswer(false);
+        TestSeam::nextPrint({});
         QVERIFY(!w.printReport());
     }
 
@@ -178,16 +181,16 @@ private Q_SLOTS:
         const MemorySource src = rows(5);
         const ReportLayout r = layout();
         Tfrm_Preview w(r, src);
-        MessageSeam::takeShown();
+        TestSeam::takeShown();
         for (const QString& name : {db, link, QDir(folder).filePath(QStringLiteral("tekavo.db-journal"))}) {
-            PreviewSeam::setNextPdfName(name);
+            TestSeam::nextFileName(name);
             QVERIFY(!w.savePdf());
-            PreviewSeam::setNextPrintAnswer(true, [name](QPrinter& p) {
+            TestSeam::nextPrint([name](QPrinter& p) {
                 p.setOutputFormat(QPrinter::PdfFormat);
                 p.setOutputFileName(name);
             });
             QVERIFY(!w.printReport());
-            const auto shown = MessageSeam::takeShown();
+            const auto shown = TestSeam::takeShown();
             QCOMPARE(int(shown.size()), 2);
             for (const auto& m : shown)
                 QVERIFY2(m.text.contains(QStringLiteral("a katalógus saját fájlja")), qPrintable(m.text));

@@ -4,15 +4,16 @@
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
 #include "masterdata/gui/picklookup.h"
+#include "reports/gui/preview.h"
+#include "reports/gui/tfrm_idoszak.h"
+#include "reports/gui/tfrm_nyomcsop.h"
+#include "reports/layouts/groupedlists.h"
 #include "store/store.h"
 #include "tests/common/testhome.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/testseam.h"
 #include "ui/tfrm_inpstr.h"
-
-#include "reports/gui/preview.h"
-#include "reports/gui/tfrm_idoszak.h"
-#include "reports/gui/tfrm_nyomcsop.h"
 
 #include <QAction>
 #include <QFile>
@@ -29,6 +30,15 @@ using namespace tekavo;
 using namespace tekavo::reports;
 
 namespace {
+// The reports laid out in place of the preview window since the last call.
+QList<PreviewedReport> takeReports()
+{
+    QList<PreviewedReport> out;
+    for (const TestSeam::Shown& s : TestSeam::takeShown(TestSeam::Kind::Preview))
+        out << s.detail.value<PreviewedReport>();
+    return out;
+}
+
 QStringList texts(const PreviewedReport& r, BandKind kind)
 {
     QStringList out;
@@ -60,17 +70,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
-        InputSeam::enableTestMode();
-        ShellSeam::enableTestMode();
-        PreviewSeam::enableTestMode();
-        GroupedOptionsSeam::enableTestMode();
-        PickSeam::enableTestMode();
-        Tfrm_Idoszak::Seam::enableTestMode();
+        TestSeam::reset();
     }
 
     void init()
     {
+        TestSeam::reset();
         m_home.reset(); // the last test's folders go before the next are made
         m_home = std::make_unique<TestHome>();
         m_home->exec(QStringLiteral(
@@ -88,11 +93,15 @@ private Q_SLOTS:
         m_w.reset(new Tfrm_Main);
         m_w->show();
         QVERIFY(!m_w->startFailed());
-        PreviewSeam::takeReports();
-        MessageSeam::takeShown();
+        takeReports();
+        TestSeam::takeShown();
     }
 
-    void cleanup() { m_w.reset(); }
+    void cleanup()
+    {
+        m_w.reset();
+        TestSeam::reset();
+    }
     void cleanupTestCase() { m_home.reset(); }
 
     void printCommandsAreAvailable()
@@ -109,7 +118,7 @@ private Q_SLOTS:
     {
         m_w->searchBox()->setText(QStringLiteral("Kovács"));
         m_w->action(QStringLiteral("aReszletes"))->trigger();
-        const auto reports = PreviewSeam::takeReports();
+        const auto reports = takeReports();
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(details(reports[0]), 2);
         QVERIFY(
@@ -123,7 +132,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_w->itemQuery().locate(QStringLiteral("az"), 2));
         m_w->action(QStringLiteral("aAktualis"))->trigger();
-        const auto reports = PreviewSeam::takeReports();
+        const auto reports = takeReports();
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(details(reports[0]), 1);
         QVERIFY(texts(reports[0], BandKind::Detail).contains(QStringLiteral("Az arany ember")));
@@ -135,7 +144,7 @@ private Q_SLOTS:
     void gridPrintCopiesTheShownGrid()
     {
         m_w->action(QStringLiteral("aNyomtat"))->trigger();
-        const auto reports = PreviewSeam::takeReports();
+        const auto reports = takeReports();
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(reports[0].title, QStringLiteral("Könyvek"));
         QCOMPARE(details(reports[0]), 3);
@@ -146,62 +155,62 @@ private Q_SLOTS:
 
     void groupedListAsksForOptionsAndGroup()
     {
-        GroupedOptionsSeam::setNextAnswer(true, 0, true);
-        PickSeam::setNextAnswer(1, QStringLiteral("Regény"));
+        TestSeam::nextPick(0, QString(), true);
+        TestSeam::nextPick(1, QStringLiteral("Regény"));
         m_w->action(QStringLiteral("aNyomCsop"))->trigger();
-        auto requests = PickSeam::takeRequests();
-        QCOMPARE(int(requests.size()), 1);
-        QCOMPARE(requests[0].table, QStringLiteral("mufaj"));
-        QCOMPARE(requests[0].caption, QStringLiteral("Műfaj"));
-        QCOMPARE(requests[0].scopeColumn, QStringLiteral("tip"));
-        QCOMPARE(requests[0].scopeValue, 1);
-        QCOMPARE(requests[0].initialKey, -1);
-        auto reports = PreviewSeam::takeReports();
+        // The options window, then the picker: "table|scope column|scope value|initial key".
+        auto requests = TestSeam::takeShown(TestSeam::Kind::Pick);
+        QCOMPARE(int(requests.size()), 2);
+        QCOMPARE(requests[0].caption, groupedInfo(1).windowCaption);
+        QCOMPARE(requests[1].caption, QStringLiteral("Műfaj"));
+        QCOMPARE(requests[1].text, QStringLiteral("mufaj|tip|1|-1"));
+        auto reports = takeReports();
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(details(reports[0]), 2);
         QCOMPARE(texts(reports[0], BandKind::GroupHeader), QStringList{QStringLiteral("Regény")});
 
         // The picker cancelled, or the window closed: nothing is printed.
-        GroupedOptionsSeam::setNextAnswer(true, 0, true);
-        PickSeam::setNextAnswer(-1, QString());
+        TestSeam::nextPick(0, QString(), true);
+        TestSeam::nextPick(-1, QString());
         m_w->action(QStringLiteral("aNyomCsop"))->trigger();
-        GroupedOptionsSeam::setNextAnswer(false);
+        TestSeam::nextPick(-1);
         m_w->action(QStringLiteral("aNyomCsop"))->trigger();
-        QVERIFY(PreviewSeam::takeReports().isEmpty());
-        PickSeam::takeRequests();
+        QVERIFY(takeReports().isEmpty());
+        TestSeam::takeShown(TestSeam::Kind::Pick);
     }
 
     void acquisitionsAskForThePeriod()
     {
         const QDate today = QDate::currentDate();
-        Tfrm_Idoszak::Seam::setNextAnswer(true, today.addDays(-10), today);
+        TestSeam::nextPeriod(today.addDays(-10), today);
         m_w->action(QStringLiteral("aBeszerzesek"))->trigger();
-        const auto offered = Tfrm_Idoszak::Seam::takeOffered();
+        // Recorded with the days the window opened with.
+        const auto offered = TestSeam::takeShown(TestSeam::Kind::Period);
         QCOMPARE(int(offered.size()), 1);
-        QCOMPARE(offered[0].first, today.addDays(-30));
-        QCOMPARE(offered[0].second, today);
-        auto reports = PreviewSeam::takeReports();
+        QCOMPARE(offered[0].text,
+                 today.addDays(-30).toString(Qt::ISODate) + QLatin1Char('|') + today.toString(Qt::ISODate));
+        auto reports = takeReports();
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(reports[0].title, QStringLiteral("Beszerzések időszakra"));
         QCOMPARE(details(reports[0]), 1);
-        Tfrm_Idoszak::Seam::setNextAnswer(false);
+        TestSeam::nextPeriod(QDate(), QDate());
         m_w->action(QStringLiteral("aBeszerzesek"))->trigger();
-        QVERIFY(PreviewSeam::takeReports().isEmpty());
-        Tfrm_Idoszak::Seam::takeOffered();
+        QVERIFY(takeReports().isEmpty());
+        TestSeam::takeShown(TestSeam::Kind::Period);
     }
 
     void lentItemsAndStatistics()
     {
         m_w->action(QStringLiteral("aNyomLejart"))->trigger();
         m_w->action(QStringLiteral("aTetelStat"))->trigger();
-        const auto reports = PreviewSeam::takeReports();
+        const auto reports = takeReports();
         QCOMPARE(int(reports.size()), 2);
         QCOMPARE(reports[0].title, QStringLiteral("Kölcsönadott tételek"));
         QCOMPARE(details(reports[0]), 1);
         QCOMPARE(reports[1].title, QStringLiteral("Tételek statisztika"));
         QCOMPARE(details(reports[1]), 2);
         QVERIFY(texts(reports[1], BandKind::Summary).contains(QStringLiteral("3 500")));
-        QVERIFY(MessageSeam::takeShown().isEmpty());
+        QVERIFY(TestSeam::takeShown().isEmpty());
     }
 };
 

@@ -2,16 +2,20 @@
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/hungarian_sql.h"
+#include "store/rowreader.h"
 #include "store/schema.h"
 #include "store/storeerror.h"
 #include "tests/store/testutil.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <climits>
 
 using namespace tekavo;
 
@@ -75,6 +79,86 @@ private Q_SLOTS:
         QCOMPARE(f.store.resolveTable(QStringLiteral("beallit.db")), QStringLiteral("beallit"));
         QVERIFY(f.store.resolveTable(QStringLiteral("nincs.DB")).isEmpty());
         QVERIFY_THROWS_EXCEPTION(StoreError, f.store.field(QStringLiteral("konyv"), QStringLiteral("nincs")));
+    }
+
+    // A stored value reads as the same QVariant, type and value, through a statement and
+    // through the quick row reads of datasets and row walks.
+    void storedValuesConvertByDeclaredType_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char* name, const char* declared, const char* literal, const QVariant& v) {
+            QTest::newRow(name) << QString::fromLatin1(declared) << QString::fromUtf8(literal) << v;
+        };
+        row("integer", "INTEGER", "42", QVariant(42));
+        row("integer, smallest int", "INTEGER", "-2147483648", QVariant(int(INT_MIN)));
+        row("integer, beyond int", "INTEGER", "2147483648", QVariant(qint64(2147483648LL)));
+        row("integer, big", "INTEGER", "9007199254740993", QVariant(qint64(9007199254740993LL)));
+        row("integer, stored real", "INTEGER", "2.5", QVariant(2.5));
+        row("integer, stored text", "INTEGER", "'abc'", QVariant(QStringLiteral("abc")));
+        row("integer, null", "INTEGER", "NULL", QVariant());
+        row("autoinc", "AUTOINC", "7", QVariant(7));
+        row("float", "FLOAT", "1234.5", QVariant(1234.5));
+        row("float, whole", "FLOAT", "1000", QVariant(1000.0));
+        row("money, whole", "MONEY", "1000", QVariant(1000.0));
+        row("money, cents", "MONEY", "1999.99", QVariant(1999.99));
+        row("float, text", "FLOAT", "'x'", QVariant(0.0));
+        row("date", "DATE", "'2026-12-14'", QVariant(QDate(2026, 12, 14)));
+        row("date with a time", "DATE", "'2026-12-14 10:30:00'", QVariant(QDate(2026, 12, 14)));
+        row("date, no such day", "DATE", "'2026-02-30'", QVariant(QStringLiteral("2026-02-30")));
+        row("date, year 0", "DATE", "'0000-01-01'", QVariant(QStringLiteral("0000-01-01")));
+        row("date, empty text", "DATE", "''", QVariant(QString(QLatin1String(""))));
+        row("date, number", "DATE", "20261214", QVariant(qint64(20261214)));
+        row("date, null", "DATE", "NULL", QVariant());
+        row("boolean 1", "BOOLEAN", "1", QVariant(true));
+        row("boolean 0", "BOOLEAN", "0", QVariant(false));
+        row("boolean 2", "BOOLEAN", "2", QVariant(true));
+        row("boolean 'T'", "BOOLEAN", "'T'", QVariant(true));
+        row("boolean 'I'", "BOOLEAN", "' i '", QVariant(true));
+        row("boolean 'false'", "BOOLEAN", "'false'", QVariant(false));
+        row("boolean, empty text", "BOOLEAN", "''", QVariant(false));
+        row("boolean, null", "BOOLEAN", "NULL", QVariant());
+        row("char", "CHAR(20)", "'Egri csillagok'", QVariant(QStringLiteral("Egri csillagok")));
+        row("char, empty", "CHAR(20)", "''", QVariant(QString(QLatin1String(""))));
+        row("char, null", "CHAR(20)", "NULL", QVariant());
+        row("char, number", "CHAR(20)", "123", QVariant(QStringLiteral("123")));
+        row("memo", "MEMO", "'ÁRVÍZTŰRŐ tükörfúrógép'", QVariant(QStringLiteral("ÁRVÍZTŰRŐ tükörfúrógép")));
+        row("memo, blob", "MEMO", "x'41C3A9'", QVariant(QStringLiteral("Aé")));
+        row("blob", "BLOB", "x'00ff'", QVariant(QByteArray("\x00\xff", 2)));
+        row("blob, text", "BLOB", "''", QVariant(QString(QLatin1String(""))));
+        row("no type, integer", "WHATEVER", "5", QVariant(5));
+        row("no type, big", "WHATEVER", "5000000000", QVariant(qint64(5000000000LL)));
+        row("no type, text", "WHATEVER", "'5x'", QVariant(QStringLiteral("5x")));
+    }
+
+    void storedValuesConvertByDeclaredType()
+    {
+        QFETCH(QString, declared);
+        QFETCH(QString, literal);
+        QFETCH(QVariant, expected);
+        CatalogueFixture f;
+        f.store.exec(QStringLiteral("CREATE TABLE v (x %1)").arg(declared));
+        f.store.exec(QStringLiteral("INSERT INTO v (x) VALUES (%1)").arg(literal));
+        const auto same = [&](const QVariant& got, const char* path) {
+            QVERIFY2(got.typeId() == expected.typeId(),
+                     qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                    .arg(QLatin1String(path), QLatin1String(got.typeName()),
+                                         QLatin1String(expected.typeName()))));
+            QCOMPARE(got, expected);
+            if (expected.typeId() == QMetaType::QString)
+                QCOMPARE(got.toString().isNull(), false); // an empty text is not a null
+        };
+        Statement s(f.store, QStringLiteral("SELECT x FROM v"));
+        QVERIFY(s.step());
+        same(s.value(0), "Statement::value");
+        QVariantList row;
+        readColumns(s.raw(), {s.columnDef(0).type}, row);
+        same(row.value(0), "readColumns");
+        Query q(&f.store);
+        q.setSql(QStringLiteral("SELECT x FROM v"));
+        q.open();
+        same(q.valueAt(0, 0), "Query");
     }
 
     void folderRules()

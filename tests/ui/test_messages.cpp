@@ -1,8 +1,11 @@
 // Message boxes: captions, icons and answers through the test seam; Qt's own texts; the
 // colour of a focused input box.
 #include "ui/appfont.h"
+#include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/startup.h"
+#include "ui/testseam.h"
+#include "ui/tfrm_inpstr.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,18 +30,22 @@ private Q_SLOTS:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
     }
+
+    void init() { TestSeam::reset(); }
+
+    void cleanup() { TestSeam::reset(); }
 
     void boxes()
     {
         ShowError(QStringLiteral("e"));
         ShowWarning(QStringLiteral("w"));
         ShowInfo(QStringLiteral("i"));
-        MessageSeam::setNextAnswer(true);
+        TestSeam::nextAnswer(true);
         QVERIFY(AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés")));
         QVERIFY(!AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés"))); // no answer queued: No
-        const QList<ShownMessage> shown = MessageSeam::takeShown();
+        const QList<TestSeam::Shown> shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 5);
         QCOMPARE(shown.at(0).caption, QStringLiteral("Hiba"));
         QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
@@ -53,7 +60,7 @@ private Q_SLOTS:
     // A real question box: its buttons say "Igen" and "Nem", and "Nem" answers No.
     void yesNoButtonsInHungarian()
     {
-        MessageSeam::disableTestMode();
+        TestSeam::release(TestSeam::Kind::Message);
         QStringList texts;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -70,10 +77,53 @@ private Q_SLOTS:
         });
         poll.start(20);
         const bool yes = AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés"));
-        MessageSeam::enableTestMode();
+        TestSeam::reset();
         QVERIFY(!yes);
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("Igen"), QStringLiteral("Nem")}));
+    }
+
+    // Released, a dialog takes a queued answer of its kind all the same, and only the next
+    // one; with nothing queued the real dialog shows.
+    void queuedAnswerStandsInForTheRealDialog()
+    {
+        for (TestSeam::Kind k : {TestSeam::Kind::Message, TestSeam::Kind::FileName, TestSeam::Kind::Text})
+            TestSeam::release(k);
+        QVERIFY(!TestSeam::scripted(TestSeam::Kind::Message));
+        QVERIFY(TestSeam::scripted(TestSeam::Kind::Pick));
+        // A real dialog is closed at once (a box with "Nem"), so that a fault fails the test.
+        int real = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++real;
+                if (auto* box = qobject_cast<QMessageBox*>(d))
+                    box->button(QMessageBox::No)->click();
+                else
+                    d->reject();
+            }
+        });
+        poll.start(20);
+        TestSeam::nextAnswer(true);
+        QVERIFY(AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés")));
+        TestSeam::nextFileName(QStringLiteral("/tmp/mentes.zip"));
+        QCOMPARE(OpenFileDialog(nullptr, QStringLiteral("Megnyitás"), QStringLiteral("/tmp"),
+                                QStringLiteral("ZIP archívumok (*.zip)")),
+                 QStringLiteral("/tmp/mentes.zip"));
+        TestSeam::nextText(QStringLiteral("Kiss Ödön"));
+        QString text;
+        QVERIFY(InputText(QStringLiteral("Kölcsönadás"), QStringLiteral("Kinek adod kölcsön?"), text));
+        QCOMPARE(text, QStringLiteral("Kiss Ödön"));
+        QCOMPARE(real, 0);
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName),
+                 QStringList{QStringLiteral("Megnyitás|/tmp|ZIP archívumok (*.zip)")});
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Text),
+                 QStringList{QStringLiteral("Kölcsönadás|Kinek adod kölcsön?")});
+        QCOMPARE(TestSeam::takeShown().size(), 1);
+        // Nothing queued any more: the real box, answered "Nem" above, and nothing recorded.
+        QVERIFY(!AskYesNo(QStringLiteral("Valóban?"), QStringLiteral("Megerősítés")));
+        QCOMPARE(real, 1);
+        QVERIFY(TestSeam::takeShown().isEmpty());
     }
 
     // After a windowed program's start-up, the texts that Qt itself supplies (standard
