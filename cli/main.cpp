@@ -6,6 +6,7 @@
 #include "base/basicservices.h"
 #include "base/inifile.h"
 #include "base/qttranslations.h"
+#include "cli/consolereporter.h"
 #include "cli/lookupcmd.h"
 #include "cli/reportcmd.h"
 #include "editors/core/isbnsource.h"
@@ -324,24 +325,6 @@ int runSql(Store& store, const QString& text)
     }
     return 0;
 }
-
-// Prints what the maintenance window would show.
-class ConsoleReporter : public MaintenanceReporter
-{
-public:
-    void setStatus(const QString& text) override { out() << text << "\n"; }
-    void setProgressMax(int) override {}
-    void stepProgress() override {}
-    void showError(const QString& text) override
-    {
-        failed = true;
-        out().flush();
-        err() << QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")) << "\n";
-        err().flush();
-    }
-    void showInfo(const QString& text) override { out() << text << "\n"; }
-    bool failed = false;
-};
 
 // The view of --type and --sort; a wrong use when either is wrong. The sort field goes
 // into the ORDER line: only a field name is taken.
@@ -689,10 +672,9 @@ int importParadox(const QString& folder, QStringList args)
         }
         return 1;
     }
-    ConsoleReporter reporter;
-    const QList<ParadoxTableResult> results = ImportParadoxCatalogue(from, folder, reporter);
-    for (const ParadoxTableResult& r : results)
-        out() << r.table << ": " << r.rowsRead << " sor olvasva, " << r.rowsWritten << " sor írva\n";
+    ConsoleReporter reporter(out(), err(), folder);
+    Store store(QStringLiteral("Karbantartas"));
+    OpenCatalogueFolder(store, folder, reporter, ImportCommandOpening(from));
     out().flush();
     return reporter.failed ? 1 : 0;
 }
@@ -762,13 +744,10 @@ int main(int argc, char** argv)
     }
     // The commands that read or change a catalogue: exit 2 when the folder holds none.
     const auto withCatalogue = [&](const std::function<int(Store&)>& run) {
-        if (Store::folderState(folder) != Store::FolderState::Catalogue) {
-            err() << "A mappa nem tartalmaz katalógust: " << QDir::toNativeSeparators(folder) << "\n";
-            return 2;
-        }
         Store store;
-        store.open(folder);
-        return run(store);
+        ConsoleReporter opening(out(), err(), folder);
+        return OpenCatalogueFolder(store, folder, opening, ReadingCommandOpening()) ? run(store)
+                                                                                    : opening.exitCode;
     };
     try {
         if (command == QLatin1String("init")) {
@@ -777,19 +756,11 @@ int main(int argc, char** argv)
             return 0;
         }
         if (command == QLatin1String("reindex") || command == QLatin1String("upgrade")) {
-            if (Store::folderState(folder) != Store::FolderState::Catalogue) {
-                err() << "Nem létező adatbázis mappa: " << QDir::toNativeSeparators(folder) << "\n";
-                return 2;
-            }
             // Refused, untouched, while a catalogue program has the folder open.
-            const QString inUse = CatalogueInUseMessage(folder);
-            if (!inUse.isEmpty()) {
-                err() << inUse << "\n";
-                return 1;
-            }
+            ConsoleReporter reporter(out(), err(), folder, QStringLiteral("Nem létező adatbázis mappa: "));
             Store store(QStringLiteral("Karbantartas"));
-            store.open(folder);
-            ConsoleReporter reporter;
+            if (!OpenCatalogueFolder(store, folder, reporter, MaintenanceCommandOpening()))
+                return reporter.exitCode;
             if (command == QLatin1String("reindex"))
                 RebuildIndexes(store, reporter);
             else

@@ -15,8 +15,4 @@ QString QueryStr(Query& qryTmp, const QString& sql, const QString& defaultValue)
 // Record count, ": ", current record number ("125: 3").
 QString RecordPosText(const Dataset& dataset);
 
-// Brings an older catalogue up to date at start: the isbn field of konyv and
-// the item kinds (tipus.altipus with the altipus table).
-void TouchUpSchema(Query& qryTmp);
-
 } // namespace tekavo

@@ -476,6 +476,7 @@ void Store::createCatalogue(const QString& folder)
                             .arg(typeKind[t]));
                 s.exec(
                     QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (0, '0000000');"));
+                s.ensureViewIndexes(); // born with the store's own indexes
                 s.exec(QStringLiteral("COMMIT"));
             } catch (...) {
                 s.close();
@@ -559,7 +560,6 @@ void Store::openFile(const QString& file)
         close();
         throw;
     }
-    ensureViewIndexes();
 }
 
 int Store::authorize(void* store, int action, const char* a1, const char* a2, const char*, const char*)

@@ -63,7 +63,9 @@ public:
     sqlite3* handle() const { return m_handle; }
     QSqlDatabase database() const;
     void setBusyTimeout(int ms);
-    // Creates the store's own covering indexes for the item views when missing.
+    // Creates the store's own covering indexes for the item views when missing: a new
+    // catalogue has them; the programs' opening (OpenCatalogueFolder), the upgrade and
+    // the index rebuild make them for the others. Never throws.
     void ensureViewIndexes();
 
     // Runs a statement of the catalogue's dialect, or a script of them (cut where

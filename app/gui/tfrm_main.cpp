@@ -4,6 +4,7 @@
 #include "app/core/beall.h"
 #include "app/core/errorhandler.h"
 #include "base/basicservices.h"
+#include "maint/core/cataloguefolder.h"
 #include "maint/core/maintenance.h"
 #include "maint/core/paradoximport.h"
 #include "online/core/download.h"
@@ -35,6 +36,9 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
+
+#include <functional>
+#include <optional>
 
 namespace tekavo {
 
@@ -94,11 +98,10 @@ namespace {
 // Shows the steps of a long store operation at start-up in a progress window of its
 // own: the main window is not on the screen yet, nothing else tells the user that
 // the program works.
-class StartProgress : public MaintenanceReporter
+class StartProgress
 {
 public:
-    StartProgress(const QString& label, QWidget* owner)
-        : m_owner(owner), m_progress(label, QString(), 0, 1, nullptr)
+    explicit StartProgress(const QString& label) : m_progress(label, QString(), 0, 1, nullptr)
     {
         m_progress.setWindowModality(Qt::ApplicationModal);
         m_progress.setMinimumDuration(0);
@@ -114,7 +117,7 @@ public:
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    ~StartProgress() override { m_progress.reset(); }
+    ~StartProgress() { m_progress.reset(); }
 
     // The rows of one table read so far.
     void tableRows(const QString& table, qint64 done, qint64 total)
@@ -123,86 +126,117 @@ public:
         m_progress.setMaximum(int(qMax<qint64>(total, 1)));
         m_progress.setValue(int(done));
     }
-    void setStatus(const QString& text) override { m_progress.setLabelText(text); }
-    void setProgressMax(int max) override
+    void setStatus(const QString& text) { m_progress.setLabelText(text); }
+    void setProgressMax(int max)
     {
         m_progress.setMaximum(max);
         m_progress.setValue(0);
     }
-    void stepProgress() override
+    void stepProgress()
     {
         m_progress.setValue(qMin(m_progress.value() + 1, m_progress.maximum()));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    void showError(const QString& text) override { ShowError(text, m_owner); }
-    void showInfo(const QString&) override {} // the caller ends with its own message
 
 private:
-    QWidget* m_owner;
     QProgressDialog m_progress;
 };
 
-// Asks whether the folder's Paradox tables are to be brought into a new catalogue
-// and does so, with progress, upgrading it to the current shape before it takes the
-// catalogue's name; `summary` gets the rows per table for the message at the end.
-// False when the user said No or the import failed (the folder is then as it was).
-bool importParadoxFolder(const QString& folder, QWidget* owner, QString* summary)
+// The main window's part in opening the database folder at start-up: the questions
+// in message boxes, the import and the upgrade in a progress window of their own.
+class StartOpening : public CatalogueOpening
 {
-    if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), owner)) {
+public:
+    StartOpening(QWidget* owner, std::function<void()> onOpened)
+        : m_owner(owner), m_onOpened(std::move(onOpened))
+    {
+    }
+
+    bool askImport(const QString& folder) override
+    {
+        if (AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), ApplicationTitle(), m_owner))
+            return true;
         ShowInfo(
             QStringLiteral("A régi katalógus nincs átvéve, ezért a program most nem nyit meg katalógust. "
                            "Az átvételt a program a következő indításkor újra felajánlja, és a "
                            "karbantartó program (Tov_Tekavo_Upd) is elvégzi."),
-            owner);
+            m_owner);
         return false;
     }
-    QList<ParadoxTableResult> results;
-    try {
-        StartProgress progress(QStringLiteral("Átvétel…"), owner);
-        results = ImportParadoxCatalogue(
-            folder, folder, progress,
-            [&](const QString& table, qint64 done, qint64 total) { progress.tableRows(table, done, total); });
-    } catch (const StoreError& e) {
-        ShowError(QStringLiteral("A katalógus átvétele nem sikerült, a mappa változatlan maradt.\n") +
-                      e.message(),
-                  owner);
-        return false;
-    }
-    QStringList lines;
-    for (const ParadoxTableResult& r : results)
-        lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
-    *summary = QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
-               QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában.");
-    return true;
-}
-
-// A catalogue of an older shape (made by an older version, or an import that an older
-// version of this program left un-upgraded): the version upgrade is offered instead of
-// failing on the first missing field. False when it was declined or could not run;
-// the user has been told why.
-bool offerUpgrade(Store& store, const QString& folder, QWidget* owner)
-{
-    if (!AskYesNo(QStringLiteral("A(z) %1 mappában lévő katalógus egy régebbi programváltozattal készült, "
-                                 "ez a változat csak verzióváltás után tudja megnyitni.\n\nElvégezze most a "
-                                 "program a verzióváltást? Az adatok megmaradnak: a verzióváltás a hiányzó "
-                                 "táblákat és mezőket adja hozzá.")
-                      .arg(QDir::toNativeSeparators(folder)),
-                  ApplicationTitle(), owner)) {
+    UpgradeAnswer askUpgrade(const QString& folder) override
+    {
+        if (AskYesNo(
+                QStringLiteral("A(z) %1 mappában lévő katalógus egy régebbi programváltozattal készült, "
+                               "ez a változat csak verzióváltás után tudja megnyitni.\n\nElvégezze most a "
+                               "program a verzióváltást? Az adatok megmaradnak: a verzióváltás a hiányzó "
+                               "táblákat és mezőket adja hozzá.")
+                    .arg(QDir::toNativeSeparators(folder)),
+                ApplicationTitle(), m_owner))
+            return UpgradeAnswer::Upgrade;
         ShowInfo(QStringLiteral("A verzióváltás nélkül a program nem nyitja meg a katalógust. A program a "
                                 "következő indításkor újra felajánlja, és a karbantartó program "
                                 "(Tov_Tekavo_Upd) „Verzióváltás” gombja is elvégzi."),
-                 owner);
-        return false;
+                 m_owner);
+        return UpgradeAnswer::Stop;
     }
-    // Another copy of the program works on the old shape: it must be closed first.
-    const QString inUse = CatalogueInUseMessage(folder);
-    if (!inUse.isEmpty()) {
-        ShowError(inUse, owner);
-        return false;
+    void stepStarted(OpeningStep step) override
+    {
+        if (step == OpeningStep::Import)
+            m_progress.emplace(QStringLiteral("Átvétel…"));
+        else if (step == OpeningStep::Upgrade)
+            m_progress.emplace(QStringLiteral("Verzióváltás…"));
     }
-    StartProgress progress(QStringLiteral("Verzióváltás…"), owner);
-    return UpgradeDatabase(store, progress);
-}
+    void stepEnded(OpeningStep) override { m_progress.reset(); }
+    void tableProgress(const QString& table, qint64 done, qint64 total) override
+    {
+        if (m_progress)
+            m_progress->tableRows(table, done, total);
+    }
+    void setStatus(const QString& text) override
+    {
+        if (m_progress)
+            m_progress->setStatus(text);
+    }
+    void setProgressMax(int max) override
+    {
+        if (m_progress)
+            m_progress->setProgressMax(max);
+    }
+    void stepProgress() override
+    {
+        if (m_progress)
+            m_progress->stepProgress();
+    }
+    void showError(const QString& text) override { ShowError(text, m_owner); }
+    void showInfo(const QString&) override {} // the start ends with its own message
+    void stepFailed(OpeningStep step, const StoreError& e) override
+    {
+        if (step == OpeningStep::Import)
+            ShowError(QStringLiteral("A katalógus átvétele nem sikerült, a mappa változatlan maradt.\n") +
+                          e.message(),
+                      m_owner);
+        else if (step == OpeningStep::TouchUp)
+            ReportAppError(e.message()); // the application's error handling, as for every command
+        else
+            ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), m_owner);
+    }
+    // The rows per table, once the catalogue is open in the current shape.
+    void imported(const QList<ParadoxTableResult>& results) override
+    {
+        QStringList lines;
+        for (const ParadoxTableResult& r : results)
+            lines << QStringLiteral("%1: %2 sor").arg(r.table).arg(r.rowsWritten);
+        ShowInfo(QStringLiteral("A katalógus átvétele kész.\n") + lines.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\nA régi Paradox fájlok változatlanul megmaradtak a mappában."),
+                 m_owner);
+    }
+    void opened(Store&) override { m_onOpened(); }
+
+private:
+    QWidget* m_owner;
+    std::function<void()> m_onOpened;
+    std::optional<StartProgress> m_progress;
+};
 
 } // namespace
 
@@ -213,39 +247,19 @@ void Tfrm_Main::FormCreate()
     Beall.ItemCreated = false;
     if (!QFileInfo(Beall.HtmlPath).isDir() && !QDir().mkpath(Beall.HtmlPath))
         ShowError(QStringLiteral("Nem beállítható HTML mappa"), this);
-    try {
-        // A missing or empty database folder gets a new, empty catalogue.
-        const Store::FolderState state = Store::folderState(Beall.DatabasePath);
-        if (state == Store::FolderState::Missing || state == Store::FolderState::Empty)
-            Store::createCatalogue(Beall.DatabasePath);
-        // A catalogue kept as Paradox tables: brought across on the user's word, upgraded
-        // before it takes the catalogue's name.
-        const bool paradox =
-            state == Store::FolderState::Foreign && holdsParadoxCatalogue(Beall.DatabasePath);
-        QString imported;
-        if (paradox && !importParadoxFolder(Beall.DatabasePath, this, &imported)) {
-            StartFailed = true;
-            return;
-        }
-        Database1.open(Beall.DatabasePath);
-        if (NeedsUpgrade(Database1) && !offerUpgrade(Database1, Beall.DatabasePath, this)) {
-            Database1.close();
-            StartFailed = true;
-            return;
-        }
-        if (paradox)
-            ShowInfo(imported, this);
-        m_useMark.take(Beall.DatabasePath);
-    } catch (const StoreError& e) {
-        ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), this);
-        StartFailed = true;
-    }
-    if (StartFailed)
+    // Created when the folder is empty, the Paradox import and the upgrade offered, the
+    // schema touched up. A failing touch-up goes to the error handler; the rest of the
+    // steps are skipped, and when the handler closed the window (a damaged catalogue
+    // starts the maintenance tool), nothing more touches the store.
+    StartOpening opening(this, [this] { m_useMark.take(Beall.DatabasePath); });
+    const bool ready = OpenCatalogueFolder(Database1, Beall.DatabasePath, opening);
+    if (m_closed)
         return;
-    // A failing step goes to the error handler; the rest of the steps are skipped, and when
-    // the handler closed the window (a damaged catalogue starts the maintenance tool),
-    // nothing more touches the store.
-    if (!guarded([&] { TouchUpSchema(QryTmp); }) || m_closed)
+    if (!Database1.isOpen()) {
+        StartFailed = true;
+        return;
+    }
+    if (!ready)
         return;
     // The search texts are read on a connection of their own while the window is built,
     // so that they are ready, or nearly, when the first key comes.

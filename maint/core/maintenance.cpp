@@ -436,6 +436,9 @@ bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
     };
     try {
         upgradeSteps(store, reporter);
+        // The store's own indexes for the item views, now that sorszam is there: made
+        // here, before any window reads the views, and with the rest of the upgrade.
+        store.ensureViewIndexes();
         store.commit();
     } catch (...) {
         rollbackQuietly(store);
@@ -443,9 +446,6 @@ bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter)
         throw;
     }
     usualCache();
-    // The store's own indexes for the item views, now that sorszam is there: made
-    // here, before any window reads the views, not by the first reader.
-    store.ensureViewIndexes();
     reporter.showInfo(QStringLiteral("Verzióváltás kész"));
     return true;
 }

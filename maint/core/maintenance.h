@@ -22,22 +22,6 @@ public:
     virtual void showInfo(const QString& text) = 0;
 };
 
-// Passes everything on to another reporter but the completion message: for an operation
-// that runs as a step of another, which ends with its own message.
-class WithoutCompletionMessage : public MaintenanceReporter
-{
-public:
-    explicit WithoutCompletionMessage(MaintenanceReporter& to) : m_to(to) {}
-    void setStatus(const QString& text) override { m_to.setStatus(text); }
-    void setProgressMax(int max) override { m_to.setProgressMax(max); }
-    void stepProgress() override { m_to.stepProgress(); }
-    void showError(const QString& text) override { m_to.showError(text); }
-    void showInfo(const QString&) override {}
-
-private:
-    MaintenanceReporter& m_to;
-};
-
 // Checked before the store is opened: empty when no catalogue program marks the
 // folder as in use (CatalogueUseMark), otherwise the refusal to show; the
 // operation then changes nothing.

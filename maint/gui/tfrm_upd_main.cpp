@@ -2,6 +2,7 @@
 
 #include "base/basicservices.h"
 #include "base/inifile.h"
+#include "maint/core/cataloguefolder.h"
 #include "maint/core/paradoximport.h"
 #include "store/store.h"
 #include "store/storeerror.h"
@@ -176,38 +177,91 @@ void Tfrm_Upd_Main::Button2Click()
     close();
 }
 
-bool Tfrm_Upd_Main::prepareStore()
+bool Tfrm_Upd_Main::prepareStore(bool offerUpgrade)
 {
     const QString folder = Edit1->text().trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowError(QStringLiteral("Nem létező adatbázis mappa."), this);
         return false;
     }
-    // Catalogue programs that have the folder open, on any computer: refuse before
-    // the store is opened, so that nothing changes.
-    const QString inUse = CatalogueInUseMessage(folder);
-    if (!inUse.isEmpty()) {
-        ShowError(inUse, this);
-        return false;
-    }
-    // A catalogue kept as Paradox tables is brought into a new catalogue first, if the
-    // user wants, and upgraded before it takes its name, whichever button was pressed.
-    if (Store::folderState(folder) == Store::FolderState::Foreign && holdsParadoxCatalogue(folder)) {
-        if (!AskYesNo(paradoxImportQuestion(folder, paradoxItemCount(folder)), windowTitle(), this))
-            return false;
-        WithoutCompletionMessage quiet(*this);
-        ImportParadoxCatalogue(
-            folder, folder, quiet, [this](const QString& table, qint64 done, qint64 total) {
-                setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
-                ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-                ProgressBar1->setValue(int(done));
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
-    }
+    // The tool's part in opening the folder: refused while a catalogue program has it
+    // open; Paradox tables brought across if the user wants, whichever button was
+    // pressed; before the index rebuild a catalogue of an older shape is offered the
+    // upgrade. The steps' completion messages are not shown: the operation ends with
+    // its own.
+    class Opening : public CatalogueOpening
+    {
+    public:
+        Opening(Tfrm_Upd_Main& w, bool offerUpgrade) : m_w(w), m_offerUpgrade(offerUpgrade) {}
+        bool askImport(const QString& source) override
+        {
+            return AskYesNo(paradoxImportQuestion(source, paradoxItemCount(source)), m_w.windowTitle(), &m_w);
+        }
+        // The index rebuild on a catalogue of an older shape cannot make the indexes of
+        // the fields it lacks: the upgrade is offered first. The upgrade itself is the
+        // operation of the other button.
+        UpgradeAnswer askUpgrade(const QString&) override
+        {
+            if (m_offerUpgrade &&
+                AskYesNo(QStringLiteral(
+                             "Az adatbázis egy régebbi programváltozat szerkezetében van, ezért az indexek "
+                             "egy része nem készíthető el rajta.\n\nElvégzi előbb a verzióváltást? "
+                             "(Nem: az indexek újraépítése a régi szerkezeten fut le.)"),
+                         m_w.windowTitle(), &m_w))
+                return UpgradeAnswer::Upgrade;
+            return UpgradeAnswer::OpenAsIs;
+        }
+        void tableProgress(const QString& table, qint64 done, qint64 total) override
+        {
+            m_w.setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
+            m_w.ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
+            m_w.ProgressBar1->setValue(int(done));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        void stepStarted(OpeningStep step) override
+        {
+            if (step == OpeningStep::Upgrade) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                upgradeRan = true;
+            }
+        }
+        void stepEnded(OpeningStep step) override
+        {
+            if (step == OpeningStep::Upgrade)
+                QApplication::restoreOverrideCursor();
+        }
+        void setStatus(const QString& text) override { m_w.setStatus(text); }
+        void setProgressMax(int max) override { m_w.setProgressMax(max); }
+        void stepProgress() override { m_w.stepProgress(); }
+        void showError(const QString& text) override { m_w.showError(text); }
+        void showInfo(const QString&) override {}
+        // Unhandled by the steps: the application's default error box.
+        void stepFailed(OpeningStep, const StoreError& e) override
+        {
+            failed = true;
+            while (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+            ShowApplicationError(e.message(), &m_w);
+        }
+        bool upgradeRan = false;
+        bool failed = false;
+
+    private:
+        Tfrm_Upd_Main& m_w;
+        bool m_offerUpgrade;
+    } opening(*this, offerUpgrade);
     m_dataFolder = WithoutTrailingSeparator(folder);
-    Db1->close();
-    Db1->open(folder);
-    return true;
+    OpeningOptions options;
+    options.createWhenEmpty = false;
+    options.refuseWhileInUse = true;
+    options.touchUp = false;
+    options.viewIndexes = false; // the operations make them after their work
+    if (OpenCatalogueFolder(*Db1, folder, opening, options))
+        return true;
+    // An upgrade that did not complete has shown why.
+    if (opening.upgradeRan && !opening.failed)
+        finish();
+    return false;
 }
 
 void Tfrm_Upd_Main::finish()
@@ -222,25 +276,8 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
                                  bool offerUpgrade)
 {
     try {
-        if (!prepareStore())
+        if (!prepareStore(offerUpgrade))
             return;
-        // The index rebuild on a catalogue of an older shape cannot make the indexes of
-        // the fields it lacks: the upgrade is offered first.
-        if (offerUpgrade && NeedsUpgrade(*Db1) &&
-            AskYesNo(
-                QStringLiteral("Az adatbázis egy régebbi programváltozat szerkezetében van, ezért az indexek "
-                               "egy része nem készíthető el rajta.\n\nElvégzi előbb a verzióváltást? "
-                               "(Nem: az indexek újraépítése a régi szerkezeten fut le.)"),
-                windowTitle(), this)) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            WithoutCompletionMessage quiet(*this);
-            const bool upgraded = UpgradeDatabase(*Db1, quiet);
-            QApplication::restoreOverrideCursor();
-            if (!upgraded) {
-                finish();
-                return;
-            }
-        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         operation(*Db1, *this);
         QApplication::restoreOverrideCursor();

@@ -43,7 +43,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    bool prepareStore();
+    // Opens the folder's catalogue for an operation; false when it is not to run.
+    bool prepareStore(bool offerUpgrade);
     void finish();
     // `offerUpgrade`: a catalogue of an older shape is offered the version upgrade first.
     void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation, bool offerUpgrade);

@@ -1,5 +1,6 @@
 // Index rebuild and version upgrade on copies of an older catalogue; the
 // maintenance against a catalogue in use; an upgrade killed at random moments.
+#include "maint/core/cataloguefolder.h"
 #include "maint/core/maintenance.h"
 #include "store/dataset.h"
 #include "store/dialect.h"
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -45,6 +47,37 @@ struct Recorder : MaintenanceReporter
     void stepProgress() override { ++steps; }
     void showError(const QString& t) override { errors << t; }
     void showInfo(const QString& t) override { infos << t; }
+};
+
+// Records what opening a folder asks and tells, and answers as told.
+struct OpeningRecorder : CatalogueOpening
+{
+    bool importAnswer = true;
+    UpgradeAnswer upgradeAnswer = UpgradeAnswer::Upgrade;
+    QStringList asked, statuses, errors, infos, failures, steps;
+    bool wasOpened = false;
+    void setStatus(const QString& t) override { statuses << t; }
+    void setProgressMax(int) override {}
+    void stepProgress() override {}
+    void showError(const QString& t) override { errors << t; }
+    void showInfo(const QString& t) override { infos << t; }
+    bool askImport(const QString&) override
+    {
+        asked << QStringLiteral("import");
+        return importAnswer;
+    }
+    UpgradeAnswer askUpgrade(const QString&) override
+    {
+        asked << QStringLiteral("upgrade");
+        return upgradeAnswer;
+    }
+    void stepStarted(OpeningStep s) override { steps << QStringLiteral("+%1").arg(int(s)); }
+    void stepEnded(OpeningStep s) override { steps << QStringLiteral("-%1").arg(int(s)); }
+    void stepFailed(OpeningStep s, const StoreError& e) override
+    {
+        failures << QStringLiteral("%1: %2").arg(int(s)).arg(e.message());
+    }
+    void opened(Store&) override { wasOpened = true; }
 };
 
 // A catalogue built from the SQL of an older version.
@@ -568,6 +601,212 @@ private Q_SLOTS:
             QDir(folder).removeRecursively();
         }
         QVERIFY2(midRun > 0, "no kill landed inside the upgrade");
+    }
+
+    // Opening a folder for a program: what the folder holds decides what is asked and
+    // what is made; every opened catalogue has the touched-up fields and the view
+    // indexes, and one that stays closed is left exactly as it was.
+    void openingAFolder_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("oldShapeAfter");
+        const int upgrade = int(UpgradeAnswer::Upgrade), asIs = int(UpgradeAnswer::OpenAsIs),
+                  stop = int(UpgradeAnswer::Stop);
+        const QStringList none, askedUpgrade{QStringLiteral("upgrade")};
+        QTest::newRow("missing folder: created") << "missing" << stop << true << none << false;
+        QTest::newRow("empty folder: created") << "empty" << stop << true << none << false;
+        QTest::newRow("current catalogue: opened") << "current" << stop << true << none << false;
+        QTest::newRow("old shape: upgraded") << "old" << upgrade << true << askedUpgrade << false;
+        QTest::newRow("old shape: kept as it is") << "old" << asIs << true << askedUpgrade << true;
+        QTest::newRow("old shape: declined") << "old" << stop << false << askedUpgrade << true;
+    }
+    void openingAFolder()
+    {
+        QFETCH(QString, held);
+        QFETCH(int, answer);
+        QFETCH(bool, ready);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, oldShapeAfter);
+        OldCatalogue old;
+        old.store.close();
+        QTemporaryDir work;
+        QString folder = work.filePath(QStringLiteral("Data"));
+        if (held == QLatin1String("old"))
+            folder = old.dir.path();
+        else if (held == QLatin1String("empty"))
+            QDir().mkpath(folder);
+        else if (held == QLatin1String("current"))
+            Store::createCatalogue(folder);
+        const QStringList before = Store::folderState(folder) == Store::FolderState::Catalogue
+                                       ? catalogueContents(folder)
+                                       : QStringList();
+
+        OpeningRecorder r;
+        r.upgradeAnswer = UpgradeAnswer(answer);
+        Store store;
+        QCOMPARE(OpenCatalogueFolder(store, folder, r), ready);
+        QCOMPARE(r.asked, asked);
+        QCOMPARE(r.failures, QStringList());
+        QCOMPARE(r.errors, QStringList());
+        QCOMPARE(store.isOpen(), ready);
+        QCOMPARE(r.wasOpened, ready);
+        if (!ready) {
+            QCOMPARE(catalogueContents(folder), before);
+            return;
+        }
+        QCOMPARE(NeedsUpgrade(store), oldShapeAfter);
+        QVERIFY(
+            store.fieldNames(QStringLiteral("konyv")).contains(QStringLiteral("isbn"), Qt::CaseInsensitive));
+        QVERIFY(store.fieldNames(QStringLiteral("tipus"))
+                    .contains(QStringLiteral("altipus"), Qt::CaseInsensitive));
+        Query q(&store);
+        QCOMPARE(QueryInt(q,
+                          QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                                         "'konyv_tk_szerzo_tipus'"),
+                          -1),
+                 1);
+        if (held == QLatin1String("missing") || held == QLatin1String("empty"))
+            QCOMPARE(r.steps, QStringList({QStringLiteral("+%1").arg(int(OpeningStep::Create)),
+                                           QStringLiteral("-%1").arg(int(OpeningStep::Create))}));
+        if (asked == QStringList{QStringLiteral("upgrade")} && !oldShapeAfter)
+            QCOMPARE(r.steps, QStringList({QStringLiteral("+%1").arg(int(OpeningStep::Upgrade)),
+                                           QStringLiteral("-%1").arg(int(OpeningStep::Upgrade))}));
+        // Opened again, a catalogue in the current shape asks nothing.
+        if (!oldShapeAfter) {
+            store.close();
+            OpeningRecorder again;
+            QVERIFY(OpenCatalogueFolder(store, folder, again));
+            QCOMPARE(again.asked, QStringList());
+        }
+    }
+
+    // Paradox tables that are not brought across leave the folder exactly as it was,
+    // and no catalogue is opened: declined, or tables that cannot be read.
+    void paradoxFolderNotImportedStaysAsItWas_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("declined") << false << false;
+        QTest::newRow("unreadable tables") << true << true;
+    }
+    void paradoxFolderNotImportedStaysAsItWas()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, failed);
+        QTemporaryDir dir;
+        for (const char* name : {"konyv.DB", "tipus.DB", "olvass.txt"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        OpeningRecorder r;
+        r.importAnswer = answer;
+        Store store;
+        QVERIFY(!OpenCatalogueFolder(store, dir.path(), r));
+        QCOMPARE(r.asked, QStringList{QStringLiteral("import")});
+        QVERIFY(!store.isOpen());
+        QVERIFY(!r.wasOpened);
+        QCOMPARE(r.failures.size(), failed ? 1 : 0);
+        if (failed)
+            QVERIFY(r.failures.first().startsWith(QStringLiteral("%1: ").arg(int(OpeningStep::Import))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entries);
+        for (const QString& e : entries)
+            QCOMPARE(fileBytes(dir.filePath(e)), QByteArray(4096, 'x'));
+    }
+
+    // A catalogue that cannot be opened or upgraded now is refused with a Hungarian
+    // message that says why, the catalogue closed and left as it was.
+    void refusedOpeningSaysWhy_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        const QString inUse =
+            QStringLiteral("Az adatbázist jelenleg 1 gépen / programban használják; zárja be ott "
+                           "a Tov Tekavo programot, majd próbálja újra.");
+        QTest::newRow("in use, refused up front") << "in use" << inUse;
+        QTest::newRow("in use, at the upgrade") << "in use at upgrade" << inUse;
+        QTest::newRow("busy, at the upgrade") << "busy" << HeldElsewhere;
+        QTest::newRow("not a catalogue") << "foreign"
+                                         << "A mappa nem tartalmaz katalógust: ";
+    }
+    void refusedOpeningSaysWhy()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        OldCatalogue c;
+        QString folder = c.dir.path();
+        QTemporaryDir foreign;
+        if (situation == QLatin1String("foreign")) {
+            folder = foreign.path();
+            QFile f(foreign.filePath(QStringLiteral("mas.txt")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            message += QDir::toNativeSeparators(folder);
+        }
+        const QStringList before =
+            situation == QLatin1String("foreign") ? QStringList() : catalogueContents(folder);
+        std::unique_ptr<UseMarkHolder> holder;
+        if (situation.startsWith(QLatin1String("in use"))) {
+            holder = std::make_unique<UseMarkHolder>(folder);
+            QVERIFY(holder->held());
+        }
+        if (situation == QLatin1String("busy"))
+            c.store.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        OpeningRecorder r;
+        OpeningOptions options;
+        options.refuseWhileInUse = situation == QLatin1String("in use");
+        Store store;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!OpenCatalogueFolder(store, folder, r, options));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!store.isOpen());
+        QVERIFY(!r.wasOpened);
+        if (situation == QLatin1String("foreign")) {
+            QCOMPARE(r.failures, QStringList{QStringLiteral("%1: ").arg(int(OpeningStep::Folder)) + message});
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("mas.txt")});
+            return;
+        }
+        QCOMPARE(r.errors, QStringList{message});
+        QCOMPARE(r.failures, QStringList());
+        QCOMPARE(r.asked, situation == QLatin1String("in use") ? QStringList()
+                                                               : QStringList{QStringLiteral("upgrade")});
+        if (situation == QLatin1String("busy"))
+            c.store.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(catalogueContents(folder), before);
+    }
+
+    // The fields the catalogue program adds itself to an older catalogue at start;
+    // a current catalogue is left as it is.
+    void touchUp()
+    {
+        QTemporaryDir dir;
+        Store::createCatalogue(dir.path());
+        Store store;
+        store.open(dir.path());
+        // Shape it like an older catalogue: no isbn, no kinds, ten types.
+        store.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN isbn"));
+        store.exec(QStringLiteral("ALTER TABLE tipus DROP COLUMN altipus"));
+        store.exec(QStringLiteral("DROP TABLE altipus"));
+        store.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev) VALUES (10, 'Egyéb')"));
+        Query tmp(&store);
+        TouchUpSchema(store);
+        const FieldDef isbn = store.field(QStringLiteral("konyv"), QStringLiteral("isbn"));
+        QCOMPARE(isbn.type, FieldType::Char);
+        QCOMPARE(isbn.size, 15);
+        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 10"), -1), 1);
+        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 2"), -1), 4);
+        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 9"), -1), 5);
+        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT COUNT(*) FROM altipus"), -1), 5);
+        // A current catalogue is left as it is.
+        const QString schemaBefore =
+            QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString());
+        TouchUpSchema(store);
+        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString()),
+                 schemaBefore);
     }
 
     void damagedCatalogueIsNotCalledDone()

@@ -703,31 +703,6 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(StoreError, ExecSql(tmp, QStringLiteral("DELETE FROM nincs")));
     }
 
-    void touchUp()
-    {
-        CatalogueFixture f;
-        // Shape it like an older catalogue: no isbn, no kinds, ten types.
-        f.store.exec(QStringLiteral("ALTER TABLE konyv DROP COLUMN isbn"));
-        f.store.exec(QStringLiteral("ALTER TABLE tipus DROP COLUMN altipus"));
-        f.store.exec(QStringLiteral("DROP TABLE altipus"));
-        f.store.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev) VALUES (10, 'Egyéb')"));
-        Query tmp(&f.store);
-        TouchUpSchema(tmp);
-        const FieldDef isbn = f.store.field(QStringLiteral("konyv"), QStringLiteral("isbn"));
-        QCOMPARE(isbn.type, FieldType::Char);
-        QCOMPARE(isbn.size, 15);
-        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 10"), -1), 1);
-        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 2"), -1), 4);
-        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT altipus FROM tipus WHERE tipus = 9"), -1), 5);
-        QCOMPARE(QueryInt(tmp, QStringLiteral("SELECT COUNT(*) FROM altipus"), -1), 5);
-        // A current catalogue is left as it is.
-        const QString schemaBefore =
-            QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString());
-        TouchUpSchema(tmp);
-        QCOMPARE(QueryStr(tmp, QStringLiteral("SELECT group_concat(sql) FROM sqlite_master"), QString()),
-                 schemaBefore);
-    }
-
     void cleanupTestCase() { m_items.reset(); }
 
 private:
