@@ -4,6 +4,7 @@
 #include "editors/core/isbnsource.h"
 #include "store/helpers.h"
 
+#include "online/core/download.h"
 #include "tests/common/tinyhttpserver.h"
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 // News and programs list against a small HTTP server on 127.0.0.1.
 #include "base/basicservices.h"
+#include "online/core/download.h"
 #include "online/core/online.h"
 #include "online/gui/tfrm_hirfolyam.h"
 #include "online/gui/tfrm_programok.h"
