@@ -3,11 +3,14 @@
 #include "backup.h"
 #include "basicservices.h"
 #include "beall.h"
+#include "errorhandler.h"
 #include "filedialogs.h"
 #include "messages.h"
 #include "picklookup.h"
 #include "shell.h"
+#include "slots.h"
 #include "store.h"
+#include "storeerror.h"
 #include "testhome.h"
 #include "tfrm_beallit.h"
 #include "tfrm_inpstr.h"
@@ -31,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -38,6 +42,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <stdexcept>
 
 using namespace tekavo;
 
@@ -396,6 +402,84 @@ private Q_SLOTS:
     // Under a window manager, which puts a frame around every window, a window that is
     // opened and closed again and again comes back where it was: its saved corner stays.
     // Needs an X server; the test "test_otherwindows_wm" runs this under Xvfb with openbox.
+    // A command connected through the one connector: whatever it throws ends in the
+    // application error handler under the command's name, and never reaches Qt.
+    void aThrowingCommandGoesToTheErrorHandler_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("store error") << 0 << QStringLiteral("aProba-no such table: x & y");
+        QTest::newRow("standard exception") << 1 << QStringLiteral("aProba-Nincs több hely");
+        QTest::newRow("anything else") << 2 << QStringLiteral("aProba-Ismeretlen hiba");
+    }
+
+    void aThrowingCommandGoesToTheErrorHandler()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, errorText);
+        Tfrm_Main w; // installs the application error handler
+        LastAction.clear();
+        QAction action;
+        action.setObjectName(QStringLiteral("aProba"));
+        bool finished = false;
+        connectCommand(&action, &w, [&] {
+            if (kind == 0)
+                throw StoreError(QStringLiteral("no such table: x & y"));
+            if (kind == 1)
+                throw std::runtime_error("Nincs több hely");
+            throw 42;
+            finished = true;
+        });
+        QLineEdit edit;
+        connectCommand(&edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
+                       [](const QString& text) { throw StoreError(text); });
+        MessageSeam::setNextAnswer(false);
+        MessageSeam::setNextAnswer(false);
+        try {
+            action.trigger();
+            QCOMPARE(LastAction, QStringLiteral("aProba"));
+            edit.setText(QStringLiteral("keresett szöveg"));
+            QCOMPARE(LastAction, QStringLiteral("Edit1Change"));
+        } catch (...) {
+            QFAIL("an exception left the slot");
+        }
+        QVERIFY(!finished); // the command stopped where it failed
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2); // the report question, each with its own error text
+        QCOMPARE(shown[0].caption, QStringLiteral("Hiba"));
+        QVERIFY(shown[0].text.contains(QStringLiteral("\r\n") + errorText + QStringLiteral("\r\n")));
+        QVERIFY(shown[1].text.contains(QStringLiteral("\r\nEdit1Change-keresett szöveg\r\n")));
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QFile log(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString lines = QStringDecoder("windows-1250").decode(log.readAll());
+        QVERIFY(lines.contains(QStringLiteral(" - ") + errorText + QStringLiteral("\r\n")));
+        QVERIFY(lines.endsWith(QStringLiteral(" - Edit1Change-keresett szöveg\r\n")));
+    }
+
+    // A command run inside another (a signal the outer one raised) names its own errors; the
+    // outer command's name is back for the rest of the outer body.
+    void aNestedCommandGivesTheNameBack()
+    {
+        Tfrm_Main w;
+        QAction outer, inner;
+        outer.setObjectName(QStringLiteral("aKulso"));
+        inner.setObjectName(QStringLiteral("aBelso"));
+        QString innerName;
+        connectCommand(&inner, &w, [&] { innerName = LastAction; });
+        connectCommand(&outer, &w, [&] {
+            inner.trigger();
+            throw StoreError(QStringLiteral("kint"));
+        });
+        MessageSeam::setNextAnswer(false);
+        outer.trigger();
+        QCOMPARE(innerName, QStringLiteral("aBelso"));
+        QCOMPARE(LastAction, QStringLiteral("aKulso"));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(QStringLiteral("\r\naKulso-kint\r\n")));
+    }
+
     void placementStaysUnderAWindowManager_data()
     {
         QTest::addColumn<QString>("section");
