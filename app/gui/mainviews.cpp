@@ -7,6 +7,7 @@
 #include "icons.h"
 #include "nowait.h"
 #include "queryhelpers.h"
+#include "slots.h"
 #include "storeerror.h"
 #include "viewlogic.h"
 #include "viewmodel.h"
@@ -84,8 +85,8 @@ void Tfrm_Main::createViews()
     Edit1->installEventFilter(this);
     // Typing reads the view without waiting for a lock; the box's text at the time of a
     // retry is the one searched then.
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { guarded([&] { viewRead([this] { Edit1Change(Edit1->text()); }); }); });
+    connectCommand(Edit1, &QLineEdit::textChanged, this, QStringLiteral("Edit1Change"),
+                   [this] { viewRead([this] { Edit1Change(Edit1->text()); }); });
     m_headerCaption = new QLabel(header);
     m_headerCaption->setTextFormat(Qt::PlainText);
     m_headerCaption->setFont(boldArial15());
@@ -99,10 +100,11 @@ void Tfrm_Main::createViews()
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->setExpanding(false);
     TabControl1->setDocumentMode(true);
-    connect(TabControl1, &QTabBar::currentChanged, this, [this](int i) {
-        if (i >= 0)
-            guarded([&] { viewRead([this] { ShowView(currentTab()); }); });
-    });
+    connectCommand(TabControl1, &QTabBar::currentChanged, this, QStringLiteral("TabControl1Change"),
+                   [this](int i) {
+                       if (i >= 0)
+                           viewRead([this] { ShowView(currentTab()); });
+                   });
     layout->addWidget(TabControl1);
 
     m_stack = new QStackedWidget(central);
@@ -117,7 +119,9 @@ void Tfrm_Main::createViews()
         grid->setObjectName(QString::fromLatin1(GridNames[p]));
         Query* q = p == SearchPanel ? &QryKeres : &Qry;
         m_models[p] = new ViewModel(q, type, grid);
-        connect(m_models[p], &ViewModel::unreadable, this, &Tfrm_Main::noteUnreadable, Qt::QueuedConnection);
+        connectCommand(
+            m_models[p], &ViewModel::unreadable, this, QStringLiteral("ViewUnreadable"),
+            [this](bool busy) { noteUnreadable(busy); }, Qt::QueuedConnection);
         grid->setModel(m_models[p]);
         grid->setItemDelegate(new ViewDelegate(grid));
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,35 +139,35 @@ void Tfrm_Main::createViews()
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         grid->installEventFilter(this);
         m_grids[p] = grid;
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, p](int section) {
-            guarded([&] {
-                const auto& cols = m_models[p]->columns();
-                if (section < 0 || section >= cols.size())
-                    return;
-                const QString field = cols.at(section).field;
-                const QString caption =
-                    m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
-                viewRead([this, field, caption] { SortView(field, caption, currentTab()); });
-            });
-        });
+        const QString gridName = grid->objectName();
+        connectCommand(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       gridName + QStringLiteral("TitleClick"), [this, p](int section) {
+                           const auto& cols = m_models[p]->columns();
+                           if (section < 0 || section >= cols.size())
+                               return;
+                           const QString field = cols.at(section).field;
+                           const QString caption =
+                               m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+                           viewRead([this, field, caption] { SortView(field, caption, currentTab()); });
+                       });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
             if (QAction* a = m_actions.value(QStringLiteral("aSzerkeszt")); a && a->isEnabled())
                 a->trigger();
         });
         // The dataset follows the grid's current row; the detail strip follows the dataset.
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this, q](const QModelIndex& cur) {
-                    if (m_syncing || !cur.isValid() || !q->isOpen())
-                        return;
-                    const QScopedValueRollback<bool> syncing(m_syncing, true);
-                    try {
-                        NoWaitReads noWait(&Database1);
-                        q->moveTo(cur.row() + 1);
-                    } catch (const StoreError& e) {
-                        m_detailStale = true;
-                        noteUnreadable(NoWaitReads::isBusy(e));
-                    }
-                });
+        connectCommand(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       gridName + QStringLiteral("RowChange"), [this, q](const QModelIndex& cur) {
+                           if (m_syncing || !cur.isValid() || !q->isOpen())
+                               return;
+                           const QScopedValueRollback<bool> syncing(m_syncing, true);
+                           try {
+                               NoWaitReads noWait(&Database1);
+                               q->moveTo(cur.row() + 1);
+                           } catch (const StoreError& e) {
+                               m_detailStale = true;
+                               noteUnreadable(NoWaitReads::isBusy(e));
+                           }
+                       });
         pl->addWidget(grid, 1);
 
         // Detail strip: picture, bold title, greyed labels with values.
@@ -209,12 +213,12 @@ void Tfrm_Main::createViews()
     layout->addWidget(m_stack, 1);
     setCentralWidget(central);
 
-    connect(&Qry, &Dataset::scrolled, this, [this] {
+    connectCommand(&Qry, &Dataset::scrolled, this, QStringLiteral("QryAfterScroll"), [this] {
         const int p = panelOfTab(currentTab());
         if (p >= 0 && p != SearchPanel)
             afterScroll(p);
     });
-    connect(&QryKeres, &Dataset::scrolled, this, [this] {
+    connectCommand(&QryKeres, &Dataset::scrolled, this, QStringLiteral("QryKeresAfterScroll"), [this] {
         if (panelOfTab(currentTab()) == SearchPanel)
             afterScroll(SearchPanel);
     });
@@ -239,7 +243,8 @@ void Tfrm_Main::createViews()
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(1000);
-    connect(m_retryTimer, &QTimer::timeout, this, &Tfrm_Main::retryReads);
+    connectCommand(m_retryTimer, &QTimer::timeout, this, QStringLiteral("RetryTimer"),
+                   [this] { retryReads(); });
 }
 
 int Tfrm_Main::currentTab() const

@@ -8,6 +8,7 @@
 #include "filedialogs.h"
 #include "messages.h"
 #include "outputguard.h"
+#include "slots.h"
 #include "tfrm_beallit.h"
 #include "tfrm_lista.h"
 #include "tfrm_logo.h"
@@ -30,16 +31,12 @@ namespace tekavo {
 
 void Tfrm_Main::connectOtherWindows()
 {
-    connect(m_actions.value(QStringLiteral("aAdatMent")), &QAction::triggered, this,
-            [this] { guarded([this] { aAdatMentExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aBeallit")), &QAction::triggered, this,
-            [this] { guarded([this] { ShowSettings(Database1, this); }); });
-    connect(m_actions.value(QStringLiteral("aNevjegy")), &QAction::triggered, this,
-            [this] { ShowAbout(this); });
-    connect(m_actions.value(QStringLiteral("aCsatolt")), &QAction::triggered, this,
-            [this] { guarded([this] { aCsatoltExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aLista")), &QAction::triggered, this,
-            [this] { guarded([this] { aListaExecute(); }); });
+    connectCommand(m_actions.value(QStringLiteral("aAdatMent")), this, [this] { aAdatMentExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aBeallit")), this,
+                   [this] { ShowSettings(Database1, this); });
+    connectCommand(m_actions.value(QStringLiteral("aNevjegy")), this, [this] { ShowAbout(this); });
+    connectCommand(m_actions.value(QStringLiteral("aCsatolt")), this, [this] { aCsatoltExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aLista")), this, [this] { aListaExecute(); });
 }
 
 void Tfrm_Main::showSplash()

@@ -5,6 +5,7 @@
 #include "filedialogs.h"
 #include "icons.h"
 #include "messages.h"
+#include "slots.h"
 #include "storeerror.h"
 #include "windowplacement.h"
 
@@ -143,10 +144,10 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
 
     for (QLineEdit* e : {Edit1, Edit2, DBEdit1, DBEdit2})
         InstallFocusColour(e);
-    connect(BitBtn1, &QToolButton::clicked, this,
-            [this] { browse(Edit1, QStringLiteral("Adatbázis mappa")); });
-    connect(BitBtn2, &QToolButton::clicked, this,
-            [this] { browse(Edit2, QStringLiteral("HTML exportok mappája")); });
+    connectCommand(BitBtn1, &QToolButton::clicked, this, QStringLiteral("BitBtn1Click"),
+                   [this] { browse(Edit1, QStringLiteral("Adatbázis mappa")); });
+    connectCommand(BitBtn2, &QToolButton::clicked, this, QStringLiteral("BitBtn2Click"),
+                   [this] { browse(Edit2, QStringLiteral("HTML exportok mappája")); });
 
     // 511 x 434 by design; larger when a large font needs it, never resizable.
     setFixedSize(QSize(511, 434).expandedTo(sizeHint()));

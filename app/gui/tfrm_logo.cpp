@@ -1,6 +1,7 @@
 #include "tfrm_logo.h"
 
 #include "logo.h"
+#include "slots.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -22,8 +23,8 @@ Tfrm_Logo::Tfrm_Logo(QWidget* parent)
     Timer1->setInterval(1000);
     Timer2 = new QTimer(this);
     Timer2->setInterval(21);
-    connect(Timer1, &QTimer::timeout, this, &Tfrm_Logo::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &Tfrm_Logo::Timer2Timer);
+    connectCommand(Timer1, &QTimer::timeout, this, QStringLiteral("Timer1Timer"), [this] { Timer1Timer(); });
+    connectCommand(Timer2, &QTimer::timeout, this, QStringLiteral("Timer2Timer"), [this] { Timer2Timer(); });
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
 }

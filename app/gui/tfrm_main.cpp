@@ -13,6 +13,7 @@
 #include "paradoximport.h"
 #include "queryhelpers.h"
 #include "shell.h"
+#include "slots.h"
 #include "storeerror.h"
 #include "tfrm_hirfolyam.h"
 #include "windowplacement.h"
@@ -325,7 +326,8 @@ void Tfrm_Main::FormShow()
     auto* timerHirek = new QTimer(this);
     timerHirek->setObjectName(QStringLiteral("TimerHirek"));
     timerHirek->setSingleShot(true);
-    connect(timerHirek, &QTimer::timeout, this, [this] { StartNewsCheck(this); });
+    connectCommand(timerHirek, &QTimer::timeout, this, QStringLiteral("TimerHirekTimer"),
+                   [this] { StartNewsCheck(this); });
     timerHirek->start(10000);
 }
 
