@@ -8,6 +8,7 @@
 #include "lookuprow.h"
 #include "messages.h"
 #include "queryhelpers.h"
+#include "slots.h"
 #include "store.h"
 #include "storeerror.h"
 #include "tfrm_torzsadat_szerkeszt.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -99,8 +101,8 @@ Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent) : QDialog(parent),
     Edit1->setToolTip(QStringLiteral("Keresés a nevek szavaiban"));
     InstallFocusColour(Edit1);
     Edit1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this](const QString& t) { RunGuarded([&] { Edit1Change(t); }); });
+    connectCommand(Edit1, &QLineEdit::textChanged, this, commandName("Edit1Change"),
+                   [this](const QString& t) { Edit1Change(t); });
     Panel1Text = new QLabel(header);
     Panel1Text->setObjectName(QStringLiteral("Panel1Text"));
     Panel1Text->setFont(boldArial15());
@@ -130,18 +132,18 @@ Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent) : QDialog(parent),
     DBGrid1->installEventFilter(this);
     layout->addWidget(DBGrid1, 1);
     // A click on the column title goes to the search box; the order stays.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this] { Edit1->setFocus(Qt::MouseFocusReason); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                if (m_syncing || !cur.isValid() || !Qry.isOpen())
-                    return;
-                m_syncing = true;
-                Qry.moveTo(cur.row() + 1);
-                m_syncing = false;
-            });
-    connect(&Qry, &Dataset::scrolled, this, &Tfrm_Torzsadat::QryAfterScroll);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    connectCommand(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   commandName("DBGrid1TitleClick"), [this] { Edit1->setFocus(Qt::MouseFocusReason); });
+    connectCommand(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   commandName("DBGrid1RowChange"), [this](const QModelIndex& cur) {
+                       if (m_syncing || !cur.isValid() || !Qry.isOpen())
+                           return;
+                       const QScopedValueRollback<bool> syncing(m_syncing, true);
+                       Qry.moveTo(cur.row() + 1);
+                   });
+    connectCommand(&Qry, &Dataset::scrolled, this, commandName("QryAfterScroll"),
+                   [this] { QryAfterScroll(); });
+    connectCommand(m_model, &QAbstractItemModel::modelReset, this, commandName("DBGrid1Reset"), [this] {
         HighlightColumn(DBGrid1, 0);
         fitColumn();
     });
@@ -201,7 +203,9 @@ void Tfrm_Torzsadat::createActions()
         addAction(a);
         m_actions.insert(name, a);
         auto command = commands[i];
-        connect(a, &QAction::triggered, this, [this, name, command] { run(name, command); });
+        // Every action of this window is recorded as the window's name and its own.
+        connectCommand(a, &QAction::triggered, this, commandName(d.name),
+                       [this, command] { (this->*command)(); });
     }
     for (const char* n : {"aUj", "aSzerkeszt", "aTorol", "-", "aElfogad", "aBezar"}) {
         if (*n == '-')
@@ -224,11 +228,9 @@ void Tfrm_Torzsadat::createActions()
             [this] { m_actions.value(QStringLiteral("aElfogad"))->trigger(); });
 }
 
-void Tfrm_Torzsadat::run(const QString& name, void (Tfrm_Torzsadat::*command)())
+QString Tfrm_Torzsadat::commandName(const char* name) const
 {
-    // Every action of this window is recorded first, for the error handler.
-    LastAction = objectName() + QLatin1Char('.') + name;
-    RunGuarded([&] { (this->*command)(); });
+    return objectName() + QLatin1Char('.') + QLatin1String(name);
 }
 
 void Tfrm_Torzsadat::setUp(int initialKey, const QString& table, const QString& caption,

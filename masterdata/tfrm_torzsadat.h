@@ -51,7 +51,8 @@ protected:
 
 private:
     void createActions();
-    void run(const QString& name, void (Tfrm_Torzsadat::*command)());
+    // A command's name for the error handler: the window's name, a full stop, the command's.
+    QString commandName(const char* name) const;
     void aUjExecute();
     void aSzerkesztExecute();
     void aTorolExecute();

@@ -7,6 +7,7 @@
 #include "lookuprows.h"
 #include "messages.h"
 #include "picklookup.h"
+#include "slots.h"
 #include "store.h"
 #include "windowplacement.h"
 
@@ -54,7 +55,8 @@ Tfrm_Torzsadat_Szerkeszt::Tfrm_Torzsadat_Szerkeszt(Store& store, QWidget* parent
         b->setDefault(false);
         b->setMinimumWidth(75);
     }
-    connect(btnOK, &QPushButton::clicked, this, &Tfrm_Torzsadat_Szerkeszt::btnOKClick);
+    connectCommand(btnOK, &QPushButton::clicked, this, QStringLiteral("btnOKClick"),
+                   [this] { btnOKClick(); });
     connect(btnMegsem, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout(this);
