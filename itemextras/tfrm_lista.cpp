@@ -3,6 +3,7 @@
 #include "apperror.h"
 #include "appfont.h"
 #include "icons.h"
+#include "slots.h"
 #include "storeerror.h"
 #include "windowplacement.h"
 
@@ -99,7 +100,7 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(aUgrik, &QAction::triggered, this, [this] { aUgrikExecute(); });
+    connectCommand(aUgrik, this, [this] { aUgrikExecute(); });
     connect(aBezar, &QAction::triggered, this, &QDialog::reject);
 
     auto* bar = new QToolBar(this);
@@ -125,8 +126,11 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
     ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
     ListView1->setColumnWidth(0, 300);
     ListView1->setColumnWidth(1, 250);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfrm_Lista::ListView1ColumnClick);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { aUgrikExecute(); });
+    connectCommand(ListView1->header(), &QHeaderView::sectionClicked, this,
+                   QStringLiteral("ListView1ColumnClick"),
+                   [this](int column) { ListView1ColumnClick(column); });
+    connectCommand(ListView1, &QAbstractItemView::doubleClicked, this, QStringLiteral("ListView1DblClick"),
+                   [this] { aUgrikExecute(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "queryhelpers.h"
 #include "shell.h"
+#include "slots.h"
 #include "store.h"
 #include "storeerror.h"
 #include "tfrm_inpstr.h"
@@ -154,9 +155,9 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
                    QKeySequence(Qt::CTRL | Qt::Key_O));
     aBezar = makeAction("aBezar", QStringLiteral("Bezár"), Icons::icon(QStringLiteral("exit")),
                         QKeySequence(Qt::Key_Escape));
-    connect(aUj, &QAction::triggered, this, [this] { RunGuarded([this] { aUjExecute(); }); });
-    connect(aTorol, &QAction::triggered, this, [this] { RunGuarded([this] { aTorolExecute(); }); });
-    connect(aMegnyit, &QAction::triggered, this, [this] { RunGuarded([this] { aMegnyitExecute(); }); });
+    connectCommand(aUj, this, [this] { aUjExecute(); });
+    connectCommand(aTorol, this, [this] { aTorolExecute(); });
+    connectCommand(aMegnyit, this, [this] { aMegnyitExecute(); });
     connect(aBezar, &QAction::triggered, this, &QDialog::reject);
 
     auto* bar = new QToolBar(this);
@@ -250,15 +251,13 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
 
     m_model = new AttachmentModel(Tbl, this);
     DBGrid1->setModel(m_model);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                if (m_syncing || !cur.isValid() || !Tbl.isOpen())
-                    return;
-                RunGuarded([&] {
-                    Tbl.moveTo(cur.row() + 1);
-                    afterScroll();
-                });
-            });
+    connectCommand(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   QStringLiteral("DBGrid1RowChange"), [this](const QModelIndex& cur) {
+                       if (m_syncing || !cur.isValid() || !Tbl.isOpen())
+                           return;
+                       Tbl.moveTo(cur.row() + 1);
+                       afterScroll();
+                   });
 }
 
 void Tfrm_Megj::load()
@@ -340,21 +339,22 @@ void Tfrm_Megj::showPreview(const QString& path)
         if (!result->isNull() && (result->width() > box.width() || result->height() > box.height()))
             *result = result->scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     });
-    connect(m_loading, &QThread::finished, this, [this, path, result] {
-        m_loading->deleteLater();
-        m_loading = nullptr;
-        if (m_previewPath != path) {
-            showPreview(m_previewPath);
-            return;
-        }
-        m_previewImage = *result;
-        if (result->isNull()) {
-            Preview->setPixmap(QPixmap());
-            Preview->setText(QStringLiteral("Nincs előnézet"));
-        } else {
-            Preview->setPixmap(QPixmap::fromImage(*result));
-        }
-    });
+    connectCommand(m_loading, &QThread::finished, this, QStringLiteral("PreviewLoaded"),
+                   [this, path, result] {
+                       m_loading->deleteLater();
+                       m_loading = nullptr;
+                       if (m_previewPath != path) {
+                           showPreview(m_previewPath);
+                           return;
+                       }
+                       m_previewImage = *result;
+                       if (result->isNull()) {
+                           Preview->setPixmap(QPixmap());
+                           Preview->setText(QStringLiteral("Nincs előnézet"));
+                       } else {
+                           Preview->setPixmap(QPixmap::fromImage(*result));
+                       }
+                   });
     m_loading->start();
 }
 
