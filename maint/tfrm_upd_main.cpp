@@ -4,6 +4,7 @@
 #include "inifile.h"
 #include "messages.h"
 #include "paradoximport.h"
+#include "slots.h"
 #include "store.h"
 #include "storeerror.h"
 
@@ -147,9 +148,12 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
     main->addWidget(Label2);
     main->addWidget(ProgressBar1);
 
-    connect(Button1, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button2Click);
+    connectCommand(Button1, &QPushButton::clicked, this, QStringLiteral("Button1Click"),
+                   [this] { Button1Click(); });
+    connectCommand(Button3, &QPushButton::clicked, this, QStringLiteral("Button3Click"),
+                   [this] { Button3Click(); });
+    connectCommand(Button2, &QPushButton::clicked, this, QStringLiteral("Button2Click"),
+                   [this] { Button2Click(); });
 
     Edit1->setText(initialFolder());
     setWindowTitle(QStringLiteral("Tov Zerodida program adatbázis karbantartás V") + versionText());
