@@ -135,7 +135,7 @@ void Tfrm_Main::createActions()
     connectCommand(m_actions.value(QStringLiteral("aUj")), this, [this] { aUjExecute(); });
     connectCommand(m_actions.value(QStringLiteral("aSzerkeszt")), this, [this] { aSzerkesztExecute(); });
     connectCommand(m_actions.value(QStringLiteral("aUjdonsag")), this,
-                   [this] { ShowPrograms(Database1, this); });
+                   [this] { ShowPrograms(m_store, this); });
     connectCommand(m_actions.value(QStringLiteral("aKarbantart")), this, [this] { aKarbantartExecute(); });
     connectPrintActions();
     connectExportActions();
@@ -177,29 +177,30 @@ void Tfrm_Main::connectPrintActions()
     });
     on("aReszletes", [this] {
         if (const int type = currentType(); type > 0)
-            reports::PrintDetailed(Qry, type, statusText(2), false, this);
+            reports::PrintDetailed(m_itemQuery, type, statusText(2), false, this);
     });
     on("aAktualis", [this] {
         if (const int type = currentType(); type > 0)
-            reports::PrintDetailed(Qry, type, statusText(2), true, this);
+            reports::PrintDetailed(m_itemQuery, type, statusText(2), true, this);
     });
     on("aNyomCsop", [this] {
         const int type = currentType();
         if (type <= 0)
             return;
         // The item last opened in an editor: its director preselects the VHS director picker.
-        const int director = Tbl.isOpen() && !Tbl.isEmpty() && !Tbl.value(QStringLiteral("kiado")).isNull()
-                                 ? Tbl.value(QStringLiteral("kiado")).toInt()
+        const int director = m_itemTable.isOpen() && !m_itemTable.isEmpty() &&
+                                     !m_itemTable.value(QStringLiteral("kiado")).isNull()
+                                 ? m_itemTable.value(QStringLiteral("kiado")).toInt()
                                  : -1;
-        reports::PrintGrouped(Database1, type, director, this);
+        reports::PrintGrouped(m_store, type, director, this);
     });
-    on("aNyomLejart", [this] { reports::PrintLent(Database1, this); });
-    on("aTetelStat", [this] { reports::PrintStatistics(Database1, this); });
+    on("aNyomLejart", [this] { reports::PrintLent(m_store, this); });
+    on("aTetelStat", [this] { reports::PrintStatistics(m_store, this); });
     on("aBeszerzesek", [this] {
         const QDate today = reports::Tfrm_Idoszak::today();
         QDate from = today.addDays(-30), to = today;
         if (reports::Tfrm_Idoszak::Execute(from, to, QString(), this))
-            reports::PrintAcquisitions(Database1, from, to, this);
+            reports::PrintAcquisitions(m_store, from, to, this);
     });
 }
 
@@ -277,10 +278,10 @@ void Tfrm_Main::createMenusAndToolBars()
 void Tfrm_Main::viewActionExecute(int type)
 {
     const int tab = type == 0 ? Beall.SearchTab : Beall.TypeTab[type];
-    if (tab == 99 || tab < 0 || tab >= TabControl1->count())
+    if (tab == 99 || tab < 0 || tab >= m_tabs->count())
         return;
-    QSignalBlocker block(TabControl1);
-    TabControl1->setCurrentIndex(tab);
+    QSignalBlocker block(m_tabs);
+    m_tabs->setCurrentIndex(tab);
     viewRead([this] { ShowView(currentTab()); });
 }
 

@@ -37,13 +37,13 @@ void Tfrm_Main::connectExportActions()
             data.locate(QStringLiteral("az"), az);
     });
     connectCommand(m_actions.value(QStringLiteral("aSQL")), this,
-                   [this] { Tfrm_SQL::Execute(Database1, this); });
+                   [this] { Tfrm_SQL::Execute(m_store, this); });
     connectCommand(m_actions.value(QStringLiteral("aDymo")), this, [this] {
         Dataset& data = shownDataset();
         // Without a current item there is nothing to label.
         if (!data.isOpen() || data.isEmpty())
             return;
-        Tfrm_Dymo::Execute(Database1, data.value(QStringLiteral("az")).toInt(), this);
+        Tfrm_Dymo::Execute(m_store, data.value(QStringLiteral("az")).toInt(), this);
     });
 }
 

@@ -227,9 +227,9 @@ void Tfrm_Main::FormCreate()
             StartFailed = true;
             return;
         }
-        Database1.open(Beall.DatabasePath);
-        if (NeedsUpgrade(Database1) && !offerUpgrade(Database1, Beall.DatabasePath, this)) {
-            Database1.close();
+        m_store.open(Beall.DatabasePath);
+        if (NeedsUpgrade(m_store) && !offerUpgrade(m_store, Beall.DatabasePath, this)) {
+            m_store.close();
             StartFailed = true;
             return;
         }
@@ -245,7 +245,7 @@ void Tfrm_Main::FormCreate()
     // A failing step goes to the error handler; the rest of the steps are skipped, and when
     // the handler closed the window (a damaged catalogue starts the maintenance tool),
     // nothing more touches the store.
-    if (!guarded([&] { TouchUpSchema(QryTmp); }) || m_closed)
+    if (!guarded([&] { TouchUpSchema(m_scratchQuery); }) || m_closed)
         return;
     // The search texts are read on a connection of their own while the window is built,
     // so that they are ready, or nearly, when the first key comes.
@@ -256,7 +256,7 @@ void Tfrm_Main::FormCreate()
     tip.setColor(QPalette::ToolTipText, QColor(Qt::black));
     QToolTip::setPalette(tip);
     try {
-        Qry.open();
+        m_itemQuery.open();
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitás sikertelen.\r\n") + e.message(), this);
         StartFailed = true;
@@ -317,9 +317,9 @@ void Tfrm_Main::FormShow()
             HighlightFieldColumn(m_grids[t - 1], SortField[Beall.TypeTab[t]]);
     placeOnDesktop();
     ApplyFontSize();
-    QFont boxFont = Edit1->font();
+    QFont boxFont = m_searchBox->font();
     boxFont.setPointSize(Beall.FontSize);
-    Edit1->setFont(boxFont);
+    m_searchBox->setFont(boxFont);
     updateColumnWidths();
     showSplash();
     // Once per run, a little after the window shows: news from the web site, in the background.
@@ -345,14 +345,14 @@ void Tfrm_Main::FormClose()
     if (m_retryTimer)
         m_retryTimer->stop();
     guarded([&] {
-        if (Database1.isOpen())
+        if (m_store.isOpen())
             m_cmd.WriteBackCounter();
     });
-    Qry.close();
-    QryKeres.close();
-    QryTmp.close();
-    Tbl.close();
-    Database1.close();
+    m_itemQuery.close();
+    m_searchQuery.close();
+    m_scratchQuery.close();
+    m_itemTable.close();
+    m_store.close();
     m_useMark.release();
     SaveWindowBounds(this, objectName());
     SaveSettings(Beall, QRect(WindowCorner(this), size()));

@@ -107,7 +107,7 @@ private Q_SLOTS:
         auto* splash = w.findChild<Tfrm_Logo*>();
         QVERIFY(splash);
         QVERIFY(splash->isVisible());
-        QVERIFY(splash->Timer1->isActive());
+        QVERIFY(splash->showTimer->isActive());
         QVERIFY(!splash->testAttribute(Qt::WA_ShowModal)); // the main window stays usable
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -116,21 +116,21 @@ private Q_SLOTS:
     {
         QPointer<Tfrm_Logo> s = new Tfrm_Logo;
         QCOMPARE(s->size(), QSize(600, 200));
-        QVERIFY(!s->Timer1->isActive());
-        QVERIFY(!s->Timer2->isActive());
-        QCOMPARE(s->Timer1->interval(), 1000);
-        QCOMPARE(s->Timer2->interval(), 21);
+        QVERIFY(!s->showTimer->isActive());
+        QVERIFY(!s->fadeTimer->isActive());
+        QCOMPARE(s->showTimer->interval(), 1000);
+        QCOMPARE(s->fadeTimer->interval(), 21);
         s->show();
-        QVERIFY(s->Timer1->isActive());
+        QVERIFY(s->showTimer->isActive());
         s->Timer1Timer();
-        QVERIFY(!s->Timer1->isActive());
-        QVERIFY(s->Timer2->isActive());
+        QVERIFY(!s->showTimer->isActive());
+        QVERIFY(s->fadeTimer->isActive());
         for (int i = 0; i < 22; ++i)
             s->Timer2Timer();
         QCOMPARE(s->alphaBlendValue(), 35);
         QVERIFY(s->isVisible());
         s->Timer2Timer();
-        QVERIFY(!s->Timer2->isActive());
+        QVERIFY(!s->fadeTimer->isActive());
         QTRY_VERIFY(s.isNull()); // closed and freed itself
     }
 
@@ -160,25 +160,26 @@ private Q_SLOTS:
         Tfrm_Beallit d(s);
         d.load();
         QCOMPARE(d.windowTitle(), QStringLiteral("Beállítások"));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->db));
-        QCOMPARE(d.DBEdit1->text(), QStringLiteral("41"));
-        QCOMPARE(d.DBEdit2->text(), QStringLiteral("K-00000"));
+        QCOMPARE(d.databaseFolderEdit->text(), QDir::toNativeSeparators(m_home->db));
+        QCOMPARE(d.counterEdit->text(), QStringLiteral("41"));
+        QCOMPARE(d.counterMaskEdit->text(), QStringLiteral("K-00000"));
         QCOMPARE(d.cb->count(), 9);
         QCOMPARE(d.cb->item(5)->text(), QStringLiteral("Videokazetta"));
-        QVERIFY(!d.CheckBox1->isChecked());
+        QVERIFY(!d.fullScreenCheck->isChecked());
         // The browse buttons go through the folder dialog; a cancel keeps the text.
         FileDialogSeam::setNextFileName(m_home->dir.filePath(QStringLiteral("uj")));
-        d.BitBtn1->click();
+        d.databaseFolderButton->click();
         FileDialogSeam::setNextFileName(QString());
-        d.BitBtn2->click();
+        d.htmlFolderButton->click();
         QCOMPARE(FileDialogSeam::takeRequests(),
                  QStringList({QStringLiteral("Adatbázis mappa|") + m_home->db + QLatin1Char('|'),
                               QStringLiteral("HTML exportok mappája|") + Beall.HtmlPath + QLatin1Char('|')}));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
+        QCOMPARE(d.databaseFolderEdit->text(),
+                 QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
         d.cb->item(0)->setCheckState(Qt::Unchecked);
-        d.CheckBox1->setChecked(true);
-        d.DBEdit1->setText(QStringLiteral("100"));
-        d.DBEdit2->setText(QStringLiteral("B-0000"));
+        d.fullScreenCheck->setChecked(true);
+        d.counterEdit->setText(QStringLiteral("100"));
+        d.counterMaskEdit->setText(QStringLiteral("B-0000"));
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const auto shown = MessageSeam::takeShown();
@@ -217,8 +218,8 @@ private Q_SLOTS:
             // The designed sizes at the default font size.
             QCOMPARE(d.size(), QSize(511, 434));
             QCOMPARE(d.cb->size(), QSize(233, 177));
-            QCOMPARE(d.Edit1->width(), 421);
-            QCOMPARE(d.BitBtn1->size(), QSize(33, 33));
+            QCOMPARE(d.databaseFolderEdit->width(), 421);
+            QCOMPARE(d.databaseFolderButton->size(), QSize(33, 33));
         } else {
             QVERIFY(d.width() >= 511 && d.height() >= 434);
             QVERIFY(d.cb->width() >= 233 && d.cb->height() >= 177);
@@ -259,9 +260,9 @@ private Q_SLOTS:
             Tfrm_Beallit d(s);
             d.load();
             d.show();
-            d.DBEdit1->setText(QStringLiteral("5"));
-            d.DBEdit2->setText(QStringLiteral("X"));
-            d.CheckBox1->setChecked(true);
+            d.counterEdit->setText(QStringLiteral("5"));
+            d.counterMaskEdit->setText(QStringLiteral("X"));
+            d.fullScreenCheck->setChecked(true);
             QTest::keyClick(&d, Qt::Key_Escape);
             QCOMPARE(d.result(), int(QDialog::Rejected));
         }
@@ -288,7 +289,7 @@ private Q_SLOTS:
         Tfrm_Beallit d(s);
         d.load();
         d.show();
-        d.DBEdit1->setText(QStringLiteral("60"));
+        d.counterEdit->setText(QStringLiteral("60"));
         Store other;
         other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 50"));
@@ -297,9 +298,9 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
         QVERIFY(d.isVisible()); // still open, showing what is stored now
-        QCOMPARE(d.DBEdit1->text(), QStringLiteral("50"));
+        QCOMPARE(d.counterEdit->text(), QStringLiteral("50"));
         QCOMPARE(storedRow(), QVariantList({50, QStringLiteral("K-00000")}));
-        d.DBEdit1->setText(QStringLiteral("60"));
+        d.counterEdit->setText(QStringLiteral("60"));
         d.accept();
         QCOMPARE(storedRow(), QVariantList({60, QStringLiteral("K-00000")}));
         QCOMPARE(d.result(), int(QDialog::Accepted));
