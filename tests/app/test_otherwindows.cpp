@@ -392,7 +392,7 @@ private Q_SLOTS:
         QString title;
         QTimer::singleShot(0, [&] {
             if (auto* m = qobject_cast<Tfrm_Megj*>(QApplication::activeModalWidget())) {
-                title = m->Label1->text();
+                title = m->titleLabel->text();
                 m->aBezar->trigger();
             }
         });
