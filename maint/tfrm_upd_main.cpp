@@ -72,41 +72,41 @@ QString Tfrm_Upd_Main::initialFolder()
 }
 
 Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
-    : QDialog(parent), MaintenanceReporter(), Db1(new Store(QStringLiteral("Karbantartas")))
+    : QDialog(parent), MaintenanceReporter(), m_store(new Store(QStringLiteral("Karbantartas")))
 {
     setObjectName(QStringLiteral("frm_Upd_Main"));
     QFont f(QStringLiteral("Segoe UI"), 9);
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(toolPicture());
-    Image1->setFixedSize(64, 64);
-    Label1 = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(622);
-    Label1->setBuddy(Edit1);
-    Button1 = new QPushButton(QStringLiteral("Karbantartás"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button3 = new QPushButton(QStringLiteral("Verzióváltás"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button2 = new QPushButton(QStringLiteral("Bezárás"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button3, Button2}) {
+    m_picture = new QLabel(this);
+    m_picture->setPixmap(toolPicture());
+    m_picture->setFixedSize(64, 64);
+    m_folderLabel = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
+    m_folderEdit = new QLineEdit(this);
+    m_folderEdit->setObjectName(QStringLiteral("Edit1"));
+    m_folderEdit->setMinimumWidth(622);
+    m_folderLabel->setBuddy(m_folderEdit);
+    m_maintenanceButton = new QPushButton(QStringLiteral("Karbantartás"), this);
+    m_maintenanceButton->setObjectName(QStringLiteral("Button1"));
+    m_upgradeButton = new QPushButton(QStringLiteral("Verzióváltás"), this);
+    m_upgradeButton->setObjectName(QStringLiteral("Button3"));
+    m_closeButton = new QPushButton(QStringLiteral("Bezárás"), this);
+    m_closeButton->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {m_maintenanceButton, m_upgradeButton, m_closeButton}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(std::max(110, b->sizeHint().width()));
     }
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFocusPolicy(Qt::NoFocus);
+    m_instructions = new QPlainTextEdit(this);
+    m_instructions->setReadOnly(true);
+    m_instructions->setFocusPolicy(Qt::NoFocus);
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(15);
-    Memo1->setFont(mono);
-    Memo1->setFixedHeight(239);
-    Memo1->setPlainText(
+    m_instructions->setFont(mono);
+    m_instructions->setFixedHeight(239);
+    m_instructions->setPlainText(
         QStringLiteral("Lépések, ha új verziót kíván telepíteni:\n"
                        "\n"
                        "1. Ellenőrizze, hogy egyetlen számítógépen se fusson a könyvtár program.\n"
@@ -119,43 +119,43 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
                        "1. Ellenőrizze, hogy egyetlen számítógépen se működjön a könyvtár program.\n"
                        "2. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
                        "optimalizálásához."));
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setMinimumHeight(18);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setFixedHeight(35);
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(1);
-    ProgressBar1->setTextVisible(false);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("Label2"));
+    m_statusLabel->setMinimumHeight(18);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setFixedHeight(35);
+    m_progressBar->setMinimum(1);
+    m_progressBar->setMaximum(100);
+    m_progressBar->setValue(1);
+    m_progressBar->setTextVisible(false);
 
     auto* folderBox = new QVBoxLayout;
-    folderBox->addWidget(Label1);
-    folderBox->addWidget(Edit1);
+    folderBox->addWidget(m_folderLabel);
+    folderBox->addWidget(m_folderEdit);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
-    buttons->addWidget(Button2);
+    buttons->addWidget(m_maintenanceButton);
+    buttons->addWidget(m_upgradeButton);
+    buttons->addWidget(m_closeButton);
     buttons->addStretch();
     folderBox->addLayout(buttons);
     auto* top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(m_picture, 0, Qt::AlignTop);
     top->addLayout(folderBox, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
-    main->addWidget(Memo1);
-    main->addWidget(Label2);
-    main->addWidget(ProgressBar1);
+    main->addWidget(m_instructions);
+    main->addWidget(m_statusLabel);
+    main->addWidget(m_progressBar);
 
-    connectCommand(Button1, &QPushButton::clicked, this, QStringLiteral("Button1Click"),
+    connectCommand(m_maintenanceButton, &QPushButton::clicked, this, QStringLiteral("Button1Click"),
                    [this] { Button1Click(); });
-    connectCommand(Button3, &QPushButton::clicked, this, QStringLiteral("Button3Click"),
+    connectCommand(m_upgradeButton, &QPushButton::clicked, this, QStringLiteral("Button3Click"),
                    [this] { Button3Click(); });
-    connectCommand(Button2, &QPushButton::clicked, this, QStringLiteral("Button2Click"),
+    connectCommand(m_closeButton, &QPushButton::clicked, this, QStringLiteral("Button2Click"),
                    [this] { Button2Click(); });
 
-    Edit1->setText(initialFolder());
+    m_folderEdit->setText(initialFolder());
     setWindowTitle(QStringLiteral("Tov Zerodida program adatbázis karbantartás V") + versionText());
     // Fixed size, at least the design's client area, larger when the fonts need it.
     const QSize want = sizeHint().expandedTo(QSize(723, 399));
@@ -166,13 +166,13 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
 
 Tfrm_Upd_Main::~Tfrm_Upd_Main()
 {
-    delete Db1;
+    delete m_store;
 }
 
 void Tfrm_Upd_Main::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Edit1->setFocus();
+    m_folderEdit->setFocus();
 }
 
 void Tfrm_Upd_Main::Button2Click()
@@ -182,7 +182,7 @@ void Tfrm_Upd_Main::Button2Click()
 
 bool Tfrm_Upd_Main::prepareStore()
 {
-    const QString folder = Edit1->text().trimmed();
+    const QString folder = m_folderEdit->text().trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowError(QStringLiteral("Nem létező adatbázis mappa."), this);
         return false;
@@ -203,23 +203,23 @@ bool Tfrm_Upd_Main::prepareStore()
         ImportParadoxCatalogue(
             folder, folder, quiet, [this](const QString& table, qint64 done, qint64 total) {
                 setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
-                ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-                ProgressBar1->setValue(int(done));
+                m_progressBar->setMaximum(int(qMax<qint64>(total, 1)));
+                m_progressBar->setValue(int(done));
                 QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             });
     }
     m_dataFolder = WithoutTrailingSeparator(folder);
-    Db1->close();
-    Db1->open(folder);
+    m_store->close();
+    m_store->open(folder);
     return true;
 }
 
 void Tfrm_Upd_Main::finish()
 {
     // The operation has shown its completion message.
-    Db1->close();
-    Label2->clear();
-    ProgressBar1->setValue(ProgressBar1->minimum());
+    m_store->close();
+    m_statusLabel->clear();
+    m_progressBar->setValue(m_progressBar->minimum());
 }
 
 void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation,
@@ -230,7 +230,7 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
             return;
         // The index rebuild on a catalogue of an older shape cannot make the indexes of
         // the fields it lacks: the upgrade is offered first.
-        if (offerUpgrade && NeedsUpgrade(*Db1) &&
+        if (offerUpgrade && NeedsUpgrade(*m_store) &&
             AskYesNo(
                 QStringLiteral("Az adatbázis egy régebbi programváltozat szerkezetében van, ezért az indexek "
                                "egy része nem készíthető el rajta.\n\nElvégzi előbb a verzióváltást? "
@@ -238,7 +238,7 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
                 windowTitle(), this)) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             WithoutCompletionMessage quiet(*this);
-            const bool upgraded = UpgradeDatabase(*Db1, quiet);
+            const bool upgraded = UpgradeDatabase(*m_store, quiet);
             QApplication::restoreOverrideCursor();
             if (!upgraded) {
                 finish();
@@ -246,7 +246,7 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
             }
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        operation(*Db1, *this);
+        operation(*m_store, *this);
         QApplication::restoreOverrideCursor();
         finish();
     } catch (const StoreError& e) {
@@ -270,19 +270,19 @@ void Tfrm_Upd_Main::Button3Click()
 
 void Tfrm_Upd_Main::setStatus(const QString& text)
 {
-    Label2->setText(text);
-    Label2->repaint();
+    m_statusLabel->setText(text);
+    m_statusLabel->repaint();
 }
 
 void Tfrm_Upd_Main::setProgressMax(int max)
 {
-    ProgressBar1->setMaximum(max);
-    ProgressBar1->setValue(ProgressBar1->minimum());
+    m_progressBar->setMaximum(max);
+    m_progressBar->setValue(m_progressBar->minimum());
 }
 
 void Tfrm_Upd_Main::stepProgress()
 {
-    ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+    m_progressBar->setValue(std::min(m_progressBar->value() + 1, m_progressBar->maximum()));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
