@@ -308,7 +308,7 @@ void Tfrm_Megj::syncGrid()
     if (m_attachments.isOpen() && !m_attachments.isEmpty()) {
         const QModelIndex idx = m_model->index(m_attachments.recNo() - 1, 0);
         grid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
+                                                         QItemSelectionModel::Rows);
         grid->scrollTo(idx);
     }
     m_syncing = false;
@@ -363,8 +363,9 @@ void Tfrm_Megj::aUjExecute()
     // The dialog opens where the current attachment lies, else in the pictures folder.
     QString folder;
     if (m_attachments.isOpen() && !m_attachments.isEmpty())
-        folder = QFileInfo(QDir::fromNativeSeparators(m_attachments.value(QStringLiteral("doknev")).toString()))
-                     .absolutePath();
+        folder =
+            QFileInfo(QDir::fromNativeSeparators(m_attachments.value(QStringLiteral("doknev")).toString()))
+                .absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!QFileInfo(folder).isDir())
@@ -413,8 +414,9 @@ void Tfrm_Megj::aTorolExecute()
 
 void Tfrm_Megj::aMegnyitExecute()
 {
-    const QString path =
-        m_attachments.isOpen() && !m_attachments.isEmpty() ? m_attachments.value(QStringLiteral("doknev")).toString() : QString();
+    const QString path = m_attachments.isOpen() && !m_attachments.isEmpty()
+                             ? m_attachments.value(QStringLiteral("doknev")).toString()
+                             : QString();
     if (path.isEmpty())
         return;
     const QString local = QDir::fromNativeSeparators(path);

@@ -72,7 +72,8 @@ bool matchesAny(const QKeyEvent* ke, const QList<QAction*>& actions)
 }
 } // namespace
 
-Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent) : QDialog(parent), m_store(store), m_rows(&store)
+Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent)
+    : QDialog(parent), m_store(store), m_rows(&store)
 {
     setObjectName(Section);
     setSizeGripEnabled(true);
@@ -314,8 +315,8 @@ void Tfrm_Torzsadat::afterRowEditor(int key, qint64 stampBefore)
 void Tfrm_Torzsadat::aUjExecute()
 {
     const qint64 before = m_store.changeStamp();
-    const int key =
-        EditLookupRow(m_store, -1, m_rows.table(), m_rows.scopeColumn(), m_rows.scopeValue(), m_caption, this);
+    const int key = EditLookupRow(m_store, -1, m_rows.table(), m_rows.scopeColumn(), m_rows.scopeValue(),
+                                  m_caption, this);
     afterRowEditor(key, before);
 }
 
@@ -392,8 +393,8 @@ void Tfrm_Torzsadat::syncGrid()
         return;
     m_syncing = true;
     const QModelIndex idx = m_model->index(m_rows.recNo() - 1, 0);
-    grid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(idx,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid->scrollTo(idx);
     m_syncing = false;
 }

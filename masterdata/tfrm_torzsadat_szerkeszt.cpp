@@ -74,8 +74,8 @@ Tfrm_Torzsadat_Szerkeszt::Tfrm_Torzsadat_Szerkeszt(Store& store, QWidget* parent
     grid->setRowStretch(1, 1);
     setTabOrder(nameEdit, okButton);
     setTabOrder(okButton, cancelButton);
-    for (QWidget* w :
-         {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(okButton), static_cast<QWidget*>(cancelButton)})
+    for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(okButton),
+                       static_cast<QWidget*>(cancelButton)})
         w->installEventFilter(this);
     fitSize();
 }

@@ -390,7 +390,8 @@ private Q_SLOTS:
             QCOMPARE(shown.first().text, QStringLiteral("Valóban töröljem a sort?"));
             QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
             QCOMPARE(shown.first().icon, QMessageBox::Question);
-            QCOMPARE(w->searchEdit->text(), inSearchBox ? QStringLiteral("kov") : QString()); // no word deleted
+            QCOMPARE(w->searchEdit->text(),
+                     inSearchBox ? QStringLiteral("kov") : QString()); // no word deleted
             QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
                      QStringLiteral("Kovács János"));
         } else if (action == QLatin1String("aUj")) {
