@@ -102,13 +102,13 @@ Figures measure(Store& store, const QString& table, const QString& caption, int 
             w = std::make_unique<Tfrm_Torzsadat>(store);
             w->setUp(start, table, caption, QStringLiteral("tip"), scope);
             w->show();
-            w->DBGrid1->viewport()->repaint();
+            w->grid->viewport()->repaint();
         }));
         fig.rows = w->rows().recordCount();
         fig.status = QStringLiteral("%1 (start key %2: %3)").arg(fig.rows).arg(start).arg(w->currentName());
         settle();
         // A user's typing: letters one by one, then rubbed out one by one.
-        w->Edit1->setFocus();
+        w->searchEdit->setFocus();
         // A user types a moment after the window shows.
         QElapsedTimer pause;
         pause.start();
@@ -116,10 +116,10 @@ Figures measure(Store& store, const QString& table, const QString& caption, int 
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         g_cpu = &fig.keyCpu;
         for (const QChar c : QStringLiteral("kovács j"))
-            fig.key.push_back(timed([&] { typeChar(w->Edit1, c); }));
+            fig.key.push_back(timed([&] { typeChar(w->searchEdit, c); }));
         g_cpu = &fig.keyBackCpu;
         for (int k = 0; k < 8; ++k)
-            fig.keyBack.push_back(timed([&] { QTest::keyClick(w->Edit1, Qt::Key_Backspace); }));
+            fig.keyBack.push_back(timed([&] { QTest::keyClick(w->searchEdit, Qt::Key_Backspace); }));
         g_cpu = nullptr;
         w->close();
     }

@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             Tfrm_Lista w;
             w.load(s, sql, {});
             w.show();
-            w.ListView1->viewport()->repaint();
+            w.listView->viewport()->repaint();
             QApplication::processEvents();
             total.push_back(ms(t));
             totalCpu.push_back(double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC);

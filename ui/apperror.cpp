@@ -28,15 +28,28 @@ void ReportAppError(const QString& message)
         ShowApplicationError(text);
 }
 
+namespace {
+// The handler shows boxes and may start the maintenance tool; an error of its own ends here.
+void reportQuietly(const QString& message)
+{
+    try {
+        ReportAppError(message);
+    } catch (...) {
+    }
+}
+} // namespace
+
 bool RunGuarded(const std::function<void()>& command)
 {
     try {
         command();
         return true;
     } catch (const StoreError& e) {
-        ReportAppError(e.message());
+        reportQuietly(e.message());
     } catch (const std::exception& e) {
-        ReportAppError(QString::fromLocal8Bit(e.what()));
+        reportQuietly(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportQuietly(QStringLiteral("Ismeretlen hiba"));
     }
     return false;
 }

@@ -13,7 +13,7 @@ void SetAppErrorHandler(std::function<void(const QString& errorText)> handler);
 // Builds the error text (LastAction + "-" + message) and hands it to the handler; without
 // a handler the application's default error box shows it.
 void ReportAppError(const QString& message);
-// Runs a command; a StoreError or other exception goes to ReportAppError. False on error.
+// Runs a command; whatever it throws goes to ReportAppError and stops there. False on error.
 bool RunGuarded(const std::function<void()>& command);
 
 } // namespace tekavo

@@ -16,6 +16,7 @@
 #include "store/helpers.h"
 #include "ui/icons.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -123,46 +124,40 @@ void Tfrm_Main::createActions()
         a->setActionGroup(m_viewGroup);
         a->setVisible(t == 1);
         a->setChecked(t == 1);
-        connect(a, &QAction::triggered, this, [this, t] { viewActionExecute(t); });
+        connectCommand(a, this, [this, t] { viewActionExecute(t); });
     }
     kereso->setCheckable(true);
     kereso->setActionGroup(m_viewGroup);
-    connect(kereso, &QAction::triggered, this, [this] { viewActionExecute(0); });
+    connectCommand(kereso, this, [this] { viewActionExecute(0); });
 
-    connect(m_actions.value(QStringLiteral("aKilep")), &QAction::triggered, this, &QWidget::close);
+    connectCommand(m_actions.value(QStringLiteral("aKilep")), this, [this] { close(); });
     connectOtherWindows();
-    connect(m_actions.value(QStringLiteral("aTorol")), &QAction::triggered, this,
-            [this] { guarded([this] { aTorolExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aKolcsonad")), &QAction::triggered, this,
-            [this] { guarded([this] { aKolcsonadExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aVisszavesz")), &QAction::triggered, this,
-            [this] { guarded([this] { aVisszaveszExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aUj")), &QAction::triggered, this,
-            [this] { guarded([this] { aUjExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aSzerkeszt")), &QAction::triggered, this,
-            [this] { guarded([this] { aSzerkesztExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aUjdonsag")), &QAction::triggered, this,
-            [this] { guarded([this] { ShowPrograms(Database1, this); }); });
-    connect(m_actions.value(QStringLiteral("aKarbantart")), &QAction::triggered, this,
-            [this] { guarded([this] { aKarbantartExecute(); }); });
+    connectCommand(m_actions.value(QStringLiteral("aTorol")), this, [this] { aTorolExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aKolcsonad")), this, [this] { aKolcsonadExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aVisszavesz")), this, [this] { aVisszaveszExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aUj")), this, [this] { aUjExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aSzerkeszt")), this, [this] { aSzerkesztExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aUjdonsag")), this,
+                   [this] { ShowPrograms(m_store, this); });
+    connectCommand(m_actions.value(QStringLiteral("aKarbantart")), this, [this] { aKarbantartExecute(); });
     connectPrintActions();
     connectExportActions();
-    connect(m_actions.value(QStringLiteral("aBetuNovel")), &QAction::triggered, this, [this] {
+    connectCommand(m_actions.value(QStringLiteral("aBetuNovel")), this, [this] {
         if (Beall.FontSize <= 10)
             ++Beall.FontSize;
         ApplyFontSize();
     });
-    connect(m_actions.value(QStringLiteral("aBetuCsokkent")), &QAction::triggered, this, [this] {
+    connectCommand(m_actions.value(QStringLiteral("aBetuCsokkent")), this, [this] {
         if (Beall.FontSize > 8)
             --Beall.FontSize;
         ApplyFontSize();
     });
-    connect(m_actions.value(QStringLiteral("aSugo")), &QAction::triggered, this, [this] {
+    connectCommand(m_actions.value(QStringLiteral("aSugo")), this, [this] {
         ShellOpen(webSetting("DocsUrl", WebBaseAddress()) + QStringLiteral("/prgdocs/index.php?prg=21"));
     });
-    connect(m_actions.value(QStringLiteral("aHonlap")), &QAction::triggered, this,
-            [this] { ShellOpen(webSetting("HomeUrl", WebBaseAddress())); });
-    connect(m_actions.value(QStringLiteral("aLevel")), &QAction::triggered, this, [this] {
+    connectCommand(m_actions.value(QStringLiteral("aHonlap")), this,
+                   [this] { ShellOpen(webSetting("HomeUrl", WebBaseAddress())); });
+    connectCommand(m_actions.value(QStringLiteral("aLevel")), this, [this] {
         ShellOpen(QStringLiteral("mailto:") + webSetting("Mail", QStringLiteral("info@tovzerodida.hu")) +
                   QStringLiteral("?subject=Tov Tekavo program"));
     });
@@ -173,8 +168,7 @@ void Tfrm_Main::createActions()
 void Tfrm_Main::connectPrintActions()
 {
     auto on = [this](const char* name, std::function<void()> run) {
-        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this,
-                [this, run = std::move(run)] { guarded(run); });
+        connectCommand(m_actions.value(QString::fromLatin1(name)), this, std::move(run));
     };
     on("aNyomtat", [this] {
         const int type = currentType();
@@ -186,29 +180,30 @@ void Tfrm_Main::connectPrintActions()
     });
     on("aReszletes", [this] {
         if (const int type = currentType(); type > 0)
-            reports::PrintDetailed(Qry, type, statusText(2), false, this);
+            reports::PrintDetailed(m_itemQuery, type, statusText(2), false, this);
     });
     on("aAktualis", [this] {
         if (const int type = currentType(); type > 0)
-            reports::PrintDetailed(Qry, type, statusText(2), true, this);
+            reports::PrintDetailed(m_itemQuery, type, statusText(2), true, this);
     });
     on("aNyomCsop", [this] {
         const int type = currentType();
         if (type <= 0)
             return;
         // The item last opened in an editor: its director preselects the VHS director picker.
-        const int director = Tbl.isOpen() && !Tbl.isEmpty() && !Tbl.value(QStringLiteral("kiado")).isNull()
-                                 ? Tbl.value(QStringLiteral("kiado")).toInt()
+        const int director = m_itemTable.isOpen() && !m_itemTable.isEmpty() &&
+                                     !m_itemTable.value(QStringLiteral("kiado")).isNull()
+                                 ? m_itemTable.value(QStringLiteral("kiado")).toInt()
                                  : -1;
-        reports::PrintGrouped(Database1, type, director, this);
+        reports::PrintGrouped(m_store, type, director, this);
     });
-    on("aNyomLejart", [this] { reports::PrintLent(Database1, this); });
-    on("aTetelStat", [this] { reports::PrintStatistics(Database1, this); });
+    on("aNyomLejart", [this] { reports::PrintLent(m_store, this); });
+    on("aTetelStat", [this] { reports::PrintStatistics(m_store, this); });
     on("aBeszerzesek", [this] {
         const QDate today = reports::Tfrm_Idoszak::today();
         QDate from = today.addDays(-30), to = today;
         if (reports::Tfrm_Idoszak::Execute(from, to, QString(), this))
-            reports::PrintAcquisitions(Database1, from, to, this);
+            reports::PrintAcquisitions(m_store, from, to, this);
     });
 }
 
@@ -285,14 +280,12 @@ void Tfrm_Main::createMenusAndToolBars()
 
 void Tfrm_Main::viewActionExecute(int type)
 {
-    guarded([&] {
-        const int tab = type == 0 ? Beall.SearchTab : Beall.TypeTab[type];
-        if (tab == 99 || tab < 0 || tab >= TabControl1->count())
-            return;
-        QSignalBlocker block(TabControl1);
-        TabControl1->setCurrentIndex(tab);
-        viewRead([this] { ShowView(currentTab()); });
-    });
+    const int tab = type == 0 ? Beall.SearchTab : Beall.TypeTab[type];
+    if (tab == 99 || tab < 0 || tab >= m_tabs->count())
+        return;
+    QSignalBlocker block(m_tabs);
+    m_tabs->setCurrentIndex(tab);
+    viewRead([this] { ShowView(currentTab()); });
 }
 
 } // namespace tekavo

@@ -37,7 +37,7 @@ ShownItem Tfrm_Main::shownItem(bool forDelete)
 
 void Tfrm_Main::reopenShownView(int az)
 {
-    Query& q = currentTab() == Beall.SearchTab ? QryKeres : Qry;
+    Query& q = currentTab() == Beall.SearchTab ? m_searchQuery : m_itemQuery;
     q.close();
     q.open();
     if (az > 0)
@@ -49,7 +49,7 @@ void Tfrm_Main::reopenShownView(int az)
 void Tfrm_Main::afterChecked(WriteResult result, int az)
 {
     if (result == WriteResult::Done)
-        m_index.preload(Database1.folder()); // the search texts are read again meanwhile
+        m_index.preload(m_store.folder()); // the search texts are read again meanwhile
     reopenShownView(az);
     if (result != WriteResult::Done)
         ShowWarning(ItemCommands::conflictMessage(result), this);
@@ -107,11 +107,11 @@ void Tfrm_Main::aUjExecute()
         return; // nothing to add on the search tab
     Beall.ItemCreated = true;
     // Opened afresh, so that rows added on other computers are known.
-    Tbl.close();
+    m_itemTable.close();
     m_cmd.openTbl();
     EditorContext c;
-    c.store = &Database1;
-    c.tbl = &Tbl;
+    c.store = &m_store;
+    c.tbl = &m_itemTable;
     c.prepareNewItem = [this](int t) { m_cmd.PrepareNewItem(t); };
     c.cancelNewItem = [this] { m_cmd.CancelNewItem(); };
     c.owner = this;
@@ -125,16 +125,16 @@ void Tfrm_Main::aSzerkesztExecute()
     const int az = shownItem(false).az;
     if (az <= 0)
         return; // no current row
-    Tbl.close();
+    m_itemTable.close();
     m_cmd.openTbl();
-    if (!Tbl.locate(QStringLiteral("az"), az))
+    if (!m_itemTable.locate(QStringLiteral("az"), az))
         return; // deleted meanwhile: nothing to edit
     // The search view holds every type: the row's own editor.
     const int type =
-        currentTab() == Beall.SearchTab ? Tbl.value(QStringLiteral("tipus")).toInt() : currentType();
+        currentTab() == Beall.SearchTab ? m_itemTable.value(QStringLiteral("tipus")).toInt() : currentType();
     EditorContext c;
-    c.store = &Database1;
-    c.tbl = &Tbl;
+    c.store = &m_store;
+    c.tbl = &m_itemTable;
     c.owner = this;
     const int saved = EditItem(type, false, c);
     if (saved >= 0)
@@ -143,8 +143,8 @@ void Tfrm_Main::aSzerkesztExecute()
 
 void Tfrm_Main::afterItemSaved(int az)
 {
-    Tbl.close();
-    m_index.preload(Database1.folder()); // the search texts are read again meanwhile
+    m_itemTable.close();
+    m_index.preload(m_store.folder()); // the search texts are read again meanwhile
     reopenShownView(az);
 }
 

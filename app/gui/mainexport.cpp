@@ -9,6 +9,7 @@
 #include "export/gui/tfrm_grid2html.h"
 #include "export/gui/tfrm_hatarolt.h"
 #include "export/gui/tfrm_sql.h"
+#include "ui/slots.h"
 
 #include <QAction>
 #include <QTableView>
@@ -17,44 +18,33 @@ namespace tekavo {
 
 void Tfrm_Main::connectExportActions()
 {
-    connect(m_actions.value(QStringLiteral("aHtml")), &QAction::triggered, this, [this] {
-        LastAction = QStringLiteral("aHtml");
-        guarded([this] {
-            QTableView* grid = currentGrid();
-            Dataset& data = shownDataset();
-            if (!grid || !data.isOpen())
-                return;
-            const int type = currentType();
-            const QString title = type == 0 ? views::tabCaption(0) : views::htmlTitle(type);
-            Tfrm_Grid2Html::Execute(grid, data, title, Beall.HtmlPath, this);
-        });
+    connectCommand(m_actions.value(QStringLiteral("aHtml")), this, [this] {
+        QTableView* grid = currentGrid();
+        Dataset& data = shownDataset();
+        if (!grid || !data.isOpen())
+            return;
+        const int type = currentType();
+        const QString title = type == 0 ? views::tabCaption(0) : views::htmlTitle(type);
+        Tfrm_Grid2Html::Execute(grid, data, title, Beall.HtmlPath, this);
     });
-    connect(m_actions.value(QStringLiteral("aExcelbe")), &QAction::triggered, this, [this] {
-        LastAction = QStringLiteral("aExcelbe");
-        guarded([this] {
-            Dataset& data = shownDataset();
-            if (!data.isOpen())
-                return;
-            // The export may leave the view elsewhere: back to the item it was on.
-            const QVariant az = data.isEmpty() ? QVariant() : data.value(QStringLiteral("az"));
-            Tfrm_Hatarolt::Execute(data, QStringLiteral("Tételek.csv"), this);
-            if (!az.isNull() && data.isOpen())
-                data.locate(QStringLiteral("az"), az);
-        });
+    connectCommand(m_actions.value(QStringLiteral("aExcelbe")), this, [this] {
+        Dataset& data = shownDataset();
+        if (!data.isOpen())
+            return;
+        // The export may leave the view elsewhere: back to the item it was on.
+        const QVariant az = data.isEmpty() ? QVariant() : data.value(QStringLiteral("az"));
+        Tfrm_Hatarolt::Execute(data, QStringLiteral("Tételek.csv"), this);
+        if (!az.isNull() && data.isOpen())
+            data.locate(QStringLiteral("az"), az);
     });
-    connect(m_actions.value(QStringLiteral("aSQL")), &QAction::triggered, this, [this] {
-        LastAction = QStringLiteral("aSQL");
-        guarded([this] { Tfrm_SQL::Execute(Database1, this); });
-    });
-    connect(m_actions.value(QStringLiteral("aDymo")), &QAction::triggered, this, [this] {
-        LastAction = QStringLiteral("aDymo");
-        guarded([this] {
-            Dataset& data = shownDataset();
-            // Without a current item there is nothing to label.
-            if (!data.isOpen() || data.isEmpty())
-                return;
-            Tfrm_Dymo::Execute(Database1, data.value(QStringLiteral("az")).toInt(), this);
-        });
+    connectCommand(m_actions.value(QStringLiteral("aSQL")), this,
+                   [this] { Tfrm_SQL::Execute(m_store, this); });
+    connectCommand(m_actions.value(QStringLiteral("aDymo")), this, [this] {
+        Dataset& data = shownDataset();
+        // Without a current item there is nothing to label.
+        if (!data.isOpen() || data.isEmpty())
+            return;
+        Tfrm_Dymo::Execute(m_store, data.value(QStringLiteral("az")).toInt(), this);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "store/queryhelpers.h"
 #include "store/storeerror.h"
 #include "ui/icons.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -55,8 +56,8 @@ QFont boldArial15()
 
 void Tfrm_Main::createViews()
 {
-    views::setUpItemQuery(Qry);
-    views::setUpSearchQuery(QryKeres);
+    views::setUpItemQuery(m_itemQuery);
+    views::setUpSearchQuery(m_searchQuery);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -72,38 +73,39 @@ void Tfrm_Main::createViews()
     m_headerPicture = new QLabel(header);
     m_headerPicture->setPixmap(Icons::pixmap(QStringLiteral("header"), 32));
     m_headerPicture->setFixedSize(32, 32);
-    Edit1 = new QLineEdit(header);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setFixedWidth(133);
-    Edit1->setClearButtonEnabled(true);
-    Edit1->setPlaceholderText(QStringLiteral("Keresés…"));
-    Edit1->setStatusTip(QStringLiteral("Keresés a szerző, cím, tárgykör, műfaj és kiadó szavaiban"));
-    QFont small = Edit1->font();
+    m_searchBox = new QLineEdit(header);
+    m_searchBox->setObjectName(QStringLiteral("Edit1"));
+    m_searchBox->setFixedWidth(133);
+    m_searchBox->setClearButtonEnabled(true);
+    m_searchBox->setPlaceholderText(QStringLiteral("Keresés…"));
+    m_searchBox->setStatusTip(QStringLiteral("Keresés a szerző, cím, tárgykör, műfaj és kiadó szavaiban"));
+    QFont small = m_searchBox->font();
     small.setPointSize(8);
-    Edit1->setFont(small);
-    Edit1->installEventFilter(this);
+    m_searchBox->setFont(small);
+    m_searchBox->installEventFilter(this);
     // Typing reads the view without waiting for a lock; the box's text at the time of a
     // retry is the one searched then.
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { guarded([&] { viewRead([this] { Edit1Change(Edit1->text()); }); }); });
+    connectCommand(m_searchBox, &QLineEdit::textChanged, this, QStringLiteral("Edit1Change"),
+                   [this] { viewRead([this] { Edit1Change(m_searchBox->text()); }); });
     m_headerCaption = new QLabel(header);
     m_headerCaption->setTextFormat(Qt::PlainText);
     m_headerCaption->setFont(boldArial15());
     hl->addWidget(m_headerPicture);
-    hl->addWidget(Edit1);
+    hl->addWidget(m_searchBox);
     hl->addSpacing(12);
     hl->addWidget(m_headerCaption, 1);
     layout->addWidget(header);
 
-    TabControl1 = new QTabBar(central);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    TabControl1->setExpanding(false);
-    TabControl1->setDocumentMode(true);
-    connect(TabControl1, &QTabBar::currentChanged, this, [this](int i) {
-        if (i >= 0)
-            guarded([&] { viewRead([this] { ShowView(currentTab()); }); });
-    });
-    layout->addWidget(TabControl1);
+    m_tabs = new QTabBar(central);
+    m_tabs->setObjectName(QStringLiteral("TabControl1"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+    connectCommand(m_tabs, &QTabBar::currentChanged, this, QStringLiteral("TabControl1Change"),
+                   [this](int i) {
+                       if (i >= 0)
+                           viewRead([this] { ShowView(currentTab()); });
+                   });
+    layout->addWidget(m_tabs);
 
     m_stack = new QStackedWidget(central);
     for (int p = 0; p < 10; ++p) {
@@ -115,9 +117,11 @@ void Tfrm_Main::createViews()
         pl->setSpacing(0);
         auto* grid = new QTableView(panel);
         grid->setObjectName(QString::fromLatin1(GridNames[p]));
-        Query* q = p == SearchPanel ? &QryKeres : &Qry;
+        Query* q = p == SearchPanel ? &m_searchQuery : &m_itemQuery;
         m_models[p] = new ViewModel(q, type, grid);
-        connect(m_models[p], &ViewModel::unreadable, this, &Tfrm_Main::noteUnreadable, Qt::QueuedConnection);
+        connectCommand(
+            m_models[p], &ViewModel::unreadable, this, QStringLiteral("ViewUnreadable"),
+            [this](bool busy) { noteUnreadable(busy); }, Qt::QueuedConnection);
         grid->setModel(m_models[p]);
         grid->setItemDelegate(new ViewDelegate(grid));
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -135,35 +139,35 @@ void Tfrm_Main::createViews()
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         grid->installEventFilter(this);
         m_grids[p] = grid;
-        connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, p](int section) {
-            guarded([&] {
-                const auto& cols = m_models[p]->columns();
-                if (section < 0 || section >= cols.size())
-                    return;
-                const QString field = cols.at(section).field;
-                const QString caption =
-                    m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
-                viewRead([this, field, caption] { SortView(field, caption, currentTab()); });
-            });
-        });
+        const QString gridName = grid->objectName();
+        connectCommand(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                       gridName + QStringLiteral("TitleClick"), [this, p](int section) {
+                           const auto& cols = m_models[p]->columns();
+                           if (section < 0 || section >= cols.size())
+                               return;
+                           const QString field = cols.at(section).field;
+                           const QString caption =
+                               m_models[p]->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+                           viewRead([this, field, caption] { SortView(field, caption, currentTab()); });
+                       });
         connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
             if (QAction* a = m_actions.value(QStringLiteral("aSzerkeszt")); a && a->isEnabled())
                 a->trigger();
         });
         // The dataset follows the grid's current row; the detail strip follows the dataset.
-        connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this, q](const QModelIndex& cur) {
-                    if (m_syncing || !cur.isValid() || !q->isOpen())
-                        return;
-                    const QScopedValueRollback<bool> syncing(m_syncing, true);
-                    try {
-                        NoWaitReads noWait(&Database1);
-                        q->moveTo(cur.row() + 1);
-                    } catch (const StoreError& e) {
-                        m_detailStale = true;
-                        noteUnreadable(NoWaitReads::isBusy(e));
-                    }
-                });
+        connectCommand(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                       gridName + QStringLiteral("RowChange"), [this, q](const QModelIndex& cur) {
+                           if (m_syncing || !cur.isValid() || !q->isOpen())
+                               return;
+                           const QScopedValueRollback<bool> syncing(m_syncing, true);
+                           try {
+                               NoWaitReads noWait(&m_store);
+                               q->moveTo(cur.row() + 1);
+                           } catch (const StoreError& e) {
+                               m_detailStale = true;
+                               noteUnreadable(NoWaitReads::isBusy(e));
+                           }
+                       });
         pl->addWidget(grid, 1);
 
         // Detail strip: picture, bold title, greyed labels with values.
@@ -209,12 +213,12 @@ void Tfrm_Main::createViews()
     layout->addWidget(m_stack, 1);
     setCentralWidget(central);
 
-    connect(&Qry, &Dataset::scrolled, this, [this] {
+    connectCommand(&m_itemQuery, &Dataset::scrolled, this, QStringLiteral("QryAfterScroll"), [this] {
         const int p = panelOfTab(currentTab());
         if (p >= 0 && p != SearchPanel)
             afterScroll(p);
     });
-    connect(&QryKeres, &Dataset::scrolled, this, [this] {
+    connectCommand(&m_searchQuery, &Dataset::scrolled, this, QStringLiteral("QryKeresAfterScroll"), [this] {
         if (panelOfTab(currentTab()) == SearchPanel)
             afterScroll(SearchPanel);
     });
@@ -239,12 +243,13 @@ void Tfrm_Main::createViews()
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     m_retryTimer->setInterval(1000);
-    connect(m_retryTimer, &QTimer::timeout, this, &Tfrm_Main::retryReads);
+    connectCommand(m_retryTimer, &QTimer::timeout, this, QStringLiteral("RetryTimer"),
+                   [this] { retryReads(); });
 }
 
 int Tfrm_Main::currentTab() const
 {
-    return TabControl1->currentIndex();
+    return m_tabs->currentIndex();
 }
 
 int Tfrm_Main::currentType() const
@@ -271,8 +276,8 @@ QTableView* Tfrm_Main::currentGrid() const
 Dataset& Tfrm_Main::shownDataset()
 {
     if (currentTab() == Beall.SearchTab)
-        return QryKeres;
-    return Qry;
+        return m_searchQuery;
+    return m_itemQuery;
 }
 
 QString Tfrm_Main::headerText() const
@@ -292,7 +297,7 @@ QString Tfrm_Main::detailText(int panel, const QString& label) const
 
 void Tfrm_Main::BuildTabs()
 {
-    Table beallit(&Database1);
+    Table beallit(&m_store);
     OpenSettingsRow(beallit);
     Beall.Leltszam = beallit.isEmpty() ? 0 : beallit.value(QStringLiteral("leltszam")).toInt();
     Beall.LeltszamMaszk =
@@ -300,14 +305,14 @@ void Tfrm_Main::BuildTabs()
     beallit.close();
 
     Beall.SearchTab = 99;
-    QSignalBlocker block(TabControl1);
-    while (TabControl1->count() > 0)
-        TabControl1->removeTab(0);
+    QSignalBlocker block(m_tabs);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
     int pos = 0;
     for (int t = 1; t <= 9; ++t) {
         QAction* a = m_actions.value(viewActionName(t));
         if (Beall.VisibleTab[t - 1]) {
-            TabControl1->addTab(Icons::icon(Icons::typeIconName(t)), views::tabCaption(t));
+            m_tabs->addTab(Icons::icon(Icons::typeIconName(t)), views::tabCaption(t));
             a->setEnabled(true);
             a->setVisible(true);
             if (pos == 0)
@@ -324,9 +329,9 @@ void Tfrm_Main::BuildTabs()
             Beall.TypeTab[t] = 99;
         }
     }
-    TabControl1->addTab(Icons::icon(QStringLiteral("search")), views::tabCaption(0));
+    m_tabs->addTab(Icons::icon(QStringLiteral("search")), views::tabCaption(0));
     Beall.SearchTab = pos;
-    TabControl1->setCurrentIndex(0);
+    m_tabs->setCurrentIndex(0);
     ShowView(0);
 }
 
@@ -334,8 +339,8 @@ void Tfrm_Main::ShowView(int index)
 {
     if (StartFailed || index < 0)
         return;
-    Qry.close();
-    m_headerCaption->setText(TabControl1->tabText(index));
+    m_itemQuery.close();
+    m_headerCaption->setText(m_tabs->tabText(index));
     const int p = panelOfTab(index);
     if (p < 0)
         return;
@@ -347,15 +352,15 @@ void Tfrm_Main::ShowView(int index)
     m_searchPending = false;
     // WHERE line := "WHERE " + ViewCondition; the rows and their order from memory when it can tell.
     if (index == Beall.SearchTab) {
-        QryKeres.close();
-        views::applySearch(QryKeres, 0, QString(), &m_index);
-        QryKeres.open();
+        m_searchQuery.close();
+        views::applySearch(m_searchQuery, 0, QString(), &m_index);
+        m_searchQuery.open();
     } else {
-        QryKeres.close();
-        views::applySearch(Qry, type, QString(), &m_index);
+        m_searchQuery.close();
+        views::applySearch(m_itemQuery, type, QString(), &m_index);
         SortView(SortField[index], SortCaption[index], index);
-        if (!Qry.isOpen())
-            Qry.open();
+        if (!m_itemQuery.isOpen())
+            m_itemQuery.open();
     }
     updateColumnWidths();
     afterScroll(p);
@@ -371,7 +376,7 @@ void Tfrm_Main::SortView(const QString& field, const QString& caption, int index
                              (p == 4 ? QStringLiteral(">") : QString()));
         HighlightFieldColumn(m_grids[p], field);
     }
-    Query& q = index == Beall.SearchTab ? QryKeres : Qry;
+    Query& q = index == Beall.SearchTab ? m_searchQuery : m_itemQuery;
     const QVariant az = q.isOpen() && !q.isEmpty() ? q.value(QStringLiteral("az")) : QVariant();
     q.close();
     views::applySort(q, field);
@@ -430,7 +435,7 @@ void Tfrm_Main::showSearch(int index, const QString& text, const std::shared_ptr
     if (StartFailed)
         return;
     const bool search = index == Beall.SearchTab;
-    Query& q = search ? QryKeres : Qry;
+    Query& q = search ? m_searchQuery : m_itemQuery;
     const int type = search ? 0 : currentType();
     q.close();
     views::applySearch(q, type, text, &m_index, scan);
@@ -454,7 +459,7 @@ void Tfrm_Main::afterScroll(int p)
 {
     if (p < 0)
         return;
-    Query& q = p == SearchPanel ? QryKeres : Qry;
+    Query& q = p == SearchPanel ? m_searchQuery : m_itemQuery;
     m_status[0]->setText(q.isOpen() ? RecordPosText(q) : QString());
     m_searchDetail.clear();
     m_detailStale = false;
@@ -463,11 +468,11 @@ void Tfrm_Main::afterScroll(int p)
     QString title;
     QStringList values;
     try {
-        NoWaitReads noWait(&Database1);
+        NoWaitReads noWait(&m_store);
         title = q.isOpen() ? q.displayText(QStringLiteral("cim")) : QString();
         const bool hasRow = q.isOpen() && !q.isEmpty();
         // The search row carries few fields: the rest is read from its item, once per move.
-        Query item(&Database1);
+        Query item(&m_store);
         if (hasRow && p == SearchPanel && !q.value(QStringLiteral("az")).isNull()) {
             views::setUpItemQuery(item);
             item.setSql(
@@ -511,7 +516,7 @@ void Tfrm_Main::afterScroll(int p)
 void Tfrm_Main::viewRead(const std::function<void()>& read)
 {
     try {
-        NoWaitReads noWait(&Database1);
+        NoWaitReads noWait(&m_store);
         read();
         m_redoRead = nullptr;
     } catch (const StoreError& e) {
@@ -548,11 +553,11 @@ void Tfrm_Main::noteUnreadable(bool busy)
 
 void Tfrm_Main::retryReads()
 {
-    if (m_closed || m_formClosed || !Database1.isOpen())
+    if (m_closed || m_formClosed || !m_store.isOpen())
         return;
     try {
-        NoWaitReads noWait(&Database1);
-        QueryInt(QryTmp, QStringLiteral("SELECT COUNT(*) FROM tipus;"), 0);
+        NoWaitReads noWait(&m_store);
+        QueryInt(m_scratchQuery, QStringLiteral("SELECT COUNT(*) FROM tipus;"), 0);
     } catch (const StoreError&) {
         m_retryTimer->start(); // still locked: later
         return;
@@ -575,7 +580,7 @@ void Tfrm_Main::syncGridToDataset(int p)
 {
     if (m_syncing)
         return;
-    Query& q = p == SearchPanel ? QryKeres : Qry;
+    Query& q = p == SearchPanel ? m_searchQuery : m_itemQuery;
     QTableView* g = m_grids[p];
     if (!q.isOpen() || q.isEmpty() || !g->model())
         return;
@@ -646,7 +651,7 @@ bool Tfrm_Main::eventFilter(QObject* o, QEvent* e)
     if (e->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(o, e);
     auto* ke = static_cast<QKeyEvent*>(e);
-    if (o == Edit1) {
+    if (o == m_searchBox) {
         const int k = ke->key();
         if ((k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down) &&
             currentTab() != Beall.SearchTab) {
@@ -663,9 +668,9 @@ bool Tfrm_Main::eventFilter(QObject* o, QEvent* e)
         const QChar ch = c.size() == 1 ? c.at(0) : QChar();
         if ((ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) ||
             (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) || (!ch.isNull() && accented.contains(ch))) {
-            Edit1->setFocus();
-            Edit1->setText(QString(ch));
-            Edit1->setCursorPosition(1);
+            m_searchBox->setFocus();
+            m_searchBox->setText(QString(ch));
+            m_searchBox->setCursorPosition(1);
             return true;
         }
     }

@@ -13,6 +13,7 @@
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 
 #include <QAction>
 #include <QDir>
@@ -30,16 +31,12 @@ namespace tekavo {
 
 void Tfrm_Main::connectOtherWindows()
 {
-    connect(m_actions.value(QStringLiteral("aAdatMent")), &QAction::triggered, this,
-            [this] { guarded([this] { aAdatMentExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aBeallit")), &QAction::triggered, this,
-            [this] { guarded([this] { ShowSettings(Database1, this); }); });
-    connect(m_actions.value(QStringLiteral("aNevjegy")), &QAction::triggered, this,
-            [this] { ShowAbout(this); });
-    connect(m_actions.value(QStringLiteral("aCsatolt")), &QAction::triggered, this,
-            [this] { guarded([this] { aCsatoltExecute(); }); });
-    connect(m_actions.value(QStringLiteral("aLista")), &QAction::triggered, this,
-            [this] { guarded([this] { aListaExecute(); }); });
+    connectCommand(m_actions.value(QStringLiteral("aAdatMent")), this, [this] { aAdatMentExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aBeallit")), this,
+                   [this] { ShowSettings(m_store, this); });
+    connectCommand(m_actions.value(QStringLiteral("aNevjegy")), this, [this] { ShowAbout(this); });
+    connectCommand(m_actions.value(QStringLiteral("aCsatolt")), this, [this] { aCsatoltExecute(); });
+    connectCommand(m_actions.value(QStringLiteral("aLista")), this, [this] { aListaExecute(); });
 }
 
 void Tfrm_Main::showSplash()
@@ -54,13 +51,13 @@ void Tfrm_Main::aCsatoltExecute()
     const int az = shownItem(false).az;
     if (az <= 0)
         return;
-    ShowAttachments(Database1, az, this);
+    ShowAttachments(m_store, az, this);
 }
 
 void Tfrm_Main::aListaExecute()
 {
     // The item view's query as it stands, also while the search view is shown.
-    const int az = ShowContentList(Database1, Qry.sql(), Qry.params(), this);
+    const int az = ShowContentList(m_store, m_itemQuery.sql(), m_itemQuery.params(), this);
     if (az < 0)
         return;
     Dataset& d = shownDataset();
@@ -123,12 +120,12 @@ void Tfrm_Main::aAdatMentExecute()
 {
     // The store is closed while the archive is written; the first view reopens it afterwards,
     // whatever happened meanwhile.
-    const QString workingFolder = Database1.isOpen() && !StartFailed ? Database1.folder() : QString();
-    Qry.close();
-    QryKeres.close();
-    QryTmp.close();
-    Tbl.close();
-    Database1.close();
+    const QString workingFolder = m_store.isOpen() && !StartFailed ? m_store.folder() : QString();
+    m_itemQuery.close();
+    m_searchQuery.close();
+    m_scratchQuery.close();
+    m_itemTable.close();
+    m_store.close();
     struct Reopen
     {
         Tfrm_Main* w;
@@ -138,9 +135,9 @@ void Tfrm_Main::aAdatMentExecute()
             if (folder.isEmpty())
                 return; // the store was not open: a failed start stays as it was
             w->guarded([this] {
-                w->Database1.open(folder);
-                QSignalBlocker block(w->TabControl1);
-                w->TabControl1->setCurrentIndex(0);
+                w->m_store.open(folder);
+                QSignalBlocker block(w->m_tabs);
+                w->m_tabs->setCurrentIndex(0);
                 w->ShowView(0);
             });
         }

@@ -6,6 +6,7 @@
 #include "ui/filedialogs.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QCheckBox>
@@ -58,18 +59,19 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     outer->setSpacing(4);
 
     auto* l1 = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(421);
-    l1->setBuddy(Edit1);
-    BitBtn1 = browseButton(this, "BitBtn1", Edit1->sizeHint().height());
+    databaseFolderEdit = new QLineEdit(this);
+    databaseFolderEdit->setObjectName(QStringLiteral("Edit1"));
+    databaseFolderEdit->setMinimumWidth(421);
+    l1->setBuddy(databaseFolderEdit);
+    databaseFolderButton = browseButton(this, "BitBtn1", databaseFolderEdit->sizeHint().height());
     auto* l2 = new QLabel(QStringLiteral("Html exportok mappája"), this);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMinimumWidth(421);
-    l2->setBuddy(Edit2);
-    BitBtn2 = browseButton(this, "BitBtn2", Edit2->sizeHint().height());
-    for (auto [label, edit, button] : {std::tuple(l1, Edit1, BitBtn1), std::tuple(l2, Edit2, BitBtn2)}) {
+    htmlFolderEdit = new QLineEdit(this);
+    htmlFolderEdit->setObjectName(QStringLiteral("Edit2"));
+    htmlFolderEdit->setMinimumWidth(421);
+    l2->setBuddy(htmlFolderEdit);
+    htmlFolderButton = browseButton(this, "BitBtn2", htmlFolderEdit->sizeHint().height());
+    for (auto [label, edit, button] : {std::tuple(l1, databaseFolderEdit, databaseFolderButton),
+                                       std::tuple(l2, htmlFolderEdit, htmlFolderButton)}) {
         auto* row = new QHBoxLayout;
         row->setSpacing(9);
         row->addWidget(edit, 1);
@@ -95,30 +97,30 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     auto* picture = new QLabel(this);
     picture->setPixmap(Icons::pixmap(QStringLiteral("settings"), 96));
     picture->setFixedSize(96, 96);
-    CheckBox1 = new QCheckBox(QStringLiteral("Megnyitáskor teljes képernyő"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    fullScreenCheck = new QCheckBox(QStringLiteral("Megnyitáskor teljes képernyő"), this);
+    fullScreenCheck->setObjectName(QStringLiteral("CheckBox1"));
 
     auto* counterBox = new QGroupBox(this);
     auto* cg = new QVBoxLayout(counterBox);
     auto* l3 = new QLabel(QStringLiteral("Azonosító"), counterBox);
-    DBEdit1 = new QLineEdit(counterBox);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setValidator(new QIntValidator(0, 2147483647, DBEdit1));
-    l3->setBuddy(DBEdit1);
+    counterEdit = new QLineEdit(counterBox);
+    counterEdit->setObjectName(QStringLiteral("DBEdit1"));
+    counterEdit->setValidator(new QIntValidator(0, 2147483647, counterEdit));
+    l3->setBuddy(counterEdit);
     auto* l4 = new QLabel(QStringLiteral("Azonosító maszk"), counterBox);
-    DBEdit2 = new QLineEdit(counterBox);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setMaxLength(15);
-    l4->setBuddy(DBEdit2);
+    counterMaskEdit = new QLineEdit(counterBox);
+    counterMaskEdit->setObjectName(QStringLiteral("DBEdit2"));
+    counterMaskEdit->setMaxLength(15);
+    l4->setBuddy(counterMaskEdit);
     cg->addWidget(l3);
-    cg->addWidget(DBEdit1);
+    cg->addWidget(counterEdit);
     cg->addWidget(l4);
-    cg->addWidget(DBEdit2);
+    cg->addWidget(counterMaskEdit);
 
     auto* left = new QVBoxLayout;
     left->addWidget(cb);
     left->addSpacing(4);
-    left->addWidget(CheckBox1);
+    left->addWidget(fullScreenCheck);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->addWidget(picture, 0, Qt::AlignRight);
@@ -141,12 +143,12 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     connect(buttons, &QDialogButtonBox::rejected, this, &Tfrm_Beallit::reject);
     outer->addWidget(buttons);
 
-    for (QLineEdit* e : {Edit1, Edit2, DBEdit1, DBEdit2})
+    for (QLineEdit* e : {databaseFolderEdit, htmlFolderEdit, counterEdit, counterMaskEdit})
         InstallFocusColour(e);
-    connect(BitBtn1, &QToolButton::clicked, this,
-            [this] { browse(Edit1, QStringLiteral("Adatbázis mappa")); });
-    connect(BitBtn2, &QToolButton::clicked, this,
-            [this] { browse(Edit2, QStringLiteral("HTML exportok mappája")); });
+    connectCommand(databaseFolderButton, &QToolButton::clicked, this, QStringLiteral("BitBtn1Click"),
+                   [this] { browse(databaseFolderEdit, QStringLiteral("Adatbázis mappa")); });
+    connectCommand(htmlFolderButton, &QToolButton::clicked, this, QStringLiteral("BitBtn2Click"),
+                   [this] { browse(htmlFolderEdit, QStringLiteral("HTML exportok mappája")); });
 
     // 511 x 434 by design; larger when a large font needs it, never resizable.
     setFixedSize(QSize(511, 434).expandedTo(sizeHint()));
@@ -155,19 +157,19 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
 void Tfrm_Beallit::load()
 {
     m_row.open();
-    CheckBox1->setChecked(Beall.FullScreen);
+    fullScreenCheck->setChecked(Beall.FullScreen);
     for (int i = 0; i < 9; ++i)
         cb->item(i)->setCheckState(Beall.VisibleTab[i] ? Qt::Checked : Qt::Unchecked);
-    Edit1->setText(QDir::toNativeSeparators(Beall.DatabasePath));
-    Edit2->setText(QDir::toNativeSeparators(Beall.HtmlPath));
+    databaseFolderEdit->setText(QDir::toNativeSeparators(Beall.DatabasePath));
+    htmlFolderEdit->setText(QDir::toNativeSeparators(Beall.HtmlPath));
     fillRowBoxes();
 }
 
 void Tfrm_Beallit::fillRowBoxes()
 {
     const QVariant n = m_row.leltszam();
-    DBEdit1->setText(n.isNull() ? QString() : QString::number(n.toInt()));
-    DBEdit2->setText(m_row.leltszamMaszk());
+    counterEdit->setText(n.isNull() ? QString() : QString::number(n.toInt()));
+    counterMaskEdit->setText(m_row.leltszamMaszk());
 }
 
 void Tfrm_Beallit::browse(QLineEdit* edit, const QString& caption)
@@ -180,7 +182,7 @@ void Tfrm_Beallit::browse(QLineEdit* edit, const QString& caption)
 void Tfrm_Beallit::accept()
 {
     try {
-        if (m_row.post(DBEdit1->text(), DBEdit2->text()) == SettingsRowEdit::Result::Conflict) {
+        if (m_row.post(counterEdit->text(), counterMaskEdit->text()) == SettingsRowEdit::Result::Conflict) {
             ShowError(
                 QStringLiteral("Az azonosítót vagy a maszkot közben egy másik program megváltoztatta.\r\n"
                                "A tárolt értékek most látszanak; ellenőrizze őket, és nyomja meg újra "
@@ -201,11 +203,11 @@ void Tfrm_Beallit::accept()
         return;
     }
     ShowWarning(QStringLiteral("Indítsa újra a programot a beállítások érvénybeléptetéséhez."), this);
-    Beall.FullScreen = CheckBox1->isChecked();
+    Beall.FullScreen = fullScreenCheck->isChecked();
     for (int i = 0; i < 9; ++i)
         Beall.VisibleTab[i] = cb->item(i)->checkState() == Qt::Checked;
-    Beall.DatabasePath = QDir::fromNativeSeparators(Edit1->text());
-    Beall.HtmlPath = QDir::fromNativeSeparators(Edit2->text());
+    Beall.DatabasePath = QDir::fromNativeSeparators(databaseFolderEdit->text());
+    Beall.HtmlPath = QDir::fromNativeSeparators(htmlFolderEdit->text());
     Beall.Leltszam = m_row.storedLeltszam();
     QDialog::accept();
 }

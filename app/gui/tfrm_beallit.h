@@ -23,14 +23,14 @@ public:
     // Opens the settings row into edit and fills the controls. Throws StoreError.
     void load();
 
-    QLineEdit* Edit1 = nullptr;
-    QToolButton* BitBtn1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QToolButton* BitBtn2 = nullptr;
+    QLineEdit* databaseFolderEdit = nullptr;
+    QToolButton* databaseFolderButton = nullptr;
+    QLineEdit* htmlFolderEdit = nullptr;
+    QToolButton* htmlFolderButton = nullptr;
     QListWidget* cb = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QLineEdit* DBEdit2 = nullptr;
+    QCheckBox* fullScreenCheck = nullptr;
+    QLineEdit* counterEdit = nullptr;
+    QLineEdit* counterMaskEdit = nullptr;
 
     void accept() override;
     void reject() override;

@@ -1,6 +1,7 @@
 #include "app/gui/tfrm_logo.h"
 
 #include "app/gui/logo.h"
+#include "ui/slots.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,12 +19,14 @@ Tfrm_Logo::Tfrm_Logo(QWidget* parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(600, 200);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(21);
-    connect(Timer1, &QTimer::timeout, this, &Tfrm_Logo::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &Tfrm_Logo::Timer2Timer);
+    showTimer = new QTimer(this);
+    showTimer->setInterval(1000);
+    fadeTimer = new QTimer(this);
+    fadeTimer->setInterval(21);
+    connectCommand(showTimer, &QTimer::timeout, this, QStringLiteral("Timer1Timer"),
+                   [this] { Timer1Timer(); });
+    connectCommand(fadeTimer, &QTimer::timeout, this, QStringLiteral("Timer2Timer"),
+                   [this] { Timer2Timer(); });
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
 }
@@ -31,20 +34,20 @@ Tfrm_Logo::Tfrm_Logo(QWidget* parent)
 void Tfrm_Logo::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    Timer1->start();
+    showTimer->start();
 }
 
 void Tfrm_Logo::Timer1Timer()
 {
-    Timer2->start();
-    Timer1->stop();
+    fadeTimer->start();
+    showTimer->stop();
 }
 
 void Tfrm_Logo::Timer2Timer()
 {
     m_alpha -= 10;
     if (m_alpha <= 33) {
-        Timer2->stop();
+        fadeTimer->stop();
         close();
         return;
     }

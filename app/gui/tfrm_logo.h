@@ -14,8 +14,8 @@ class Tfrm_Logo : public QWidget
 public:
     explicit Tfrm_Logo(QWidget* parent = nullptr);
     int alphaBlendValue() const { return m_alpha; }
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
+    QTimer* showTimer = nullptr;
+    QTimer* fadeTimer = nullptr;
     // The timers' handlers, public so that tests can drive them.
     void Timer1Timer();
     void Timer2Timer();

@@ -17,6 +17,7 @@
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -252,10 +253,10 @@ void Tfrm_Main::FormCreate()
     // steps are skipped, and when the handler closed the window (a damaged catalogue
     // starts the maintenance tool), nothing more touches the store.
     StartOpening opening(this, [this] { m_useMark.take(Beall.DatabasePath); });
-    const bool ready = OpenCatalogueFolder(Database1, Beall.DatabasePath, opening);
+    const bool ready = OpenCatalogueFolder(m_store, Beall.DatabasePath, opening);
     if (m_closed)
         return;
-    if (!Database1.isOpen()) {
+    if (!m_store.isOpen()) {
         StartFailed = true;
         return;
     }
@@ -270,7 +271,7 @@ void Tfrm_Main::FormCreate()
     tip.setColor(QPalette::ToolTipText, QColor(Qt::black));
     QToolTip::setPalette(tip);
     try {
-        Qry.open();
+        m_itemQuery.open();
     } catch (const StoreError& e) {
         ShowError(QStringLiteral("Adatbázis megnyitás sikertelen.\r\n") + e.message(), this);
         StartFailed = true;
@@ -331,16 +332,17 @@ void Tfrm_Main::FormShow()
             HighlightFieldColumn(m_grids[t - 1], SortField[Beall.TypeTab[t]]);
     placeOnDesktop();
     ApplyFontSize();
-    QFont boxFont = Edit1->font();
+    QFont boxFont = m_searchBox->font();
     boxFont.setPointSize(Beall.FontSize);
-    Edit1->setFont(boxFont);
+    m_searchBox->setFont(boxFont);
     updateColumnWidths();
     showSplash();
     // Once per run, a little after the window shows: news from the web site, in the background.
     auto* timerHirek = new QTimer(this);
     timerHirek->setObjectName(QStringLiteral("TimerHirek"));
     timerHirek->setSingleShot(true);
-    connect(timerHirek, &QTimer::timeout, this, [this] { StartNewsCheck(this); });
+    connectCommand(timerHirek, &QTimer::timeout, this, QStringLiteral("TimerHirekTimer"),
+                   [this] { StartNewsCheck(this); });
     timerHirek->start(10000);
 }
 
@@ -358,14 +360,14 @@ void Tfrm_Main::FormClose()
     if (m_retryTimer)
         m_retryTimer->stop();
     guarded([&] {
-        if (Database1.isOpen())
+        if (m_store.isOpen())
             m_cmd.WriteBackCounter();
     });
-    Qry.close();
-    QryKeres.close();
-    QryTmp.close();
-    Tbl.close();
-    Database1.close();
+    m_itemQuery.close();
+    m_searchQuery.close();
+    m_scratchQuery.close();
+    m_itemTable.close();
+    m_store.close();
     m_useMark.release();
     SaveWindowBounds(this, objectName());
     SaveSettings(Beall, QRect(WindowCorner(this), size()));

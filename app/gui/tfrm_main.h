@@ -35,14 +35,14 @@ public:
 
     bool startFailed() const { return StartFailed; }
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    QTabBar* tabs() const { return TabControl1; }
-    QLineEdit* searchBox() const { return Edit1; }
+    QTabBar* tabs() const { return m_tabs; }
+    QLineEdit* searchBox() const { return m_searchBox; }
     QTableView* grid(int panel) const { return m_grids[panel]; }
     QTableView* currentGrid() const;
     QString statusText(int panel) const;
-    Query& itemQuery() { return Qry; }
-    Query& searchQuery() { return QryKeres; }
-    Store& store() { return Database1; }
+    Query& itemQuery() { return m_itemQuery; }
+    Query& searchQuery() { return m_searchQuery; }
+    Store& store() { return m_store; }
     ItemCommands& commands() { return m_cmd; }
     SearchIndex& searchIndex() { return m_index; }
     bool searchPending() const { return m_searchPending; } // a search goes on between events
@@ -122,13 +122,13 @@ private:
     void showSplash();
     QString webSetting(const char* key, const QString& def) const;
 
-    Store Database1{QStringLiteral("Vevururu")};
-    Query Qry{&Database1};
-    Query QryKeres{&Database1};
-    Query QryTmp{&Database1};
-    Table Tbl{&Database1};
-    ItemCommands m_cmd{Database1, QryTmp, Tbl, *beallPtr()};
-    SearchIndex m_index{Database1};
+    Store m_store{QStringLiteral("Vevururu")};
+    Query m_itemQuery{&m_store};
+    Query m_searchQuery{&m_store};
+    Query m_scratchQuery{&m_store};
+    Table m_itemTable{&m_store};
+    ItemCommands m_cmd{m_store, m_scratchQuery, m_itemTable, *beallPtr()};
+    SearchIndex m_index{m_store};
     CatalogueUseMark m_useMark; // tells the maintenance tool that the catalogue is open here
     quint64 m_searchGeneration = 0; // every keystroke and view change; an older search stops
     bool m_searchPending = false;
@@ -155,8 +155,8 @@ private:
     QToolBar* m_lower = nullptr;
     QLabel* m_headerPicture = nullptr;
     QLabel* m_headerCaption = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QTabBar* TabControl1 = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QTabBar* m_tabs = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_panels[10] = {};
     QTableView* m_grids[10] = {};

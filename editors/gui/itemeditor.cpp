@@ -12,6 +12,7 @@
 #include "ui/appfont.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QAbstractItemView>
@@ -181,19 +182,20 @@ QLineEdit* ItemEditor::makeTextBox(const EditorCell& cell)
     }
     const bool capitals = cell.capitals;
     const QString column = cell.column;
-    connect(e, &QLineEdit::textEdited, this, [this, e, capitals, column, type](const QString& typed) {
-        QString t = typed;
-        if (capitals && t != t.toUpper()) {
-            const int pos = e->cursorPosition();
-            t = t.toUpper();
-            e->setText(t);
-            e->setCursorPosition(pos);
-        }
-        if (isNumeric(type))
-            writeColumn(column, numberValue(t, type));
-        else
-            writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
-    });
+    connectCommand(e, &QLineEdit::textEdited, this, cell.name + QStringLiteral("Change"),
+                   [this, e, capitals, column, type](const QString& typed) {
+                       QString t = typed;
+                       if (capitals && t != t.toUpper()) {
+                           const int pos = e->cursorPosition();
+                           t = t.toUpper();
+                           e->setText(t);
+                           e->setCursorPosition(pos);
+                       }
+                       if (isNumeric(type))
+                           writeColumn(column, numberValue(t, type));
+                       else
+                           writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+                   });
     m_byColumn.insert(cell.column, e);
     m_byName.insert(cell.name, e);
     watch(e);
@@ -231,15 +233,17 @@ QComboBox* ItemEditor::makeCombo(const EditorCell& cell, QToolButton*& button)
             if (size > 0 && (width == 0 || size < width))
                 width = size;
             button = makeButton(b.button, QStringLiteral("…"), b.caption + QStringLiteral(" kiválasztása"));
-            connect(button, &QToolButton::clicked, this, [this, name = cell.name] { pickLookup(name); });
+            connectCommand(button, &QToolButton::clicked, this, b.button + QStringLiteral("Click"),
+                           [this, name = cell.name] { pickLookup(name); });
         }
     if (width > 0)
         c->lineEdit()->setMaxLength(width);
     const QString column = cell.column;
-    connect(c, &QComboBox::editTextChanged, this, [this, column](const QString& t) {
-        if (!m_loading)
-            writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
-    });
+    connectCommand(c, &QComboBox::editTextChanged, this, cell.name + QStringLiteral("Change"),
+                   [this, column](const QString& t) {
+                       if (!m_loading)
+                           writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+                   });
     m_combos << c;
     m_byColumn.insert(cell.column, c);
     m_byName.insert(cell.name, c);
@@ -255,10 +259,11 @@ QCheckBox* ItemEditor::makePolcon()
     c->setFixedWidth(scaled(m_layout.polcon.width));
     if (m_layout.polconEditable) {
         c->setFocusPolicy(Qt::ClickFocus);
-        connect(c, &QCheckBox::toggled, this, [this](bool on) {
-            if (!m_loading)
-                writeColumn(QStringLiteral("polcon"), on);
-        });
+        connectCommand(c, &QCheckBox::toggled, this, m_layout.polcon.name + QStringLiteral("Click"),
+                       [this](bool on) {
+                           if (!m_loading)
+                               writeColumn(QStringLiteral("polcon"), on);
+                       });
     } else {
         // Lending keeps it; here it only shows the state.
         c->setFocusPolicy(Qt::NoFocus);
@@ -278,31 +283,33 @@ QPlainTextEdit* ItemEditor::makeMemo(const QString& column, const QString& name)
     m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m->setTabChangesFocus(true);
     const int size = columnSize(tbl(), column);
-    connect(m, &QPlainTextEdit::textChanged, this, [this, m, column, size] {
-        if (m_loading)
-            return;
-        QString t = m->toPlainText();
-        // The column holds `size` characters: typing stops there instead of losing the end on save.
-        if (size > 0 && t.size() > size) {
-            const int pos = m->textCursor().position();
-            const int extra = int(t.size()) - size;
-            t.remove(std::max(0, pos - extra), extra);
-            m_loading = true;
-            m->setPlainText(t);
-            QTextCursor cur = m->textCursor();
-            cur.setPosition(std::min(int(t.size()), std::max(0, pos - extra)));
-            m->setTextCursor(cur);
-            m_loading = false;
-        }
-        writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
-        // The other memo on the same column shows the same text.
-        for (QWidget* w : findChildren<QPlainTextEdit*>())
-            if (w != m && w->property("column").toString() == column) {
-                m_loading = true;
-                static_cast<QPlainTextEdit*>(w)->setPlainText(t);
-                m_loading = false;
-            }
-    });
+    connectCommand(m, &QPlainTextEdit::textChanged, this, name + QStringLiteral("Change"),
+                   [this, m, column, size] {
+                       if (m_loading)
+                           return;
+                       QString t = m->toPlainText();
+                       // The column holds `size` characters: typing stops there instead of losing the end on
+                       // save.
+                       if (size > 0 && t.size() > size) {
+                           const int pos = m->textCursor().position();
+                           const int extra = int(t.size()) - size;
+                           t.remove(std::max(0, pos - extra), extra);
+                           m_loading = true;
+                           m->setPlainText(t);
+                           QTextCursor cur = m->textCursor();
+                           cur.setPosition(std::min(int(t.size()), std::max(0, pos - extra)));
+                           m->setTextCursor(cur);
+                           m_loading = false;
+                       }
+                       writeColumn(column, t.isEmpty() ? QVariant() : QVariant(t));
+                       // The other memo on the same column shows the same text.
+                       for (QWidget* w : findChildren<QPlainTextEdit*>())
+                           if (w != m && w->property("column").toString() == column) {
+                               m_loading = true;
+                               static_cast<QPlainTextEdit*>(w)->setPlainText(t);
+                               m_loading = false;
+                           }
+                   });
     if (!m_byColumn.contains(column))
         m_byColumn.insert(column, m);
     m_byName.insert(name, m);
@@ -348,8 +355,10 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
                     makeButton(l.addButton, QStringLiteral("+"), l.caption + QStringLiteral(" hozzáadása"));
                 QToolButton* clear =
                     makeButton(l.clearButton, QStringLiteral("×"), QStringLiteral("A lista törlése"));
-                connect(add, &QToolButton::clicked, this, [this, c = cell.column] { addToList(c); });
-                connect(clear, &QToolButton::clicked, this, [this, c = cell.column] { clearList(c); });
+                connectCommand(add, &QToolButton::clicked, this, l.addButton + QStringLiteral("Click"),
+                               [this, c = cell.column] { addToList(c); });
+                connectCommand(clear, &QToolButton::clicked, this, l.clearButton + QStringLiteral("Click"),
+                               [this, c = cell.column] { clearList(c); });
                 h->addWidget(add);
                 h->addWidget(clear);
                 if (m_layout.buttonsInTabOrder)
@@ -490,7 +499,7 @@ void ItemEditor::buildWindow()
         b->setMinimumWidth(scaled(90));
         watch(b);
     }
-    connect(m_ok, &QPushButton::clicked, this, [this] {
+    connectCommand(m_ok, &QPushButton::clicked, this, QStringLiteral("btnOKClick"), [this] {
         if (saveItem())
             accept();
     });

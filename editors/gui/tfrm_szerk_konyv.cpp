@@ -6,6 +6,7 @@
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -15,7 +16,8 @@ namespace tekavo {
 Tfrm_Szerk_Konyv::Tfrm_Szerk_Konyv(const EditorContext& c, QWidget* parent) : ItemEditor(1, c, parent)
 {
     if (auto* b = qobject_cast<QToolButton*>(control(QStringLiteral("BitBtn7"))))
-        connect(b, &QToolButton::clicked, this, &Tfrm_Szerk_Konyv::BitBtn7Click);
+        connectCommand(b, &QToolButton::clicked, this, QStringLiteral("BitBtn7Click"),
+                       [this] { BitBtn7Click(); });
 }
 
 void Tfrm_Szerk_Konyv::BitBtn7Click()

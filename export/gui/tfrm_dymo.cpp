@@ -6,6 +6,7 @@
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QComboBox>
@@ -102,14 +103,14 @@ Tfrm_Dymo::Tfrm_Dymo(Store& store, int az, QWidget* parent) : QDialog(parent), m
         m_preview->setText(lines.join(QStringLiteral("<br>")));
     });
 
-    connect(browse, &QToolButton::clicked, this, [this] {
+    connectCommand(browse, &QToolButton::clicked, this, QStringLiteral("BrowseClick"), [this] {
         const QString start = m_layout->text().isEmpty() ? SettingsFolder : m_layout->text();
         const QString chosen = OpenFileDialog(this, QStringLiteral("Cimke file megnyitás"), start,
                                               QStringLiteral("Cimke file-ok (*.lwl)"));
         if (!chosen.isEmpty())
             m_layout->setText(QDir::toNativeSeparators(chosen));
     });
-    connect(ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { okClicked(); }); });
+    connectCommand(ok, &QPushButton::clicked, this, QStringLiteral("OkClick"), [this] { okClicked(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

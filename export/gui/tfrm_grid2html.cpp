@@ -7,6 +7,7 @@
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QApplication>
@@ -100,15 +101,16 @@ Tfrm_Grid2Html::Tfrm_Grid2Html(QTableView* grid, Dataset& data, const QString& l
     top->addWidget(m_progress);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(browse, &QToolButton::clicked, this, [this] {
+    connectCommand(browse, &QToolButton::clicked, this, QStringLiteral("BrowseClick"), [this] {
         const QString chosen =
             SaveFileDialog(this, QString(), m_path->text(), QStringLiteral("HTML dokumentum (*.htm *.html)"),
                            QStringLiteral("htm"));
         if (!chosen.isEmpty())
             m_path->setText(QDir::toNativeSeparators(chosen));
     });
-    connect(m_ok, &QPushButton::clicked, this, [this] { RunGuarded([this] { okClicked(); }); });
-    connect(m_mail, &QPushButton::clicked, this, [this] { RunGuarded([this] { mailClicked(); }); });
+    connectCommand(m_ok, &QPushButton::clicked, this, QStringLiteral("OkClick"), [this] { okClicked(); });
+    connectCommand(m_mail, &QPushButton::clicked, this, QStringLiteral("MailClick"),
+                   [this] { mailClicked(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

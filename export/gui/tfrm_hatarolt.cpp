@@ -11,6 +11,7 @@
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QApplication>
@@ -54,7 +55,8 @@ Tfrm_Hatarolt::Tfrm_Hatarolt(Dataset& data, const QString& proposedName, QWidget
     fileRow->addWidget(m_file, 1);
     auto* browseButton = new QToolButton(this);
     browseButton->setText(QStringLiteral("..."));
-    connect(browseButton, &QToolButton::clicked, this, [this] { browse(); });
+    connectCommand(browseButton, &QToolButton::clicked, this, QStringLiteral("BrowseClick"),
+                   [this] { browse(); });
     fileRow->addWidget(browseButton);
     top->addLayout(fileRow);
 
@@ -76,8 +78,10 @@ Tfrm_Hatarolt::Tfrm_Hatarolt(Dataset& data, const QString& proposedName, QWidget
         for (int i = 0; i < m_fields->count(); ++i)
             m_fields->item(i)->setCheckState(s);
     };
-    connect(all, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Checked); });
-    connect(none, &QPushButton::clicked, this, [checkAll] { checkAll(Qt::Unchecked); });
+    connectCommand(all, &QPushButton::clicked, this, QStringLiteral("AllClick"),
+                   [checkAll] { checkAll(Qt::Checked); });
+    connectCommand(none, &QPushButton::clicked, this, QStringLiteral("NoneClick"),
+                   [checkAll] { checkAll(Qt::Unchecked); });
     allRow->addWidget(all);
     allRow->addWidget(none);
     fieldCol->addLayout(allRow);
@@ -137,9 +141,12 @@ Tfrm_Hatarolt::Tfrm_Hatarolt(Dataset& data, const QString& proposedName, QWidget
     m_progress->setValue(0);
     top->addWidget(m_progress);
 
-    connect(m_start, &QPushButton::clicked, this, [this] { RunGuarded([this] { startExport(); }); });
-    connect(m_stop, &QPushButton::clicked, this, &Tfrm_Hatarolt::stopExport);
-    connect(m_clip, &QPushButton::clicked, this, [this] { RunGuarded([this] { copyToClipboard(); }); });
+    connectCommand(m_start, &QPushButton::clicked, this, QStringLiteral("StartClick"),
+                   [this] { startExport(); });
+    connectCommand(m_stop, &QPushButton::clicked, this, QStringLiteral("StopClick"),
+                   [this] { stopExport(); });
+    connectCommand(m_clip, &QPushButton::clicked, this, QStringLiteral("ClipClick"),
+                   [this] { copyToClipboard(); });
     connect(close, &QPushButton::clicked, this, &Tfrm_Hatarolt::reject);
 }
 

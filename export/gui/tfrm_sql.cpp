@@ -12,6 +12,7 @@
 #include "ui/filedialogs.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <Qsci/qscilexersql.h>
@@ -50,10 +51,7 @@ QAction* Tfrm_SQL::addAction(const char* name, const char* caption, const char* 
     a->setShortcutContext(Qt::WindowShortcut);
     QWidget::addAction(a);
     m_actions.insert(n, a);
-    connect(a, &QAction::triggered, this, [this, n, slot] {
-        LastAction = n;
-        RunGuarded([this, slot] { (this->*slot)(); });
-    });
+    connectCommand(a, this, [this, slot] { (this->*slot)(); });
     return a;
 }
 
@@ -75,10 +73,7 @@ Tfrm_SQL::Tfrm_SQL(Store& store, QWidget* parent)
     bezar->setObjectName(QStringLiteral("aBezar"));
     bezar->setStatusTip(QStringLiteral("Bezár"));
     m_actions.insert(QStringLiteral("aBezar"), bezar);
-    connect(bezar, &QAction::triggered, this, [this] {
-        LastAction = QStringLiteral("aBezar");
-        close();
-    });
+    connectCommand(bezar, this, [this] { close(); });
     exp->setEnabled(false);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("Fájl"));

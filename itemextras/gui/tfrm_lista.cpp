@@ -4,6 +4,7 @@
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/icons.h"
+#include "ui/slots.h"
 #include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
@@ -99,7 +100,7 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
-    connect(aUgrik, &QAction::triggered, this, [this] { aUgrikExecute(); });
+    connectCommand(aUgrik, this, [this] { aUgrikExecute(); });
     connect(aBezar, &QAction::triggered, this, &QDialog::reject);
 
     auto* bar = new QToolBar(this);
@@ -109,42 +110,45 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
     bar->addAction(aBezar);
 
     model = new ContentListModel(this);
-    ListView1 = new QTreeView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true); // 100,000 rows stay quick
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setModel(model);
-    ListView1->header()->setStretchLastSection(true);
-    ListView1->header()->setSectionsClickable(true);
-    ListView1->header()->setSortIndicatorShown(true);
-    ListView1->header()->setSortIndicator(0, Qt::AscendingOrder);
-    ListView1->setColumnWidth(0, 300);
-    ListView1->setColumnWidth(1, 250);
-    connect(ListView1->header(), &QHeaderView::sectionClicked, this, &Tfrm_Lista::ListView1ColumnClick);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { aUgrikExecute(); });
+    listView = new QTreeView(this);
+    listView->setObjectName(QStringLiteral("ListView1"));
+    listView->setRootIsDecorated(false);
+    listView->setItemsExpandable(false);
+    listView->setUniformRowHeights(true); // 100,000 rows stay quick
+    listView->setAllColumnsShowFocus(true);
+    listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView->setModel(model);
+    listView->header()->setStretchLastSection(true);
+    listView->header()->setSectionsClickable(true);
+    listView->header()->setSortIndicatorShown(true);
+    listView->header()->setSortIndicator(0, Qt::AscendingOrder);
+    listView->setColumnWidth(0, 300);
+    listView->setColumnWidth(1, 250);
+    connectCommand(listView->header(), &QHeaderView::sectionClicked, this,
+                   QStringLiteral("ListView1ColumnClick"),
+                   [this](int column) { ListView1ColumnClick(column); });
+    connectCommand(listView, &QAbstractItemView::doubleClicked, this, QStringLiteral("ListView1DblClick"),
+                   [this] { aUgrikExecute(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(listView, 1);
 }
 
 void Tfrm_Lista::load(Store& store, const QStringList& sql, const QVariantMap& params)
 {
     model->setLines(contentlist::gather(store, sql, params));
     if (model->rowCount() > 0)
-        ListView1->setCurrentIndex(model->index(0, 0));
+        listView->setCurrentIndex(model->index(0, 0));
 }
 
 int Tfrm_Lista::selectedKey() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = listView->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return -1;
     return model->data(rows.first(), Qt::UserRole).toInt();
@@ -154,14 +158,14 @@ void Tfrm_Lista::ListView1ColumnClick(int column)
 {
     // Sorting is always ascending: a second click on the same title changes nothing.
     // The selected line stays selected.
-    const QModelIndex cur = ListView1->currentIndex();
+    const QModelIndex cur = listView->currentIndex();
     const int line = cur.isValid() ? model->lineAt(cur.row()) : -1;
     model->sortBy(column);
-    ListView1->header()->setSortIndicator(column, Qt::AscendingOrder);
+    listView->header()->setSortIndicator(column, Qt::AscendingOrder);
     const int row = line >= 0 ? model->rowOfLine(line) : 0;
     if (model->rowCount() > 0) {
-        ListView1->setCurrentIndex(model->index(row, 0));
-        ListView1->scrollTo(model->index(row, 0));
+        listView->setCurrentIndex(model->index(row, 0));
+        listView->scrollTo(model->index(row, 0));
     }
 }
 

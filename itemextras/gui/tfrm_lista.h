@@ -46,7 +46,7 @@ public:
     // The key of the selected row; -1 when none.
     int selectedKey() const;
 
-    QTreeView* ListView1 = nullptr;
+    QTreeView* listView = nullptr;
     ContentListModel* model = nullptr;
     QAction* aUgrik = nullptr;
     QAction* aBezar = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/tfrm_inpstr.h"
 #include "ui/windowplacement.h"
 
@@ -128,7 +129,7 @@ QVariant AttachmentModel::headerData(int section, Qt::Orientation o, int role) c
 // ---------------------------------------------------------------- window
 
 Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
-    : QDialog(parent), m_store(store), m_key(itemKey), Tbl(&store)
+    : QDialog(parent), m_store(store), m_key(itemKey), m_attachments(&store)
 {
     setObjectName(QStringLiteral("frm_Megj"));
     setWindowTitle(QStringLiteral("Képek, egyebek"));
@@ -154,9 +155,9 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
                    QKeySequence(Qt::CTRL | Qt::Key_O));
     aBezar = makeAction("aBezar", QStringLiteral("Bezár"), Icons::icon(QStringLiteral("exit")),
                         QKeySequence(Qt::Key_Escape));
-    connect(aUj, &QAction::triggered, this, [this] { RunGuarded([this] { aUjExecute(); }); });
-    connect(aTorol, &QAction::triggered, this, [this] { RunGuarded([this] { aTorolExecute(); }); });
-    connect(aMegnyit, &QAction::triggered, this, [this] { RunGuarded([this] { aMegnyitExecute(); }); });
+    connectCommand(aUj, this, [this] { aUjExecute(); });
+    connectCommand(aTorol, this, [this] { aTorolExecute(); });
+    connectCommand(aMegnyit, this, [this] { aMegnyitExecute(); });
     connect(aBezar, &QAction::triggered, this, &QDialog::reject);
 
     auto* bar = new QToolBar(this);
@@ -169,39 +170,39 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
     bar->addSeparator();
     bar->addAction(aBezar);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("Label1"));
     QFont header(QStringLiteral("Arial"));
     header.setStyleHint(QFont::SansSerif);
     header.setPixelSize(15);
     header.setBold(true);
-    Label1->setFont(header);
-    Label1->setContentsMargins(8, 6, 8, 6);
-    Label1->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titleLabel->setFont(header);
+    titleLabel->setContentsMargins(8, 6, 8, 6);
+    titleLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->horizontalHeader()->setSectionsClickable(false);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
-    DBGrid1->verticalHeader()->setFixedWidth(12);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-    DBGrid1->setWordWrap(false);
-    DBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGrid1->addAction(aUj);
-    DBGrid1->addAction(aTorol);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->verticalHeader()->setFixedWidth(12);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setWordWrap(false);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    grid->addAction(aUj);
+    grid->addAction(aTorol);
     auto* sep = new QAction(this);
     sep->setSeparator(true);
-    DBGrid1->addAction(sep);
-    DBGrid1->addAction(aMegnyit);
+    grid->addAction(sep);
+    grid->addAction(aMegnyit);
     auto* sep2 = new QAction(this);
     sep2->setSeparator(true);
-    DBGrid1->addAction(sep2);
-    DBGrid1->addAction(aBezar);
-    DBGrid1->installEventFilter(this);
+    grid->addAction(sep2);
+    grid->addAction(aBezar);
+    grid->installEventFilter(this);
 
     Preview = new QLabel(this);
     Preview->setObjectName(QStringLiteral("Preview"));
@@ -210,63 +211,61 @@ Tfrm_Megj::Tfrm_Megj(Store& store, int itemKey, QWidget* parent)
     Preview->setFrameShape(QFrame::StyledPanel);
     Preview->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(DBGrid1);
+    split->addWidget(grid);
     split->addWidget(Preview);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     split->setChildrenCollapsible(false);
     split->setSizes({350, 220});
 
-    DBText1 = new PathLabel(this);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
-    QPalette linkColour = DBText1->palette();
+    pathLabel = new PathLabel(this);
+    pathLabel->setObjectName(QStringLiteral("DBText1"));
+    QPalette linkColour = pathLabel->palette();
     linkColour.setColor(QPalette::WindowText, Qt::blue);
-    DBText1->setPalette(linkColour);
+    pathLabel->setPalette(linkColour);
     QFont underlined;
     underlined.setUnderline(true);
-    DBText1->setFont(underlined);
-    DBText1->setCursor(Qt::PointingHandCursor);
-    DBText1->setContentsMargins(8, 4, 8, 4);
-    DBText1->setTextFormat(Qt::PlainText);
-    DBText1->installEventFilter(this);
+    pathLabel->setFont(underlined);
+    pathLabel->setCursor(Qt::PointingHandCursor);
+    pathLabel->setContentsMargins(8, 4, 8, 4);
+    pathLabel->setTextFormat(Qt::PlainText);
+    pathLabel->installEventFilter(this);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    auto* panel0 = new QLabel(StatusBar1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    auto* panel0 = new QLabel(statusBar);
     panel0->setObjectName(QStringLiteral("Panel0"));
     panel0->setMinimumWidth(80);
     panel0->setAlignment(Qt::AlignCenter);
-    StatusBar1->addWidget(panel0);
-    StatusBar1->addWidget(new QLabel(StatusBar1), 1);
+    statusBar->addWidget(panel0);
+    statusBar->addWidget(new QLabel(statusBar), 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(Label1);
+    layout->addWidget(titleLabel);
     layout->addWidget(split, 1);
-    layout->addWidget(DBText1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(pathLabel);
+    layout->addWidget(statusBar);
 
-    m_model = new AttachmentModel(Tbl, this);
-    DBGrid1->setModel(m_model);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                if (m_syncing || !cur.isValid() || !Tbl.isOpen())
-                    return;
-                RunGuarded([&] {
-                    Tbl.moveTo(cur.row() + 1);
-                    afterScroll();
-                });
-            });
+    m_model = new AttachmentModel(m_attachments, this);
+    grid->setModel(m_model);
+    connectCommand(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   QStringLiteral("DBGrid1RowChange"), [this](const QModelIndex& cur) {
+                       if (m_syncing || !cur.isValid() || !m_attachments.isOpen())
+                           return;
+                       m_attachments.moveTo(cur.row() + 1);
+                       afterScroll();
+                   });
 }
 
 void Tfrm_Megj::load()
 {
-    attachments::openFor(Tbl, m_key);
+    attachments::openFor(m_attachments, m_key);
     m_model->reload();
     Query tmp(&m_store);
-    Label1->setText(
+    titleLabel->setText(
         QueryStr(tmp, QStringLiteral("SELECT cim FROM konyv WHERE az = %1;").arg(m_key), QString()));
     syncGrid();
     afterScroll();
@@ -279,38 +278,38 @@ Tfrm_Megj::~Tfrm_Megj()
         m_loading->wait();
         delete m_loading;
     }
-    Tbl.close();
+    m_attachments.close();
 }
 
 QString Tfrm_Megj::statusText() const
 {
-    auto* p = StatusBar1->findChild<QLabel*>(QStringLiteral("Panel0"));
+    auto* p = statusBar->findChild<QLabel*>(QStringLiteral("Panel0"));
     return p ? p->text() : QString();
 }
 
 void Tfrm_Megj::afterScroll()
 {
-    if (auto* p = StatusBar1->findChild<QLabel*>(QStringLiteral("Panel0")))
-        p->setText(Tbl.isOpen() ? RecordPosText(Tbl) : QString());
+    if (auto* p = statusBar->findChild<QLabel*>(QStringLiteral("Panel0")))
+        p->setText(m_attachments.isOpen() ? RecordPosText(m_attachments) : QString());
     QString path;
     try {
-        if (Tbl.isOpen() && !Tbl.isEmpty())
-            path = Tbl.value(QStringLiteral("doknev")).toString();
+        if (m_attachments.isOpen() && !m_attachments.isEmpty())
+            path = m_attachments.value(QStringLiteral("doknev")).toString();
     } catch (const StoreError&) {
     }
-    DBText1->setText(QDir::toNativeSeparators(path));
-    DBText1->setToolTip(path.isEmpty() ? QString() : QStringLiteral("Megnyitás: ") + DBText1->text());
+    pathLabel->setText(QDir::toNativeSeparators(path));
+    pathLabel->setToolTip(path.isEmpty() ? QString() : QStringLiteral("Megnyitás: ") + pathLabel->text());
     showPreview(path);
 }
 
 void Tfrm_Megj::syncGrid()
 {
     m_syncing = true;
-    if (Tbl.isOpen() && !Tbl.isEmpty()) {
-        const QModelIndex idx = m_model->index(Tbl.recNo() - 1, 0);
-        DBGrid1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
-        DBGrid1->scrollTo(idx);
+    if (m_attachments.isOpen() && !m_attachments.isEmpty()) {
+        const QModelIndex idx = m_model->index(m_attachments.recNo() - 1, 0);
+        grid->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+        grid->scrollTo(idx);
     }
     m_syncing = false;
 }
@@ -340,21 +339,22 @@ void Tfrm_Megj::showPreview(const QString& path)
         if (!result->isNull() && (result->width() > box.width() || result->height() > box.height()))
             *result = result->scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     });
-    connect(m_loading, &QThread::finished, this, [this, path, result] {
-        m_loading->deleteLater();
-        m_loading = nullptr;
-        if (m_previewPath != path) {
-            showPreview(m_previewPath);
-            return;
-        }
-        m_previewImage = *result;
-        if (result->isNull()) {
-            Preview->setPixmap(QPixmap());
-            Preview->setText(QStringLiteral("Nincs előnézet"));
-        } else {
-            Preview->setPixmap(QPixmap::fromImage(*result));
-        }
-    });
+    connectCommand(m_loading, &QThread::finished, this, QStringLiteral("PreviewLoaded"),
+                   [this, path, result] {
+                       m_loading->deleteLater();
+                       m_loading = nullptr;
+                       if (m_previewPath != path) {
+                           showPreview(m_previewPath);
+                           return;
+                       }
+                       m_previewImage = *result;
+                       if (result->isNull()) {
+                           Preview->setPixmap(QPixmap());
+                           Preview->setText(QStringLiteral("Nincs előnézet"));
+                       } else {
+                           Preview->setPixmap(QPixmap::fromImage(*result));
+                       }
+                   });
     m_loading->start();
 }
 
@@ -362,9 +362,10 @@ void Tfrm_Megj::aUjExecute()
 {
     // The dialog opens where the current attachment lies, else in the pictures folder.
     QString folder;
-    if (Tbl.isOpen() && !Tbl.isEmpty())
-        folder = QFileInfo(QDir::fromNativeSeparators(Tbl.value(QStringLiteral("doknev")).toString()))
-                     .absolutePath();
+    if (m_attachments.isOpen() && !m_attachments.isEmpty())
+        folder =
+            QFileInfo(QDir::fromNativeSeparators(m_attachments.value(QStringLiteral("doknev")).toString()))
+                .absolutePath();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (!QFileInfo(folder).isDir())
@@ -383,10 +384,10 @@ void Tfrm_Megj::aUjExecute()
     if (!InputText(QStringLiteral("Rövid leírás"), QStringLiteral("Add meg a rövid leírást"), description,
                    this))
         return;
-    const auto r = attachments::add(Tbl, m_key, path, description, QDate::currentDate());
+    const auto r = attachments::add(m_attachments, m_key, path, description, QDate::currentDate());
     m_model->reload();
     if (r == attachments::AddResult::AlreadyAttached) {
-        Tbl.locate(QStringLiteral("doknev"), path);
+        m_attachments.locate(QStringLiteral("doknev"), path);
         ShowInfo(QStringLiteral("Ez a fájl már csatolva van ehhez a tételhez:\r\n") + path, this);
     }
     syncGrid();
@@ -395,15 +396,15 @@ void Tfrm_Megj::aUjExecute()
 
 void Tfrm_Megj::aTorolExecute()
 {
-    if (!Tbl.isOpen() || Tbl.isEmpty())
+    if (!m_attachments.isOpen() || m_attachments.isEmpty())
         return;
-    const QString path = Tbl.value(QStringLiteral("doknev")).toString();
+    const QString path = m_attachments.value(QStringLiteral("doknev")).toString();
     if (path.isEmpty())
         return;
     if (!AskYesNo(QStringLiteral("Valóban töröljem a sort?"), QStringLiteral("Megerősítés"), this))
         return;
     const bool removed = attachments::remove(m_store, m_key, path);
-    Tbl.refresh();
+    m_attachments.refresh();
     m_model->reload();
     syncGrid();
     afterScroll();
@@ -413,8 +414,9 @@ void Tfrm_Megj::aTorolExecute()
 
 void Tfrm_Megj::aMegnyitExecute()
 {
-    const QString path =
-        Tbl.isOpen() && !Tbl.isEmpty() ? Tbl.value(QStringLiteral("doknev")).toString() : QString();
+    const QString path = m_attachments.isOpen() && !m_attachments.isEmpty()
+                             ? m_attachments.value(QStringLiteral("doknev")).toString()
+                             : QString();
     if (path.isEmpty())
         return;
     const QString local = QDir::fromNativeSeparators(path);
@@ -427,16 +429,16 @@ void Tfrm_Megj::aMegnyitExecute()
 
 void Tfrm_Megj::updateColumnWidths()
 {
-    const int w = DBGrid1->width() - 44;
-    DBGrid1->setColumnWidth(0, int(std::lround(w * 0.67)));
-    DBGrid1->setColumnWidth(1, int(std::lround(w * 0.33)));
+    const int w = grid->width() - 44;
+    grid->setColumnWidth(0, int(std::lround(w * 0.67)));
+    grid->setColumnWidth(1, int(std::lround(w * 0.33)));
 }
 
 bool Tfrm_Megj::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == DBGrid1 && e->type() == QEvent::Resize)
+    if (o == grid && e->type() == QEvent::Resize)
         updateColumnWidths();
-    if (o == DBText1 && e->type() == QEvent::MouseButtonRelease &&
+    if (o == pathLabel && e->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         RunGuarded([this] { aMegnyitExecute(); });
         return true;

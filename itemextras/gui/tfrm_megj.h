@@ -43,16 +43,16 @@ public:
     void load();
     ~Tfrm_Megj() override;
 
-    QLabel* Label1 = nullptr;
-    QTableView* DBGrid1 = nullptr;
-    QLabel* DBText1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QLabel* titleLabel = nullptr;
+    QTableView* grid = nullptr;
+    QLabel* pathLabel = nullptr;
+    QStatusBar* statusBar = nullptr;
     QLabel* Preview = nullptr;
     QAction* aUj = nullptr;
     QAction* aTorol = nullptr;
     QAction* aMegnyit = nullptr;
     QAction* aBezar = nullptr;
-    Table& table() { return Tbl; }
+    Table& table() { return m_attachments; }
     QString statusText() const;
     // The picture shown in the preview pane; null while none is shown.
     QImage previewImage() const { return m_previewImage; }
@@ -75,7 +75,7 @@ private:
     void showPreview(const QString& path);
     Store& m_store;
     int m_key;
-    Table Tbl;
+    Table m_attachments;
     AttachmentModel* m_model = nullptr;
     QThread* m_loading = nullptr;
     QString m_previewPath;

@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "store/storeerror.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,41 +73,41 @@ QString Tfrm_Upd_Main::initialFolder()
 }
 
 Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
-    : QDialog(parent), MaintenanceReporter(), Db1(new Store(QStringLiteral("Karbantartas")))
+    : QDialog(parent), MaintenanceReporter(), m_store(new Store(QStringLiteral("Karbantartas")))
 {
     setObjectName(QStringLiteral("frm_Upd_Main"));
     QFont f(QStringLiteral("Segoe UI"), 9);
     f.setStyleHint(QFont::SansSerif);
     setFont(f);
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(toolPicture());
-    Image1->setFixedSize(64, 64);
-    Label1 = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(622);
-    Label1->setBuddy(Edit1);
-    Button1 = new QPushButton(QStringLiteral("Karbantartás"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button3 = new QPushButton(QStringLiteral("Verzióváltás"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button2 = new QPushButton(QStringLiteral("Bezárás"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button3, Button2}) {
+    m_picture = new QLabel(this);
+    m_picture->setPixmap(toolPicture());
+    m_picture->setFixedSize(64, 64);
+    m_folderLabel = new QLabel(QStringLiteral("Adatbázis elérési útvonala"), this);
+    m_folderEdit = new QLineEdit(this);
+    m_folderEdit->setObjectName(QStringLiteral("Edit1"));
+    m_folderEdit->setMinimumWidth(622);
+    m_folderLabel->setBuddy(m_folderEdit);
+    m_maintenanceButton = new QPushButton(QStringLiteral("Karbantartás"), this);
+    m_maintenanceButton->setObjectName(QStringLiteral("Button1"));
+    m_upgradeButton = new QPushButton(QStringLiteral("Verzióváltás"), this);
+    m_upgradeButton->setObjectName(QStringLiteral("Button3"));
+    m_closeButton = new QPushButton(QStringLiteral("Bezárás"), this);
+    m_closeButton->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton* b : {m_maintenanceButton, m_upgradeButton, m_closeButton}) {
         b->setAutoDefault(false);
         b->setMinimumWidth(std::max(110, b->sizeHint().width()));
     }
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setReadOnly(true);
-    Memo1->setFocusPolicy(Qt::NoFocus);
+    m_instructions = new QPlainTextEdit(this);
+    m_instructions->setReadOnly(true);
+    m_instructions->setFocusPolicy(Qt::NoFocus);
     QFont mono(QStringLiteral("Courier New"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(15);
-    Memo1->setFont(mono);
-    Memo1->setFixedHeight(239);
-    Memo1->setPlainText(
+    m_instructions->setFont(mono);
+    m_instructions->setFixedHeight(239);
+    m_instructions->setPlainText(
         QStringLiteral("Lépések, ha új verziót kíván telepíteni:\n"
                        "\n"
                        "1. Ellenőrizze, hogy egyetlen számítógépen se fusson a könyvtár program.\n"
@@ -119,40 +120,43 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
                        "1. Ellenőrizze, hogy egyetlen számítógépen se működjön a könyvtár program.\n"
                        "2. Nyomja meg a karbantartás gombot az adatbázis hibajavításához, \n"
                        "optimalizálásához."));
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setMinimumHeight(18);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setFixedHeight(35);
-    ProgressBar1->setMinimum(1);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(1);
-    ProgressBar1->setTextVisible(false);
+    m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("Label2"));
+    m_statusLabel->setMinimumHeight(18);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progressBar->setFixedHeight(35);
+    m_progressBar->setMinimum(1);
+    m_progressBar->setMaximum(100);
+    m_progressBar->setValue(1);
+    m_progressBar->setTextVisible(false);
 
     auto* folderBox = new QVBoxLayout;
-    folderBox->addWidget(Label1);
-    folderBox->addWidget(Edit1);
+    folderBox->addWidget(m_folderLabel);
+    folderBox->addWidget(m_folderEdit);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
-    buttons->addWidget(Button2);
+    buttons->addWidget(m_maintenanceButton);
+    buttons->addWidget(m_upgradeButton);
+    buttons->addWidget(m_closeButton);
     buttons->addStretch();
     folderBox->addLayout(buttons);
     auto* top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(m_picture, 0, Qt::AlignTop);
     top->addLayout(folderBox, 1);
     auto* main = new QVBoxLayout(this);
     main->addLayout(top);
-    main->addWidget(Memo1);
-    main->addWidget(Label2);
-    main->addWidget(ProgressBar1);
+    main->addWidget(m_instructions);
+    main->addWidget(m_statusLabel);
+    main->addWidget(m_progressBar);
 
-    connect(Button1, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &Tfrm_Upd_Main::Button2Click);
+    connectCommand(m_maintenanceButton, &QPushButton::clicked, this, QStringLiteral("Button1Click"),
+                   [this] { Button1Click(); });
+    connectCommand(m_upgradeButton, &QPushButton::clicked, this, QStringLiteral("Button3Click"),
+                   [this] { Button3Click(); });
+    connectCommand(m_closeButton, &QPushButton::clicked, this, QStringLiteral("Button2Click"),
+                   [this] { Button2Click(); });
 
-    Edit1->setText(initialFolder());
+    m_folderEdit->setText(initialFolder());
     setWindowTitle(QStringLiteral("Tov Zerodida program adatbázis karbantartás V") + versionText());
     // Fixed size, at least the design's client area, larger when the fonts need it.
     const QSize want = sizeHint().expandedTo(QSize(723, 399));
@@ -163,13 +167,13 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
 
 Tfrm_Upd_Main::~Tfrm_Upd_Main()
 {
-    delete Db1;
+    delete m_store;
 }
 
 void Tfrm_Upd_Main::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Edit1->setFocus();
+    m_folderEdit->setFocus();
 }
 
 void Tfrm_Upd_Main::Button2Click()
@@ -179,7 +183,7 @@ void Tfrm_Upd_Main::Button2Click()
 
 bool Tfrm_Upd_Main::prepareStore(bool offerUpgrade)
 {
-    const QString folder = Edit1->text().trimmed();
+    const QString folder = m_folderEdit->text().trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         ShowError(QStringLiteral("Nem létező adatbázis mappa."), this);
         return false;
@@ -214,8 +218,8 @@ bool Tfrm_Upd_Main::prepareStore(bool offerUpgrade)
         void tableProgress(const QString& table, qint64 done, qint64 total) override
         {
             m_w.setStatus(QStringLiteral("Átvétel: %1 (%2 / %3)").arg(table).arg(done).arg(total));
-            m_w.ProgressBar1->setMaximum(int(qMax<qint64>(total, 1)));
-            m_w.ProgressBar1->setValue(int(done));
+            m_w.m_progressBar->setMaximum(int(qMax<qint64>(total, 1)));
+            m_w.m_progressBar->setValue(int(done));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         void stepStarted(OpeningStep step) override
@@ -256,7 +260,7 @@ bool Tfrm_Upd_Main::prepareStore(bool offerUpgrade)
     options.refuseWhileInUse = true;
     options.touchUp = false;
     options.viewIndexes = false; // the operations make them after their work
-    if (OpenCatalogueFolder(*Db1, folder, opening, options))
+    if (OpenCatalogueFolder(*m_store, folder, opening, options))
         return true;
     // An upgrade that did not complete has shown why.
     if (opening.upgradeRan && !opening.failed)
@@ -267,9 +271,9 @@ bool Tfrm_Upd_Main::prepareStore(bool offerUpgrade)
 void Tfrm_Upd_Main::finish()
 {
     // The operation has shown its completion message.
-    Db1->close();
-    Label2->clear();
-    ProgressBar1->setValue(ProgressBar1->minimum());
+    m_store->close();
+    m_statusLabel->clear();
+    m_progressBar->setValue(m_progressBar->minimum());
 }
 
 void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation,
@@ -279,7 +283,7 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
         if (!prepareStore(offerUpgrade))
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        operation(*Db1, *this);
+        operation(*m_store, *this);
         QApplication::restoreOverrideCursor();
         finish();
     } catch (const StoreError& e) {
@@ -303,19 +307,19 @@ void Tfrm_Upd_Main::Button3Click()
 
 void Tfrm_Upd_Main::setStatus(const QString& text)
 {
-    Label2->setText(text);
-    Label2->repaint();
+    m_statusLabel->setText(text);
+    m_statusLabel->repaint();
 }
 
 void Tfrm_Upd_Main::setProgressMax(int max)
 {
-    ProgressBar1->setMaximum(max);
-    ProgressBar1->setValue(ProgressBar1->minimum());
+    m_progressBar->setMaximum(max);
+    m_progressBar->setValue(m_progressBar->minimum());
 }
 
 void Tfrm_Upd_Main::stepProgress()
 {
-    ProgressBar1->setValue(std::min(ProgressBar1->value() + 1, ProgressBar1->maximum()));
+    m_progressBar->setValue(std::min(m_progressBar->value() + 1, m_progressBar->maximum()));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

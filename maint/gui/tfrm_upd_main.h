@@ -30,9 +30,9 @@ public:
     // ("Vevururu.ini" beside the tool wins), or the program folder + "Data".
     static QString initialFolder();
 
-    QLineEdit* folderEdit() const { return Edit1; }
-    QLabel* statusLabel() const { return Label2; }
-    QProgressBar* progressBar() const { return ProgressBar1; }
+    QLineEdit* folderEdit() const { return m_folderEdit; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QProgressBar* progressBar() const { return m_progressBar; }
 
 public Q_SLOTS:
     void Button1Click(); // index rebuild
@@ -55,16 +55,16 @@ private:
     void showError(const QString& text) override;
     void showInfo(const QString& text) override;
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QPushButton* Button3;
-    QPushButton* Button2;
-    QPlainTextEdit* Memo1;
-    QLabel* Label2;
-    QProgressBar* ProgressBar1;
-    Store* Db1;
+    QLabel* m_picture;
+    QLabel* m_folderLabel;
+    QLineEdit* m_folderEdit;
+    QPushButton* m_maintenanceButton;
+    QPushButton* m_upgradeButton;
+    QPushButton* m_closeButton;
+    QPlainTextEdit* m_instructions;
+    QLabel* m_statusLabel;
+    QProgressBar* m_progressBar;
+    Store* m_store;
     QString m_dataFolder;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/appfont.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
@@ -70,7 +72,8 @@ bool matchesAny(const QKeyEvent* ke, const QList<QAction*>& actions)
 }
 } // namespace
 
-Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent) : QDialog(parent), m_store(store), Qry(&store)
+Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent)
+    : QDialog(parent), m_store(store), m_rows(&store)
 {
     setObjectName(Section);
     setSizeGripEnabled(true);
@@ -91,82 +94,82 @@ Tfrm_Torzsadat::Tfrm_Torzsadat(Store& store, QWidget* parent) : QDialog(parent),
     header->setFrameShape(QFrame::StyledPanel);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(6, 4, 6, 4);
-    Edit1 = new QLineEdit(header);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(133);
-    Edit1->setClearButtonEnabled(true);
-    Edit1->setPlaceholderText(QStringLiteral("Keresés…"));
-    Edit1->setToolTip(QStringLiteral("Keresés a nevek szavaiban"));
-    InstallFocusColour(Edit1);
-    Edit1->installEventFilter(this);
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this](const QString& t) { RunGuarded([&] { Edit1Change(t); }); });
-    Panel1Text = new QLabel(header);
-    Panel1Text->setObjectName(QStringLiteral("Panel1Text"));
-    Panel1Text->setFont(boldArial15());
-    Panel1Text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    hl->addWidget(Edit1, 1);
+    searchEdit = new QLineEdit(header);
+    searchEdit->setObjectName(QStringLiteral("Edit1"));
+    searchEdit->setMinimumWidth(133);
+    searchEdit->setClearButtonEnabled(true);
+    searchEdit->setPlaceholderText(QStringLiteral("Keresés…"));
+    searchEdit->setToolTip(QStringLiteral("Keresés a nevek szavaiban"));
+    InstallFocusColour(searchEdit);
+    searchEdit->installEventFilter(this);
+    connectCommand(searchEdit, &QLineEdit::textChanged, this, commandName("Edit1Change"),
+                   [this](const QString& t) { Edit1Change(t); });
+    captionLabel = new QLabel(header);
+    captionLabel->setObjectName(QStringLiteral("Panel1Text"));
+    captionLabel->setFont(boldArial15());
+    captionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hl->addWidget(searchEdit, 1);
     hl->addSpacing(12);
-    hl->addWidget(Panel1Text, 2);
+    hl->addWidget(captionLabel, 2);
     layout->addWidget(header);
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    m_model = new LookupModel(&Qry, DBGrid1);
-    DBGrid1->setModel(m_model);
-    DBGrid1->setItemDelegate(new ColumnColourDelegate(DBGrid1));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setTabKeyNavigation(false);
-    DBGrid1->setWordWrap(false);
-    DBGrid1->setSortingEnabled(false);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setFixedWidth(12); // the indicator column
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
-    DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
-    DBGrid1->horizontalHeader()->setStretchLastSection(false);
-    DBGrid1->installEventFilter(this);
-    layout->addWidget(DBGrid1, 1);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_model = new LookupModel(&m_rows, grid);
+    grid->setModel(m_model);
+    grid->setItemDelegate(new ColumnColourDelegate(grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->setSortingEnabled(false);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setFixedWidth(12); // the indicator column
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setSortIndicatorShown(false);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->installEventFilter(this);
+    layout->addWidget(grid, 1);
     // A click on the column title goes to the search box; the order stays.
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this] { Edit1->setFocus(Qt::MouseFocusReason); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& cur) {
-                if (m_syncing || !cur.isValid() || !Qry.isOpen())
-                    return;
-                m_syncing = true;
-                Qry.moveTo(cur.row() + 1);
-                m_syncing = false;
-            });
-    connect(&Qry, &Dataset::scrolled, this, &Tfrm_Torzsadat::QryAfterScroll);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        HighlightColumn(DBGrid1, 0);
+    connectCommand(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   commandName("DBGrid1TitleClick"), [this] { searchEdit->setFocus(Qt::MouseFocusReason); });
+    connectCommand(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   commandName("DBGrid1RowChange"), [this](const QModelIndex& cur) {
+                       if (m_syncing || !cur.isValid() || !m_rows.isOpen())
+                           return;
+                       const QScopedValueRollback<bool> syncing(m_syncing, true);
+                       m_rows.moveTo(cur.row() + 1);
+                   });
+    connectCommand(&m_rows, &Dataset::scrolled, this, commandName("QryAfterScroll"),
+                   [this] { QryAfterScroll(); });
+    connectCommand(m_model, &QAbstractItemModel::modelReset, this, commandName("DBGrid1Reset"), [this] {
+        HighlightColumn(grid, 0);
         fitColumn();
     });
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setSizeGripEnabled(false);
     for (int i = 0; i < 2; ++i) {
-        m_statusPanels[i] = new QLabel(StatusBar1);
+        m_statusPanels[i] = new QLabel(statusBar);
         m_statusPanels[i]->setFrameShape(QFrame::StyledPanel);
         m_statusPanels[i]->setMinimumWidth(i == 0 ? 90 : 40);
-        StatusBar1->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
+        statusBar->addWidget(m_statusPanels[i], i == 0 ? 0 : 1);
     }
     m_statusPanels[0]->setObjectName(QStringLiteral("StatusPanel0"));
     m_statusPanels[0]->setAlignment(Qt::AlignCenter);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(statusBar);
 
     createActions();
     resize(515, 440); // the designed size
-    HighlightColumn(DBGrid1, 0);
+    HighlightColumn(grid, 0);
 }
 
 Tfrm_Torzsadat::~Tfrm_Torzsadat()
 {
-    Qry.close();
+    m_rows.close();
 }
 
 void Tfrm_Torzsadat::createActions()
@@ -201,7 +204,9 @@ void Tfrm_Torzsadat::createActions()
         addAction(a);
         m_actions.insert(name, a);
         auto command = commands[i];
-        connect(a, &QAction::triggered, this, [this, name, command] { run(name, command); });
+        // Every action of this window is recorded as the window's name and its own.
+        connectCommand(a, &QAction::triggered, this, commandName(d.name),
+                       [this, command] { (this->*command)(); });
     }
     for (const char* n : {"aUj", "aSzerkeszt", "aTorol", "-", "aElfogad", "aBezar"}) {
         if (*n == '-')
@@ -217,18 +222,16 @@ void Tfrm_Torzsadat::createActions()
         else
             m_gridMenu->addAction(m_actions.value(QString::fromLatin1(n)));
     }
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { m_gridMenu->popup(DBGrid1->viewport()->mapToGlobal(p)); });
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this,
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_gridMenu->popup(grid->viewport()->mapToGlobal(p)); });
+    connect(grid, &QAbstractItemView::doubleClicked, this,
             [this] { m_actions.value(QStringLiteral("aElfogad"))->trigger(); });
 }
 
-void Tfrm_Torzsadat::run(const QString& name, void (Tfrm_Torzsadat::*command)())
+QString Tfrm_Torzsadat::commandName(const char* name) const
 {
-    // Every action of this window is recorded first, for the error handler.
-    LastAction = objectName() + QLatin1Char('.') + name;
-    RunGuarded([&] { (this->*command)(); });
+    return objectName() + QLatin1Char('.') + QLatin1String(name);
 }
 
 void Tfrm_Torzsadat::setUp(int initialKey, const QString& table, const QString& caption,
@@ -236,55 +239,55 @@ void Tfrm_Torzsadat::setUp(int initialKey, const QString& table, const QString& 
 {
     m_caption = caption;
     setWindowTitle(caption);
-    Panel1Text->setText(caption + QStringLiteral("  "));
+    captionLabel->setText(caption + QStringLiteral("  "));
     m_model->setTitle(caption);
-    Qry.close();
-    Qry.setTable(table, scopeColumn, scopeValue);
-    Qry.open();
+    m_rows.close();
+    m_rows.setTable(table, scopeColumn, scopeValue);
+    m_rows.open();
     if (initialKey != -1) {
-        const int pos = Qry.positionOfKey(initialKey);
+        const int pos = m_rows.positionOfKey(initialKey);
         if (pos >= 0)
-            Qry.moveTo(pos + 1);
+            m_rows.moveTo(pos + 1);
     }
 }
 
 int Tfrm_Torzsadat::currentKey() const
 {
-    if (!Qry.isOpen() || Qry.isEmpty())
+    if (!m_rows.isOpen() || m_rows.isEmpty())
         return 0;
-    return lookup::KeyValue(Qry.value(Qry.keyField()));
+    return lookup::KeyValue(m_rows.value(m_rows.keyField()));
 }
 
 QString Tfrm_Torzsadat::currentName() const
 {
-    if (!Qry.isOpen() || Qry.isEmpty())
+    if (!m_rows.isOpen() || m_rows.isEmpty())
         return QString();
-    return Qry.displayText(Qry.nameField());
+    return m_rows.displayText(m_rows.nameField());
 }
 
 void Tfrm_Torzsadat::Edit1Change(const QString& text)
 {
-    if (Qry.table().isEmpty())
+    if (m_rows.table().isEmpty())
         return;
-    Qry.close();
-    Qry.setSearchText(text);
-    Qry.open();
+    m_rows.close();
+    m_rows.setSearchText(text);
+    m_rows.open();
     // The first row that begins with the whole text; when none does, the first row stays.
     try {
-        const int pos = Qry.prefixPosition(text);
+        const int pos = m_rows.prefixPosition(text);
         if (pos >= 0)
-            Qry.moveTo(pos + 1);
+            m_rows.moveTo(pos + 1);
     } catch (const StoreError&) {
     }
 }
 
 void Tfrm_Torzsadat::reopen(const QVariant& key)
 {
-    Qry.close();
-    Qry.open();
-    const int pos = Qry.positionOfKey(key);
+    m_rows.close();
+    m_rows.open();
+    const int pos = m_rows.positionOfKey(key);
     if (pos >= 0)
-        Qry.moveTo(pos + 1);
+        m_rows.moveTo(pos + 1);
 }
 
 void Tfrm_Torzsadat::afterRowEditor(int key, qint64 stampBefore)
@@ -293,56 +296,56 @@ void Tfrm_Torzsadat::afterRowEditor(int key, qint64 stampBefore)
         reopen(key);
         // The row just saved is listed and current, so that Enter accepts it: a search that
         // leaves it out is cleared.
-        if (Qry.positionOfKey(key) < 0 && !Edit1->text().isEmpty()) {
+        if (m_rows.positionOfKey(key) < 0 && !searchEdit->text().isEmpty()) {
             {
-                const QSignalBlocker quiet(Edit1);
-                Edit1->clear();
+                const QSignalBlocker quiet(searchEdit);
+                searchEdit->clear();
             }
-            Qry.setSearchText(QString());
+            m_rows.setSearchText(QString());
             reopen(key);
         }
         syncGrid();
-        DBGrid1->setFocus(Qt::OtherFocusReason);
+        grid->setFocus(Qt::OtherFocusReason);
     } else if (m_store.changeStamp() != stampBefore)
         // Nothing saved here, but the catalogue changed meanwhile (another program deleted
         // the row being renamed): the list shows the catalogue as it is now.
-        reopen(Qry.isEmpty() ? QVariant() : Qry.value(Qry.keyField()));
+        reopen(m_rows.isEmpty() ? QVariant() : m_rows.value(m_rows.keyField()));
 }
 
 void Tfrm_Torzsadat::aUjExecute()
 {
     const qint64 before = m_store.changeStamp();
-    const int key =
-        EditLookupRow(m_store, -1, Qry.table(), Qry.scopeColumn(), Qry.scopeValue(), m_caption, this);
+    const int key = EditLookupRow(m_store, -1, m_rows.table(), m_rows.scopeColumn(), m_rows.scopeValue(),
+                                  m_caption, this);
     afterRowEditor(key, before);
 }
 
 void Tfrm_Torzsadat::aSzerkesztExecute()
 {
-    if (!Qry.isOpen() || Qry.isEmpty()) {
+    if (!m_rows.isOpen() || m_rows.isEmpty()) {
         ShowError(QStringLiteral("Nincs sor kiválasztva."), this);
         return;
     }
     const qint64 before = m_store.changeStamp();
-    const int key = EditLookupRow(m_store, currentKey(), Qry.table(), QString(), -1, m_caption, this);
+    const int key = EditLookupRow(m_store, currentKey(), m_rows.table(), QString(), -1, m_caption, this);
     afterRowEditor(key, before);
 }
 
 void Tfrm_Torzsadat::aTorolExecute()
 {
-    if (!Qry.isOpen() || Qry.isEmpty()) {
+    if (!m_rows.isOpen() || m_rows.isEmpty()) {
         ShowError(QStringLiteral("Nincs sor kiválasztva."), this);
         return;
     }
     if (!AskYesNo(QStringLiteral("Valóban töröljem a sort?"), QStringLiteral("Megerősítés"), this))
         return;
     const int key = currentKey();
-    const QVariant shown = Qry.value(Qry.nameField());
+    const QVariant shown = m_rows.value(m_rows.nameField());
     lookup::StoredRow stored;
-    const lookup::WriteOutcome outcome = lookup::DeleteRow(m_store, Qry.table(), key, shown, &stored);
-    const QVariant here = Qry.value(Qry.keyField());
-    Qry.close();
-    Qry.open();
+    const lookup::WriteOutcome outcome = lookup::DeleteRow(m_store, m_rows.table(), key, shown, &stored);
+    const QVariant here = m_rows.value(m_rows.keyField());
+    m_rows.close();
+    m_rows.open();
     if (outcome == lookup::WriteOutcome::Changed) {
         // Another program renamed the row after it was listed: it stays, shown as it is now.
         reopen(here);
@@ -355,18 +358,18 @@ void Tfrm_Torzsadat::aTorolExecute()
     } else if (outcome == lookup::WriteOutcome::InUse) {
         // Items of this type would vanish from every view: the row stays.
         reopen(here);
-        ShowError(lookup::InUseText(Qry.table(), stored), this);
+        ShowError(lookup::InUseText(m_rows.table(), stored), this);
     }
 }
 
 void Tfrm_Torzsadat::aKeresExecute()
 {
-    Edit1->setFocus(Qt::ShortcutFocusReason);
+    searchEdit->setFocus(Qt::ShortcutFocusReason);
 }
 
 void Tfrm_Torzsadat::aElfogadExecute()
 {
-    if (!Qry.isOpen() || Qry.isEmpty()) {
+    if (!m_rows.isOpen() || m_rows.isEmpty()) {
         ShowError(QStringLiteral("Nincs kiválasztott sor."), this);
         return;
     }
@@ -380,25 +383,25 @@ void Tfrm_Torzsadat::aBezarExecute()
 
 void Tfrm_Torzsadat::QryAfterScroll()
 {
-    m_statusPanels[0]->setText(Qry.isOpen() ? RecordPosText(Qry) : QString());
+    m_statusPanels[0]->setText(m_rows.isOpen() ? RecordPosText(m_rows) : QString());
     syncGrid();
 }
 
 void Tfrm_Torzsadat::syncGrid()
 {
-    if (m_syncing || !Qry.isOpen() || Qry.isEmpty())
+    if (m_syncing || !m_rows.isOpen() || m_rows.isEmpty())
         return;
     m_syncing = true;
-    const QModelIndex idx = m_model->index(Qry.recNo() - 1, 0);
-    DBGrid1->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect |
-                                                        QItemSelectionModel::Rows);
-    DBGrid1->scrollTo(idx);
+    const QModelIndex idx = m_model->index(m_rows.recNo() - 1, 0);
+    grid->selectionModel()->setCurrentIndex(idx,
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid->scrollTo(idx);
     m_syncing = false;
 }
 
 void Tfrm_Torzsadat::fitColumn()
 {
-    DBGrid1->setColumnWidth(0, std::max(20, DBGrid1->width() - 44));
+    grid->setColumnWidth(0, std::max(20, grid->width() - 44));
 }
 
 void Tfrm_Torzsadat::showEvent(QShowEvent* e)
@@ -407,14 +410,14 @@ void Tfrm_Torzsadat::showEvent(QShowEvent* e)
         m_placed = true;
         RestoreWindowBounds(this, Section);
         ApplyWindowFont(this);
-        ApplyWindowFont(Edit1);
-        DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-        HighlightColumn(DBGrid1, 0);
+        ApplyWindowFont(searchEdit);
+        grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+        HighlightColumn(grid, 0);
     }
     QDialog::showEvent(e);
     fitColumn();
     syncGrid();
-    DBGrid1->setFocus();
+    grid->setFocus();
 }
 
 void Tfrm_Torzsadat::resizeEvent(QResizeEvent* e)
@@ -440,35 +443,35 @@ bool Tfrm_Torzsadat::eventFilter(QObject* o, QEvent* e)
         }
         return QDialog::eventFilter(o, e);
     }
-    if (o == Edit1 && e->type() == QEvent::FocusIn) {
+    if (o == searchEdit && e->type() == QEvent::FocusIn) {
         // Entering the box selects its text, unless the grid has just typed into it.
         if (!m_keepCaret)
-            QTimer::singleShot(0, Edit1, [this] {
-                if (Edit1->hasFocus())
-                    Edit1->selectAll();
+            QTimer::singleShot(0, searchEdit, [this] {
+                if (searchEdit->hasFocus())
+                    searchEdit->selectAll();
             });
         return QDialog::eventFilter(o, e);
     }
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(o, e);
     auto* ke = static_cast<QKeyEvent*>(e);
-    if (o == Edit1) {
+    if (o == searchEdit) {
         const int k = ke->key();
         if (k == Qt::Key_PageUp || k == Qt::Key_PageDown || k == Qt::Key_Up || k == Qt::Key_Down) {
-            DBGrid1->setFocus(Qt::OtherFocusReason);
+            grid->setFocus(Qt::OtherFocusReason);
             return true;
         }
         return QDialog::eventFilter(o, e);
     }
-    if (o == DBGrid1 && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if (o == grid && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         const QString c = ke->text().toLower();
         const QChar ch = c.size() == 1 ? c.at(0) : QChar();
         if (startsSearch(ch)) {
             m_keepCaret = true;
-            Edit1->setFocus(Qt::OtherFocusReason);
-            Edit1->setText(QString(ch));
-            Edit1->setCursorPosition(1);
-            Edit1->deselect();
+            searchEdit->setFocus(Qt::OtherFocusReason);
+            searchEdit->setText(QString(ch));
+            searchEdit->setCursorPosition(1);
+            searchEdit->deselect();
             m_keepCaret = false;
             return true;
         }

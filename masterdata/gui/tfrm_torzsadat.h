@@ -35,13 +35,13 @@ public:
     QString currentName() const;
 
     QAction* action(const QString& name) const { return m_actions.value(name); }
-    LookupRows& rows() { return Qry; }
+    LookupRows& rows() { return m_rows; }
     QString caption() const { return m_caption; }
 
-    QLineEdit* Edit1 = nullptr;
-    QTableView* DBGrid1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QLabel* Panel1Text = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    QTableView* grid = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QLabel* captionLabel = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -51,7 +51,8 @@ protected:
 
 private:
     void createActions();
-    void run(const QString& name, void (Tfrm_Torzsadat::*command)());
+    // A command's name for the error handler: the window's name, a full stop, the command's.
+    QString commandName(const char* name) const;
     void aUjExecute();
     void aSzerkesztExecute();
     void aTorolExecute();
@@ -66,7 +67,7 @@ private:
     void fitColumn();
 
     Store& m_store;
-    LookupRows Qry;
+    LookupRows m_rows;
     LookupModel* m_model = nullptr;
     QString m_caption;
     QHash<QString, QAction*> m_actions;

@@ -8,6 +8,7 @@
 #include "ui/appfont.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QGridLayout>
@@ -30,50 +31,51 @@ Tfrm_Torzsadat_Szerkeszt::Tfrm_Torzsadat_Szerkeszt(Store& store, QWidget* parent
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     ApplyWindowFont(this);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(Icons::pixmap(QStringLiteral("edit"), 64));
-    Image1->setFixedSize(64, 64);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    DBEdit1 = new QLineEdit(this);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setFixedWidth(281);
-    InstallFocusColour(DBEdit1);
-    Label1->setBuddy(DBEdit1);
-    DBText1 = new QLabel(this);
-    DBText1->setObjectName(QStringLiteral("DBText1"));
-    DBText1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnMegsem = new QPushButton(QStringLiteral("Mégsem"), this);
-    btnMegsem->setObjectName(QStringLiteral("btnMegsem"));
+    picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(Icons::pixmap(QStringLiteral("edit"), 64));
+    picture->setFixedSize(64, 64);
+    nameLabel = new QLabel(this);
+    nameLabel->setObjectName(QStringLiteral("Label1"));
+    nameEdit = new QLineEdit(this);
+    nameEdit->setObjectName(QStringLiteral("DBEdit1"));
+    nameEdit->setFixedWidth(281);
+    InstallFocusColour(nameEdit);
+    nameLabel->setBuddy(nameEdit);
+    keyLabel = new QLabel(this);
+    keyLabel->setObjectName(QStringLiteral("DBText1"));
+    keyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("btnOK"));
+    cancelButton = new QPushButton(QStringLiteral("Mégsem"), this);
+    cancelButton->setObjectName(QStringLiteral("btnMegsem"));
     // Enter is handled below: it moves on, and confirms only on "OK".
-    for (QPushButton* b : {btnOK, btnMegsem}) {
+    for (QPushButton* b : {okButton, cancelButton}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setMinimumWidth(75);
     }
-    connect(btnOK, &QPushButton::clicked, this, &Tfrm_Torzsadat_Szerkeszt::btnOKClick);
-    connect(btnMegsem, &QPushButton::clicked, this, &QDialog::reject);
+    connectCommand(okButton, &QPushButton::clicked, this, QStringLiteral("btnOKClick"),
+                   [this] { btnOKClick(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 8);
     grid->setHorizontalSpacing(10);
-    grid->addWidget(Image1, 0, 0, 2, 1, Qt::AlignTop);
-    grid->addWidget(Label1, 0, 1, Qt::AlignBottom);
-    grid->addWidget(DBEdit1, 1, 1, Qt::AlignTop);
+    grid->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+    grid->addWidget(nameLabel, 0, 1, Qt::AlignBottom);
+    grid->addWidget(nameEdit, 1, 1, Qt::AlignTop);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(DBText1, 0, Qt::AlignBottom);
+    bottom->addWidget(keyLabel, 0, Qt::AlignBottom);
     bottom->addStretch(1);
-    bottom->addWidget(btnOK);
-    bottom->addWidget(btnMegsem);
+    bottom->addWidget(okButton);
+    bottom->addWidget(cancelButton);
     grid->addLayout(bottom, 2, 0, 1, 2);
     grid->setRowStretch(1, 1);
-    setTabOrder(DBEdit1, btnOK);
-    setTabOrder(btnOK, btnMegsem);
-    for (QWidget* w :
-         {static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(btnOK), static_cast<QWidget*>(btnMegsem)})
+    setTabOrder(nameEdit, okButton);
+    setTabOrder(okButton, cancelButton);
+    for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(okButton),
+                       static_cast<QWidget*>(cancelButton)})
         w->installEventFilter(this);
     fitSize();
 }
@@ -82,7 +84,7 @@ void Tfrm_Torzsadat_Szerkeszt::fitSize()
 {
     QFont small = font();
     small.setPixelSize(8);
-    DBText1->setFont(small);
+    keyLabel->setFont(small);
     layout()->activate();
     // The designed client area, larger when a large font needs it; the size is fixed.
     setFixedSize(QSize(327, 157).expandedTo(layout()->totalSizeHint()));
@@ -96,13 +98,13 @@ bool Tfrm_Torzsadat_Szerkeszt::setUp(int key, const QString& table, const QStrin
     m_scopeValue = scopeValue;
     m_key = key;
     setWindowTitle(caption);
-    Label1->setText(caption);
+    nameLabel->setText(caption);
     const FieldDef name = m_store.field(m_store.resolveTable(table), lookup::nameColumn(table));
     if (name.type == FieldType::Char && name.size > 0)
-        DBEdit1->setMaxLength(name.size);
+        nameEdit->setMaxLength(name.size);
     if (key == -1) {
-        DBEdit1->clear();
-        DBText1->clear();
+        nameEdit->clear();
+        keyLabel->clear();
         return true;
     }
     const lookup::StoredRow row = lookup::ReadRow(m_store, table, key);
@@ -111,8 +113,8 @@ bool Tfrm_Torzsadat_Szerkeszt::setUp(int key, const QString& table, const QStrin
         return false;
     }
     m_seen = row.name;
-    DBEdit1->setText(row.name.toString());
-    DBText1->setText(QString::number(key));
+    nameEdit->setText(row.name.toString());
+    keyLabel->setText(QString::number(key));
     return true;
 }
 
@@ -120,7 +122,7 @@ void Tfrm_Torzsadat_Szerkeszt::btnOKClick()
 {
     // A failed save keeps the dialog and its text: the user may try again or cancel.
     RunGuarded([this] {
-        const QString name = DBEdit1->text();
+        const QString name = nameEdit->text();
         if (m_key == -1) {
             m_savedKey = lookup::AddRow(m_store, m_table, m_scopeColumn, m_scopeValue, name);
             accept();
@@ -160,7 +162,7 @@ void Tfrm_Torzsadat_Szerkeszt::showEvent(QShowEvent* e)
         RestoreWindowPos(this, Section);
     }
     QDialog::showEvent(e);
-    DBEdit1->setFocus(Qt::OtherFocusReason);
+    nameEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void Tfrm_Torzsadat_Szerkeszt::done(int r)
@@ -177,11 +179,11 @@ bool Tfrm_Torzsadat_Szerkeszt::eventFilter(QObject* o, QEvent* e)
     const int k = ke->key();
     if (k == Qt::Key_Return || k == Qt::Key_Enter) {
         if (ke->modifiers() & Qt::ControlModifier) {
-            btnOK->setFocus(Qt::OtherFocusReason);
+            okButton->setFocus(Qt::OtherFocusReason);
             btnOKClick();
-        } else if (o == btnOK) {
+        } else if (o == okButton) {
             btnOKClick();
-        } else if (o == btnMegsem) {
+        } else if (o == cancelButton) {
             reject();
         } else {
             focusNextChild();
@@ -192,11 +194,11 @@ bool Tfrm_Torzsadat_Szerkeszt::eventFilter(QObject* o, QEvent* e)
         reject();
         return true;
     }
-    if (o == DBEdit1 && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+    if (o == nameEdit && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
         !ke->text().isEmpty()) {
-        const QString typed = lookup::TypedText(DBEdit1->text(), ke->text());
+        const QString typed = lookup::TypedText(nameEdit->text(), ke->text());
         if (typed != ke->text()) {
-            DBEdit1->insert(typed);
+            nameEdit->insert(typed);
             return true;
         }
     }

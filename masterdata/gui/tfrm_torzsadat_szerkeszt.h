@@ -24,12 +24,12 @@ public:
     // The saved row's key once confirmed.
     int savedKey() const { return m_savedKey; }
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* DBEdit1 = nullptr;
-    QLabel* DBText1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnMegsem = nullptr;
+    QLabel* nameLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLabel* keyLabel = nullptr;
+    QLabel* picture = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

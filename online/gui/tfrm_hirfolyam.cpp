@@ -4,6 +4,7 @@
 #include "base/basicservices.h"
 #include "online/core/download.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ Tfrm_Hirfolyam::Tfrm_Hirfolyam(const NewsItem& item, QWidget* parent)
                         .arg(url.toHtmlEscaped()));
     m_link->setCursor(Qt::PointingHandCursor);
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    connect(m_link, &QLabel::linkActivated, this, [url] {
+    connectCommand(m_link, &QLabel::linkActivated, this, QStringLiteral("LinkClick"), [url] {
         if (IsWebAddress(url))
             ShellOpen(url);
     });
@@ -66,7 +67,7 @@ Tfrm_Hirfolyam::Tfrm_Hirfolyam(const NewsItem& item, QWidget* parent)
     m_dontShow = new QCheckBox(QStringLiteral("Többet ne mutassa"), this);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, [this] {
+    connectCommand(m_ok, &QPushButton::clicked, this, QStringLiteral("OKClick"), [this] {
         if (m_dontShow->isChecked())
             SetLastDismissedNews(m_number);
         close();

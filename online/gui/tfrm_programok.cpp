@@ -11,6 +11,7 @@
 #include "ui/appfont.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/windowplacement.h"
 
 #include <QAction>
@@ -113,7 +114,7 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
         a->setObjectName(name);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WindowShortcut);
-        connect(a, &QAction::triggered, this, [this, name, f] { run(name, f); });
+        connectCommand(a, &QAction::triggered, this, commandName(name), f);
         addAction(a);
         m_actions.append(a);
         return a;
@@ -154,11 +155,13 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
     m_grid->addActions({megnez, letolt, bezar});
     m_grid->installEventFilter(this);
     connect(m_grid, &QTableView::doubleClicked, megnez, &QAction::trigger);
-    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tfrm_Programok::sortByColumn);
-    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &Tfrm_Programok::currentChanged);
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this] { run(QStringLiteral("Edit1Change"), [this] { reload(); }); });
+    connectCommand(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   commandName(QStringLiteral("DBGrid1TitleClick")),
+                   [this](int column) { sortByColumn(column); });
+    connectCommand(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   commandName(QStringLiteral("DBGrid1RowChange")), [this] { currentChanged(); });
+    connectCommand(m_search, &QLineEdit::textChanged, this, commandName(QStringLiteral("Edit1Change")),
+                   [this] { reload(); });
 
     auto linkLabel = [this](QAction* a) {
         auto* l = new QLabel(this);
@@ -215,10 +218,14 @@ QAction* Tfrm_Programok::action(const QString& name) const
     return nullptr;
 }
 
-void Tfrm_Programok::run(const QString& actionName, const std::function<void()>& f)
+QString Tfrm_Programok::commandName(const QString& name) const
 {
-    LastAction = objectName() + QLatin1Char('.') + actionName;
-    RunGuarded(f);
+    return objectName() + QLatin1Char('.') + name;
+}
+
+void Tfrm_Programok::run(const QString& name, const std::function<void()>& f)
+{
+    RunCommand(commandName(name), f);
 }
 
 void Tfrm_Programok::showEvent(QShowEvent* e)
@@ -298,16 +305,14 @@ void Tfrm_Programok::reload()
 
 void Tfrm_Programok::sortByColumn(int column)
 {
-    run(QStringLiteral("DBGrid1TitleClick"), [this, column] {
-        if (column < 0 || column > 3)
-            return;
-        m_sortColumn = column;
-        m_orderField = QString::fromLatin1(SortFields[column]);
-        m_model->setSortColumn(column);
-        HighlightColumn(m_grid, column);
-        reload();
-        m_search->setFocus();
-    });
+    if (column < 0 || column > 3)
+        return;
+    m_sortColumn = column;
+    m_orderField = QString::fromLatin1(SortFields[column]);
+    m_model->setSortColumn(column);
+    HighlightColumn(m_grid, column);
+    reload();
+    m_search->setFocus();
 }
 
 void Tfrm_Programok::currentChanged()

@@ -75,7 +75,10 @@ private:
     void openAddress(bool download);
     void currentChanged();
     void updateWidths();
-    void run(const QString& actionName, const std::function<void()>& f);
+    // A command's name for the error handler: the window's name, a full stop, the command's.
+    QString commandName(const QString& name) const;
+    // Runs a command that is no signal's (a timer's, a download's answer) under its name.
+    void run(const QString& name, const std::function<void()>& f);
 
     Store& m_store;
     QString m_orderField = QStringLiteral("programok_nev");

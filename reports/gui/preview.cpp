@@ -7,6 +7,7 @@
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 #include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
@@ -203,14 +204,19 @@ Tfrm_Preview::Tfrm_Preview(const ReportLayout& layout, const RowSource& source, 
     root->addLayout(bar);
     root->addWidget(m_scroll, 1);
 
-    connect(m_first, &QToolButton::clicked, this, [this] { showPage(1); });
-    connect(m_prev, &QToolButton::clicked, this, [this] { showPage(currentPage() - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { showPage(currentPage() + 1); });
-    connect(m_last, &QToolButton::clicked, this, [this] { showPage(pageCount()); });
-    connect(m_zoomBox, &QComboBox::activated, this,
-            [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
-    connect(m_print, &QToolButton::clicked, this, [this] { RunGuarded([this] { printReport(); }); });
-    connect(m_pdf, &QToolButton::clicked, this, [this] { RunGuarded([this] { savePdf(); }); });
+    connectCommand(m_first, &QToolButton::clicked, this, QStringLiteral("FirstPageClick"),
+                   [this] { showPage(1); });
+    connectCommand(m_prev, &QToolButton::clicked, this, QStringLiteral("PrevPageClick"),
+                   [this] { showPage(currentPage() - 1); });
+    connectCommand(m_next, &QToolButton::clicked, this, QStringLiteral("NextPageClick"),
+                   [this] { showPage(currentPage() + 1); });
+    connectCommand(m_last, &QToolButton::clicked, this, QStringLiteral("LastPageClick"),
+                   [this] { showPage(pageCount()); });
+    connectCommand(m_zoomBox, &QComboBox::activated, this, QStringLiteral("ZoomChange"),
+                   [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    connectCommand(m_print, &QToolButton::clicked, this, QStringLiteral("PrintClick"),
+                   [this] { printReport(); });
+    connectCommand(m_pdf, &QToolButton::clicked, this, QStringLiteral("PdfClick"), [this] { savePdf(); });
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
 
     ApplyWindowFont(this);
@@ -219,7 +225,7 @@ Tfrm_Preview::Tfrm_Preview(const ReportLayout& layout, const RowSource& source, 
 
     m_timer = new QTimer(this);
     m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, &Tfrm_Preview::layoutSome);
+    connectCommand(m_timer, &QTimer::timeout, this, QStringLiteral("LayoutTimer"), [this] { layoutSome(); });
     // The first page is laid out before the window shows; the rest while it is open.
     layoutSome();
     if (!m_paginator->finished() && !m_failed)

@@ -1,6 +1,7 @@
 #include "reports/gui/tfrm_idoszak.h"
 
 #include "ui/appfont.h"
+#include "ui/slots.h"
 #include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
@@ -78,7 +79,8 @@ Tfrm_Idoszak::Tfrm_Idoszak(QWidget* owner) : QDialog(owner)
         auto* btn = new QPushButton(QString::fromUtf8(b.first), quick);
         btn->setAutoDefault(false);
         const QuickPeriod which = b.second;
-        connect(btn, &QPushButton::clicked, this, [this, which] { applyQuick(which); });
+        connectCommand(btn, &QPushButton::clicked, this, QStringLiteral("QuickClick"),
+                       [this, which] { applyQuick(which); });
         ql->addWidget(btn);
     }
 

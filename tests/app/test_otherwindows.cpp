@@ -1,6 +1,7 @@
 // The main window's other windows: settings, splash, About, backup, content list, attachments.
 #include "app/core/backup.h"
 #include "app/core/beall.h"
+#include "app/core/errorhandler.h"
 #include "app/gui/tfrm_beallit.h"
 #include "app/gui/tfrm_logo.h"
 #include "app/gui/tfrm_main.h"
@@ -10,11 +11,13 @@
 #include "itemextras/gui/tfrm_megj.h"
 #include "masterdata/gui/picklookup.h"
 #include "store/store.h"
+#include "store/storeerror.h"
 #include "tests/common/testhome.h"
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
+#include "ui/slots.h"
 #include "ui/testseam.h"
 #include "ui/tfrm_inpstr.h"
 #include "ui/windowplacement.h"
@@ -32,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -39,6 +43,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+
+#include <stdexcept>
 
 using namespace tekavo;
 
@@ -101,7 +107,7 @@ private Q_SLOTS:
         auto* splash = w.findChild<Tfrm_Logo*>();
         QVERIFY(splash);
         QVERIFY(splash->isVisible());
-        QVERIFY(splash->Timer1->isActive());
+        QVERIFY(splash->showTimer->isActive());
         QVERIFY(!splash->testAttribute(Qt::WA_ShowModal)); // the main window stays usable
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
@@ -110,21 +116,21 @@ private Q_SLOTS:
     {
         QPointer<Tfrm_Logo> s = new Tfrm_Logo;
         QCOMPARE(s->size(), QSize(600, 200));
-        QVERIFY(!s->Timer1->isActive());
-        QVERIFY(!s->Timer2->isActive());
-        QCOMPARE(s->Timer1->interval(), 1000);
-        QCOMPARE(s->Timer2->interval(), 21);
+        QVERIFY(!s->showTimer->isActive());
+        QVERIFY(!s->fadeTimer->isActive());
+        QCOMPARE(s->showTimer->interval(), 1000);
+        QCOMPARE(s->fadeTimer->interval(), 21);
         s->show();
-        QVERIFY(s->Timer1->isActive());
+        QVERIFY(s->showTimer->isActive());
         s->Timer1Timer();
-        QVERIFY(!s->Timer1->isActive());
-        QVERIFY(s->Timer2->isActive());
+        QVERIFY(!s->showTimer->isActive());
+        QVERIFY(s->fadeTimer->isActive());
         for (int i = 0; i < 22; ++i)
             s->Timer2Timer();
         QCOMPARE(s->alphaBlendValue(), 35);
         QVERIFY(s->isVisible());
         s->Timer2Timer();
-        QVERIFY(!s->Timer2->isActive());
+        QVERIFY(!s->fadeTimer->isActive());
         QTRY_VERIFY(s.isNull()); // closed and freed itself
     }
 
@@ -154,25 +160,26 @@ private Q_SLOTS:
         Tfrm_Beallit d(s);
         d.load();
         QCOMPARE(d.windowTitle(), QStringLiteral("Beállítások"));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->db));
-        QCOMPARE(d.DBEdit1->text(), QStringLiteral("41"));
-        QCOMPARE(d.DBEdit2->text(), QStringLiteral("K-00000"));
+        QCOMPARE(d.databaseFolderEdit->text(), QDir::toNativeSeparators(m_home->db));
+        QCOMPARE(d.counterEdit->text(), QStringLiteral("41"));
+        QCOMPARE(d.counterMaskEdit->text(), QStringLiteral("K-00000"));
         QCOMPARE(d.cb->count(), 9);
         QCOMPARE(d.cb->item(5)->text(), QStringLiteral("Videokazetta"));
-        QVERIFY(!d.CheckBox1->isChecked());
+        QVERIFY(!d.fullScreenCheck->isChecked());
         // The browse buttons go through the folder dialog; a cancel keeps the text.
         TestSeam::nextFileName(m_home->dir.filePath(QStringLiteral("uj")));
-        d.BitBtn1->click();
+        d.databaseFolderButton->click();
         TestSeam::nextFileName(QString());
-        d.BitBtn2->click();
+        d.htmlFolderButton->click();
         QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName),
                  QStringList({QStringLiteral("Adatbázis mappa|") + m_home->db + QLatin1Char('|'),
                               QStringLiteral("HTML exportok mappája|") + Beall.HtmlPath + QLatin1Char('|')}));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
+        QCOMPARE(d.databaseFolderEdit->text(),
+                 QDir::toNativeSeparators(m_home->dir.filePath(QStringLiteral("uj"))));
         d.cb->item(0)->setCheckState(Qt::Unchecked);
-        d.CheckBox1->setChecked(true);
-        d.DBEdit1->setText(QStringLiteral("100"));
-        d.DBEdit2->setText(QStringLiteral("B-0000"));
+        d.fullScreenCheck->setChecked(true);
+        d.counterEdit->setText(QStringLiteral("100"));
+        d.counterMaskEdit->setText(QStringLiteral("B-0000"));
         d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const auto shown = TestSeam::takeShown();
@@ -211,8 +218,8 @@ private Q_SLOTS:
             // The designed sizes at the default font size.
             QCOMPARE(d.size(), QSize(511, 434));
             QCOMPARE(d.cb->size(), QSize(233, 177));
-            QCOMPARE(d.Edit1->width(), 421);
-            QCOMPARE(d.BitBtn1->size(), QSize(33, 33));
+            QCOMPARE(d.databaseFolderEdit->width(), 421);
+            QCOMPARE(d.databaseFolderButton->size(), QSize(33, 33));
         } else {
             QVERIFY(d.width() >= 511 && d.height() >= 434);
             QVERIFY(d.cb->width() >= 233 && d.cb->height() >= 177);
@@ -253,9 +260,9 @@ private Q_SLOTS:
             Tfrm_Beallit d(s);
             d.load();
             d.show();
-            d.DBEdit1->setText(QStringLiteral("5"));
-            d.DBEdit2->setText(QStringLiteral("X"));
-            d.CheckBox1->setChecked(true);
+            d.counterEdit->setText(QStringLiteral("5"));
+            d.counterMaskEdit->setText(QStringLiteral("X"));
+            d.fullScreenCheck->setChecked(true);
             QTest::keyClick(&d, Qt::Key_Escape);
             QCOMPARE(d.result(), int(QDialog::Rejected));
         }
@@ -282,7 +289,7 @@ private Q_SLOTS:
         Tfrm_Beallit d(s);
         d.load();
         d.show();
-        d.DBEdit1->setText(QStringLiteral("60"));
+        d.counterEdit->setText(QStringLiteral("60"));
         Store other;
         other.open(m_home->db);
         other.exec(QStringLiteral("UPDATE beallit SET leltszam = 50"));
@@ -291,9 +298,9 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
         QVERIFY(d.isVisible()); // still open, showing what is stored now
-        QCOMPARE(d.DBEdit1->text(), QStringLiteral("50"));
+        QCOMPARE(d.counterEdit->text(), QStringLiteral("50"));
         QCOMPARE(storedRow(), QVariantList({50, QStringLiteral("K-00000")}));
-        d.DBEdit1->setText(QStringLiteral("60"));
+        d.counterEdit->setText(QStringLiteral("60"));
         d.accept();
         QCOMPARE(storedRow(), QVariantList({60, QStringLiteral("K-00000")}));
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -388,7 +395,7 @@ private Q_SLOTS:
         QString title;
         QTimer::singleShot(0, [&] {
             if (auto* m = qobject_cast<Tfrm_Megj*>(QApplication::activeModalWidget())) {
-                title = m->Label1->text();
+                title = m->titleLabel->text();
                 m->aBezar->trigger();
             }
         });
@@ -399,6 +406,84 @@ private Q_SLOTS:
     // Under a window manager, which puts a frame around every window, a window that is
     // opened and closed again and again comes back where it was: its saved corner stays.
     // Needs an X server; the test "test_otherwindows_wm" runs this under Xvfb with openbox.
+    // A command connected through the one connector: whatever it throws ends in the
+    // application error handler under the command's name, and never reaches Qt.
+    void aThrowingCommandGoesToTheErrorHandler_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("store error") << 0 << QStringLiteral("aProba-no such table: x & y");
+        QTest::newRow("standard exception") << 1 << QStringLiteral("aProba-Nincs több hely");
+        QTest::newRow("anything else") << 2 << QStringLiteral("aProba-Ismeretlen hiba");
+    }
+
+    void aThrowingCommandGoesToTheErrorHandler()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, errorText);
+        Tfrm_Main w; // installs the application error handler
+        LastAction.clear();
+        QAction action;
+        action.setObjectName(QStringLiteral("aProba"));
+        bool finished = false;
+        connectCommand(&action, &w, [&] {
+            if (kind == 0)
+                throw StoreError(QStringLiteral("no such table: x & y"));
+            if (kind == 1)
+                throw std::runtime_error("Nincs több hely");
+            throw 42;
+            finished = true;
+        });
+        QLineEdit edit;
+        connectCommand(&edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
+                       [](const QString& text) { throw StoreError(text); });
+        MessageSeam::setNextAnswer(false);
+        MessageSeam::setNextAnswer(false);
+        try {
+            action.trigger();
+            QCOMPARE(LastAction, QStringLiteral("aProba"));
+            edit.setText(QStringLiteral("keresett szöveg"));
+            QCOMPARE(LastAction, QStringLiteral("Edit1Change"));
+        } catch (...) {
+            QFAIL("an exception left the slot");
+        }
+        QVERIFY(!finished); // the command stopped where it failed
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 2); // the report question, each with its own error text
+        QCOMPARE(shown[0].caption, QStringLiteral("Hiba"));
+        QVERIFY(shown[0].text.contains(QStringLiteral("\r\n") + errorText + QStringLiteral("\r\n")));
+        QVERIFY(shown[1].text.contains(QStringLiteral("\r\nEdit1Change-keresett szöveg\r\n")));
+        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QFile log(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString lines = QStringDecoder("windows-1250").decode(log.readAll());
+        QVERIFY(lines.contains(QStringLiteral(" - ") + errorText + QStringLiteral("\r\n")));
+        QVERIFY(lines.endsWith(QStringLiteral(" - Edit1Change-keresett szöveg\r\n")));
+    }
+
+    // A command run inside another (a signal the outer one raised) names its own errors; the
+    // outer command's name is back for the rest of the outer body.
+    void aNestedCommandGivesTheNameBack()
+    {
+        Tfrm_Main w;
+        QAction outer, inner;
+        outer.setObjectName(QStringLiteral("aKulso"));
+        inner.setObjectName(QStringLiteral("aBelso"));
+        QString innerName;
+        connectCommand(&inner, &w, [&] { innerName = LastAction; });
+        connectCommand(&outer, &w, [&] {
+            inner.trigger();
+            throw StoreError(QStringLiteral("kint"));
+        });
+        MessageSeam::setNextAnswer(false);
+        outer.trigger();
+        QCOMPARE(innerName, QStringLiteral("aBelso"));
+        QCOMPARE(LastAction, QStringLiteral("aKulso"));
+        const auto shown = MessageSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(QStringLiteral("\r\naKulso-kint\r\n")));
+    }
+
     void placementStaysUnderAWindowManager_data()
     {
         QTest::addColumn<QString>("section");

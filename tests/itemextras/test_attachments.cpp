@@ -57,7 +57,7 @@ class TestAttachments : public QObject
     QStringList gridRows(Tfrm_Megj& w)
     {
         QStringList rows;
-        auto* m = w.DBGrid1->model();
+        auto* m = w.grid->model();
         for (int r = 0; r < m->rowCount(); ++r)
             rows << m->index(r, 0).data().toString() + QLatin1Char('|') + m->index(r, 1).data().toString();
         return rows;
@@ -98,8 +98,8 @@ private Q_SLOTS:
         Tfrm_Megj w(m_fx->store, 7);
         w.load();
         QCOMPARE(w.windowTitle(), QStringLiteral("Képek, egyebek"));
-        QCOMPARE(w.Label1->text(), QStringLiteral("Egri csillagok"));
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 0); // only this item's rows
+        QCOMPARE(w.titleLabel->text(), QStringLiteral("Egri csillagok"));
+        QCOMPARE(w.grid->model()->rowCount(), 0); // only this item's rows
         QCOMPARE(w.statusText(), QStringLiteral("0: 0"));
         const QString b = file(QStringLiteral("b/hátsó.jpg"));
         const QString a = file(QStringLiteral("a/zzz.jpg"));
@@ -117,9 +117,9 @@ private Q_SLOTS:
         // Sorted by the full path, not by the description; the description cut at 50.
         QCOMPARE(gridRows(w), QStringList({QString(50, QLatin1Char('h')) + QLatin1Char('|') + today,
                                            QStringLiteral("Hátsó borító|") + today}));
-        QCOMPARE(w.DBText1->text(), QDir::toNativeSeparators(a)); // the new row is current
+        QCOMPARE(w.pathLabel->text(), QDir::toNativeSeparators(a)); // the new row is current
         QCOMPARE(w.statusText(), QStringLiteral("2: 1"));
-        QCOMPARE(w.DBGrid1->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), HighlightColor());
+        QCOMPARE(w.grid->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), HighlightColor());
         Statement s(m_fx->store, QStringLiteral("SELECT COUNT(*) FROM megj WHERE konyv = 8"));
         s.step();
         QCOMPARE(s.int64(0), 1);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         TestSeam::nextFileName(a);
         TestSeam::nextText(QString()); // cancel the description
         w.aUj->trigger();
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.grid->model()->rowCount(), 0);
         attach(w, a, QStringLiteral("első"));
         attach(w, a, QStringLiteral("második"));
         QCOMPARE(gridRows(w).size(), 1);
@@ -156,7 +156,7 @@ private Q_SLOTS:
         attach(w, a, QStringLiteral("a"));
         TestSeam::nextAnswer(false);
         w.aTorol->trigger();
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 1);
+        QCOMPARE(w.grid->model()->rowCount(), 1);
         auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
@@ -168,11 +168,11 @@ private Q_SLOTS:
         shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown.last().text.contains(QStringLiteral("másik program")));
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.grid->model()->rowCount(), 0);
         attach(w, a, QStringLiteral("a"));
         TestSeam::nextAnswer(true);
         w.aTorol->trigger();
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.grid->model()->rowCount(), 0);
         QCOMPARE(w.statusText(), QStringLiteral("0: 0"));
         QVERIFY(QFileInfo::exists(a));
     }
@@ -187,7 +187,7 @@ private Q_SLOTS:
         attach(w, a, QStringLiteral("leírás"));
         w.aMegnyit->trigger();
         QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{a});
-        QTest::mouseClick(w.DBText1, Qt::LeftButton);
+        QTest::mouseClick(w.pathLabel, Qt::LeftButton);
         QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Shell), QStringList{a});
         QFile::remove(a);
         w.aMegnyit->trigger();
@@ -227,9 +227,9 @@ private Q_SLOTS:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(w.size(), QSize(700, 500));
-            const int avail = w.DBGrid1->width() - 44;
-            QCOMPARE(w.DBGrid1->columnWidth(0), int(std::lround(avail * 0.67)));
-            QCOMPARE(w.DBGrid1->columnWidth(1), int(std::lround(avail * 0.33)));
+            const int avail = w.grid->width() - 44;
+            QCOMPARE(w.grid->columnWidth(0), int(std::lround(avail * 0.67)));
+            QCOMPARE(w.grid->columnWidth(1), int(std::lround(avail * 0.33)));
             w.resize(640, 480);
             w.aBezar->trigger();
         }
@@ -341,10 +341,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         attach(w, path, QStringLiteral("borító"));
         QTest::qWait(50);
-        QCOMPARE(w.DBText1->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(w.pathLabel->text(), QDir::toNativeSeparators(path));
         QCOMPARE(w.width(), 591);
         QVERIFY(w.minimumSizeHint().width() < 591);
-        QVERIFY(w.DBText1->fontMetrics().horizontalAdvance(path) > w.DBText1->width());
+        QVERIFY(w.pathLabel->fontMetrics().horizontalAdvance(path) > w.pathLabel->width());
         w.resize(560, 489);
         QCOMPARE(w.width(), 560);
         w.aBezar->trigger();
@@ -356,9 +356,9 @@ private Q_SLOTS:
     {
         Tfrm_Megj w(m_fx->store, 999);
         w.load();
-        QCOMPARE(w.Label1->text(), QString());
-        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
-        QCOMPARE(w.DBText1->text(), QString());
+        QCOMPARE(w.titleLabel->text(), QString());
+        QCOMPARE(w.grid->model()->rowCount(), 0);
+        QCOMPARE(w.pathLabel->text(), QString());
     }
 };
 

@@ -194,11 +194,11 @@ private Q_SLOTS:
                               QStringLiteral("cukor"), QStringLiteral("csiga"), QStringLiteral("kár")}));
         QCOMPARE(w.model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Lista"));
         QCOMPARE(w.model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Cím"));
-        QCOMPARE(w.ListView1->columnWidth(0), 300);
+        QCOMPARE(w.listView->columnWidth(0), 300);
         QCOMPARE(w.selectedKey(), 1); // the first row is selected
         // A click on "Cím" groups by title; a second click does not reverse.
         for (int i = 0; i < 2; ++i) {
-            Q_EMIT w.ListView1->header()->sectionClicked(1);
+            Q_EMIT w.listView->header()->sectionClicked(1);
             QCOMPARE(column(*w.model, 1), QStringList({QString(), QStringLiteral("Ábécé"),
                                                        QStringLiteral("Ábécé"), QStringLiteral("Zene A"),
                                                        QStringLiteral("Zene A"), QStringLiteral("Zene A")}));
@@ -206,7 +206,7 @@ private Q_SLOTS:
         // Equal titles keep the query's order.
         QCOMPARE(column(*w.model, 0).mid(1, 2),
                  QStringList({QStringLiteral("csiga"), QStringLiteral("alma")}));
-        w.ListView1->setCurrentIndex(w.model->index(2, 0));
+        w.listView->setCurrentIndex(w.model->index(2, 0));
         QSignalSpy accepted(&w, &QDialog::accepted);
         w.aUgrik->trigger();
         QCOMPARE(accepted.count(), 1);
@@ -253,10 +253,10 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QCOMPARE(w.size(), QSize(601, 448));
             QSignalSpy accepted(&w, &QDialog::accepted);
-            const QRect r = w.ListView1->visualRect(w.model->index(3, 0));
+            const QRect r = w.listView->visualRect(w.model->index(3, 0));
             // A real double click: the first click selects, the second one chooses.
-            QTest::mouseClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(w.ListView1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseClick(w.listView->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(w.listView->viewport(), Qt::LeftButton, {}, r.center());
             QCOMPARE(accepted.count(), 1);
             QCOMPARE(w.selectedKey(), w.model->data(w.model->index(3, 0), Qt::UserRole).toInt());
         }

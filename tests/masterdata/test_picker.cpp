@@ -85,9 +85,9 @@ private:
     static QString current(Tfrm_Torzsadat& w) { return w.currentName(); }
     static QString status(Tfrm_Torzsadat& w)
     {
-        return w.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
+        return w.statusBar->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
     }
-    static int gridRow(Tfrm_Torzsadat& w) { return w.DBGrid1->currentIndex().row(); }
+    static int gridRow(Tfrm_Torzsadat& w) { return w.grid->currentIndex().row(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -147,17 +147,17 @@ private Q_SLOTS:
         QFETCH(QString, status);
         auto w = open(which == 0 ? -1 : which == 1 ? m_kovacs : m_other);
         QCOMPARE(w->windowTitle(), QStringLiteral("Szerző"));
-        QCOMPARE(w->Panel1Text->text(), QStringLiteral("Szerző  "));
-        QCOMPARE(w->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Szerző"));
-        QCOMPARE(w->DBGrid1->model()->columnCount(), 1);
+        QCOMPARE(w->captionLabel->text(), QStringLiteral("Szerző  "));
+        QCOMPARE(w->grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Szerző"));
+        QCOMPARE(w->grid->model()->columnCount(), 1);
         QCOMPARE(current(*w), name);
         QCOMPARE(this->status(*w), status);
-        QCOMPARE(w->DBGrid1->model()->index(gridRow(*w), 0).data().toString(), name);
-        QCOMPARE(ColumnColor(w->DBGrid1, 0), HighlightColor());
+        QCOMPARE(w->grid->model()->index(gridRow(*w), 0).data().toString(), name);
+        QCOMPARE(ColumnColor(w->grid, 0), HighlightColor());
         QCOMPARE(w->rows().sql().at(1), QStringLiteral("WHERE (tip = 1)"));
-        QAbstractItemModelTester tester(w->DBGrid1->model(),
+        QAbstractItemModelTester tester(w->grid->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        typeText(w->Edit1, QStringLiteral("kis"));
+        typeText(w->searchEdit, QStringLiteral("kis"));
     }
 
     void actionsToolBarAndMenu()
@@ -199,23 +199,23 @@ private Q_SLOTS:
     void searchNarrowsAndMovesToThePrefix()
     {
         auto w = open(m_kovacs);
-        typeText(w->Edit1, QStringLiteral("kis pál"));
+        typeText(w->searchEdit, QStringLiteral("kis pál"));
         // Kis Pál, Kiss Pálma and Pál Kis hold both words; the move goes to the one that begins so.
         QCOMPARE(w->rows().recordCount(), 3);
         QCOMPARE(current(*w), QStringLiteral("Kis Pál"));
         QCOMPARE(status(*w), QStringLiteral("3: 1"));
-        w->Edit1->setText(QStringLiteral("PÁL"));
+        w->searchEdit->setText(QStringLiteral("PÁL"));
         QCOMPARE(w->rows().recordCount(), 3);
         QCOMPARE(current(*w), QStringLiteral("Pál Kis"));
         QCOMPARE(status(*w), QStringLiteral("3: 3"));
         QCOMPARE(gridRow(*w), 2);
         // No row begins so: the first row stays.
-        w->Edit1->setText(QStringLiteral("pálma"));
+        w->searchEdit->setText(QStringLiteral("pálma"));
         QCOMPARE(current(*w), QStringLiteral("Kiss Pálma"));
-        w->Edit1->setText(QStringLiteral("nincs ilyen"));
+        w->searchEdit->setText(QStringLiteral("nincs ilyen"));
         QCOMPARE(w->rows().recordCount(), 0);
         QCOMPARE(status(*w), QStringLiteral("0: 0"));
-        w->Edit1->clear();
+        w->searchEdit->clear();
         QCOMPARE(w->rows().recordCount(), 6);
     }
 
@@ -248,34 +248,34 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, box);
         auto w = open();
-        w->DBGrid1->setFocus();
-        QVERIFY(w->DBGrid1->hasFocus());
+        w->grid->setFocus();
+        QVERIFY(w->grid->hasFocus());
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
-        QApplication::sendEvent(w->DBGrid1, &press);
+        QApplication::sendEvent(w->grid, &press);
         if (box.isEmpty()) {
-            QVERIFY(w->DBGrid1->hasFocus());
-            QCOMPARE(w->Edit1->text(), QString());
+            QVERIFY(w->grid->hasFocus());
+            QCOMPARE(w->searchEdit->text(), QString());
             return;
         }
-        QVERIFY(w->Edit1->hasFocus());
-        QCOMPARE(w->Edit1->text(), box);
-        QCOMPARE(w->Edit1->cursorPosition(), 1);
+        QVERIFY(w->searchEdit->hasFocus());
+        QCOMPARE(w->searchEdit->text(), box);
+        QCOMPARE(w->searchEdit->cursorPosition(), 1);
         QTest::qWait(20); // the box's text is not selected: the next key adds to it
-        typeText(w->Edit1, QStringLiteral("x"));
-        QCOMPARE(w->Edit1->text(), box + QStringLiteral("x"));
+        typeText(w->searchEdit, QStringLiteral("x"));
+        QCOMPARE(w->searchEdit->text(), box + QStringLiteral("x"));
     }
 
     void gridLettersMoveThroughTheSearch()
     {
         auto w = open();
-        w->DBGrid1->setFocus();
-        QTest::keyClick(w->DBGrid1, Qt::Key_Z);
-        QCOMPARE(w->Edit1->text(), QStringLiteral("z"));
+        w->grid->setFocus();
+        QTest::keyClick(w->grid, Qt::Key_Z);
+        QCOMPARE(w->searchEdit->text(), QStringLiteral("z"));
         QCOMPARE(current(*w), QStringLiteral("Zsigmond Ede"));
         // Back in the grid with Down, then Enter accepts the row found.
-        QTest::keyClick(w->Edit1, Qt::Key_Down);
-        QVERIFY(w->DBGrid1->hasFocus());
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QTest::keyClick(w->searchEdit, Qt::Key_Down);
+        QVERIFY(w->grid->hasFocus());
+        QTest::keyClick(w->grid, Qt::Key_Return);
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(current(*w), QStringLiteral("Zsigmond Ede"));
     }
@@ -293,42 +293,42 @@ private Q_SLOTS:
     {
         QFETCH(int, key);
         auto w = open(m_kovacs);
-        w->Edit1->setFocus();
-        QTest::keyClick(w->Edit1, Qt::Key(key));
-        QVERIFY(w->DBGrid1->hasFocus());
+        w->searchEdit->setFocus();
+        QTest::keyClick(w->searchEdit, Qt::Key(key));
+        QVERIFY(w->grid->hasFocus());
         QCOMPARE(current(*w), QStringLiteral("Kovács János")); // the key only moves the focus
     }
 
     void enteringTheSearchBoxSelectsItsText()
     {
         auto w = open();
-        w->Edit1->setText(QStringLiteral("kis"));
-        w->DBGrid1->setFocus();
-        QTest::keyClick(w->DBGrid1, Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(w->Edit1->hasFocus());
-        QTRY_COMPARE(w->Edit1->selectedText(), QStringLiteral("kis"));
+        w->searchEdit->setText(QStringLiteral("kis"));
+        w->grid->setFocus();
+        QTest::keyClick(w->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(w->searchEdit->hasFocus());
+        QTRY_COMPARE(w->searchEdit->selectedText(), QStringLiteral("kis"));
         QCOMPARE(LastAction, QStringLiteral("frm_Torzsadat.aKeres"));
     }
 
     void columnTitleClickGoesToTheSearchBox()
     {
         auto w = open();
-        const QString first = w->DBGrid1->model()->index(0, 0).data().toString();
-        w->DBGrid1->setFocus();
-        QHeaderView* h = w->DBGrid1->horizontalHeader();
+        const QString first = w->grid->model()->index(0, 0).data().toString();
+        w->grid->setFocus();
+        QHeaderView* h = w->grid->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(0) + 20, h->height() / 2));
-        QVERIFY(w->Edit1->hasFocus());
-        QCOMPARE(w->DBGrid1->model()->index(0, 0).data().toString(), first);
+        QVERIFY(w->searchEdit->hasFocus());
+        QCOMPARE(w->grid->model()->index(0, 0).data().toString(), first);
         QCOMPARE(w->rows().sql().at(2), QStringLiteral("ORDER BY szerzo_nev;"));
     }
 
     void doubleClickAccepts()
     {
         auto w = open();
-        const QRect r = w->DBGrid1->visualRect(w->DBGrid1->model()->index(1, 0));
-        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
+        const QRect r = w->grid->visualRect(w->grid->model()->index(1, 0));
+        QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(w->grid->viewport(), Qt::LeftButton, {}, r.center());
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(current(*w), QStringLiteral("Kis Pál"));
         QCOMPARE(w->currentKey(), m_kisPal);
@@ -364,13 +364,13 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(QString, action);
         auto w = open(m_kovacs);
-        QWidget* target = inSearchBox ? static_cast<QWidget*>(w->Edit1) : w->DBGrid1;
+        QWidget* target = inSearchBox ? static_cast<QWidget*>(w->searchEdit) : w->grid;
         if (inSearchBox) {
-            w->Edit1->setFocus();
-            w->Edit1->setText(QStringLiteral("kov"));
-            w->Edit1->setCursorPosition(1);
+            w->searchEdit->setFocus();
+            w->searchEdit->setText(QStringLiteral("kov"));
+            w->searchEdit->setCursorPosition(1);
         } else {
-            w->DBGrid1->setFocus();
+            w->grid->setFocus();
         }
         QString editorCaption;
         if (action == QLatin1String("aUj") || action == QLatin1String("aSzerkeszt"))
@@ -393,7 +393,8 @@ private Q_SLOTS:
             QCOMPARE(shown.first().text, QStringLiteral("Valóban töröljem a sort?"));
             QCOMPARE(shown.first().caption, QStringLiteral("Megerősítés"));
             QCOMPARE(shown.first().icon, QMessageBox::Question);
-            QCOMPARE(w->Edit1->text(), inSearchBox ? QStringLiteral("kov") : QString()); // no word deleted
+            QCOMPARE(w->searchEdit->text(),
+                     inSearchBox ? QStringLiteral("kov") : QString()); // no word deleted
             QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kovacs).value(0).toString(),
                      QStringLiteral("Kovács János"));
         } else if (action == QLatin1String("aUj")) {
@@ -401,7 +402,7 @@ private Q_SLOTS:
         } else if (action == QLatin1String("aSzerkeszt")) {
             QCOMPARE(editorCaption, QStringLiteral("Szerző|Kovács János"));
         } else if (action == QLatin1String("aKeres")) {
-            QVERIFY(w->Edit1->hasFocus());
+            QVERIFY(w->searchEdit->hasFocus());
         }
         if (action != QLatin1String("aElfogad") && action != QLatin1String("aBezar"))
             QVERIFY(w->isVisible());
@@ -426,7 +427,7 @@ private Q_SLOTS:
             QCOMPARE(shown.first().text, QString::fromUtf8(c.text));
             QVERIFY(w->isVisible());
         }
-        QTest::keyClick(w->DBGrid1, Qt::Key_Escape);
+        QTest::keyClick(w->grid, Qt::Key_Escape);
         QCOMPARE(w->result(), int(QDialog::Rejected));
     }
 
@@ -452,10 +453,10 @@ private Q_SLOTS:
         auto w = open(only, QStringLiteral("polc"), QStringLiteral("Polc"), QString(), -1);
         QCOMPARE(w->rows().sql().at(1), QStringLiteral("WHERE (1 = 1)"));
         TestSeam::nextAnswer(true);
-        QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(w->grid, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(w->rows().recordCount(), 0);
         TestSeam::takeShown();
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QTest::keyClick(w->grid, Qt::Key_Return);
         QCOMPARE(TestSeam::takeShown().value(0).text, QStringLiteral("Nincs kiválasztott sor."));
         QVERIFY(w->isVisible());
     }
@@ -541,18 +542,18 @@ private Q_SLOTS:
     void newRowCarriesTheScopeAndIsListed()
     {
         auto w = open(m_kovacs);
-        w->Edit1->setText(QStringLiteral("kov"));
+        w->searchEdit->setText(QStringLiteral("kov"));
         onModal([](QDialog* d) {
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("DBEdit1"));
             typeText(edit, QStringLiteral("kovács éva"));
             QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
         });
-        QTest::keyClick(w->DBGrid1, Qt::Key_Insert);
+        QTest::keyClick(w->grid, Qt::Key_Insert);
         QCOMPARE(w->rows().recordCount(), 2);
         QCOMPARE(current(*w), QStringLiteral("Kovács éva"));
         QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), w->currentKey()),
                  QVariantList({QStringLiteral("Kovács éva"), 1}));
-        QCOMPARE(w->Edit1->text(), QStringLiteral("kov"));
+        QCOMPARE(w->searchEdit->text(), QStringLiteral("kov"));
     }
 
     // A row added while a search leaves it out: the search is cleared, the new row is
@@ -560,25 +561,25 @@ private Q_SLOTS:
     void newRowOutsideTheSearchIsShownAndAccepted()
     {
         auto w = open(m_kovacs);
-        w->Edit1->setFocus();
-        typeText(w->Edit1, QStringLiteral("kov"));
+        w->searchEdit->setFocus();
+        typeText(w->searchEdit, QStringLiteral("kov"));
         QCOMPARE(w->rows().recordCount(), 1);
         onModal([](QDialog* d) {
             auto* edit = d->findChild<QLineEdit*>(QStringLiteral("DBEdit1"));
             typeText(edit, QStringLiteral("Nagy Ilona"));
             QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
         });
-        QTest::keyClick(w->Edit1, Qt::Key_Insert);
+        QTest::keyClick(w->searchEdit, Qt::Key_Insert);
         QCOMPARE(current(*w), QStringLiteral("Nagy Ilona"));
-        QCOMPARE(w->Edit1->text(), QString());
+        QCOMPARE(w->searchEdit->text(), QString());
         QCOMPARE(w->rows().recordCount(), 7);
-        QCOMPARE(w->DBGrid1->currentIndex().data().toString(), QStringLiteral("Nagy Ilona"));
+        QCOMPARE(w->grid->currentIndex().data().toString(), QStringLiteral("Nagy Ilona"));
         QCOMPARE(status(*w), QStringLiteral("7: 5"));
         const int added = w->currentKey();
-        QCOMPARE(w->focusWidget(), w->DBGrid1);
+        QCOMPARE(w->focusWidget(), w->grid);
         w->activateWindow(); // the row editor has closed; the picker is the active window again
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        QTest::keyClick(w->DBGrid1, Qt::Key_Return);
+        QTest::keyClick(w->grid, Qt::Key_Return);
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(w->currentKey(), added);
         QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), added),
@@ -596,7 +597,7 @@ private Q_SLOTS:
             QTest::keyClick(edit, Qt::Key_Return);
             QTest::keyClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::Key_Return);
         });
-        QTest::keyClick(w->Edit1, Qt::Key_F2);
+        QTest::keyClick(w->searchEdit, Qt::Key_F2);
         QCOMPARE(current(*w), QStringLiteral("Zsoldos Pál"));
         QCOMPARE(w->currentKey(), m_kisPal);
         QCOMPARE(f->lookupRow(QStringLiteral("szerzo"), m_kisPal),
@@ -611,11 +612,11 @@ private Q_SLOTS:
         QCOMPARE(w->pos(), QPoint(10, 10));
         QCOMPARE(w->size(), QSize(515, 440));
         QCOMPARE(w->font().pointSize(), 11);
-        QCOMPARE(w->Edit1->font().pointSize(), 11);
-        QCOMPARE(w->Panel1Text->font().pixelSize(), 15);
-        QCOMPARE(w->DBGrid1->columnWidth(0), w->DBGrid1->width() - 44);
+        QCOMPARE(w->searchEdit->font().pointSize(), 11);
+        QCOMPARE(w->captionLabel->font().pixelSize(), 15);
+        QCOMPARE(w->grid->columnWidth(0), w->grid->width() - 44);
         w->setGeometry(40, 50, 600, 500);
-        QCOMPARE(w->DBGrid1->columnWidth(0), w->DBGrid1->width() - 44);
+        QCOMPARE(w->grid->columnWidth(0), w->grid->width() - 44);
         w->action(QStringLiteral("aBezar"))->trigger();
         QCOMPARE(IniReadStr(QStringLiteral("frm_Torzsadat"), QStringLiteral("Width"), QString()),
                  QStringLiteral("600"));

@@ -105,23 +105,23 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, text);
         auto d = open(-1);
-        typeText(d->DBEdit1, typed);
-        QCOMPARE(d->DBEdit1->text(), text);
+        typeText(d->nameEdit, typed);
+        QCOMPARE(d->nameEdit->text(), text);
         // Emptied again, the next letter is a capital again.
-        d->DBEdit1->clear();
-        typeText(d->DBEdit1, QStringLiteral("b"));
-        QCOMPARE(d->DBEdit1->text(), QStringLiteral("B"));
+        d->nameEdit->clear();
+        typeText(d->nameEdit, QStringLiteral("b"));
+        QCOMPARE(d->nameEdit->text(), QStringLiteral("B"));
     }
 
     void ctrlEnterSavesANewRowWithTheScope()
     {
         auto d = open(-1);
         QCOMPARE(d->windowTitle(), QStringLiteral("Rendező"));
-        QCOMPARE(d->Label1->text(), QStringLiteral("Rendező"));
-        QCOMPARE(d->DBText1->text(), QString());
-        QVERIFY(d->DBEdit1->hasFocus());
-        typeText(d->DBEdit1, QStringLiteral("tarr Béla"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->nameLabel->text(), QStringLiteral("Rendező"));
+        QCOMPARE(d->keyLabel->text(), QString());
+        QVERIFY(d->nameEdit->hasFocus());
+        typeText(d->nameEdit, QStringLiteral("tarr Béla"));
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QVERIFY(d->savedKey() > 0);
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()),
@@ -131,12 +131,12 @@ private Q_SLOTS:
     void enterMovesOnAndConfirmsOnOk()
     {
         auto d = open(-1);
-        typeText(d->DBEdit1, QStringLiteral("x"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return);
-        QVERIFY(d->btnOK->hasFocus());
+        typeText(d->nameEdit, QStringLiteral("x"));
+        QTest::keyClick(d->nameEdit, Qt::Key_Return);
+        QVERIFY(d->okButton->hasFocus());
         QVERIFY(d->isVisible());
         QCOMPARE(f->count(QStringLiteral("kiado")), 0);
-        QTest::keyClick(d->btnOK, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(d->okButton, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(f->count(QStringLiteral("kiado")), 1);
     }
@@ -145,12 +145,12 @@ private Q_SLOTS:
     {
         f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(-1);
-        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        QTest::mouseClick(d->okButton, Qt::LeftButton);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()), QVariantList({QStringLiteral(""), 4}));
         auto again = open(-1);
-        typeText(again->DBEdit1, QStringLiteral("Fellini"));
-        QTest::mouseClick(again->btnOK, Qt::LeftButton);
+        typeText(again->nameEdit, QStringLiteral("Fellini"));
+        QTest::mouseClick(again->okButton, Qt::LeftButton);
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), again->savedKey()),
                  QVariantList({QStringLiteral("Fellini"), 4}));
         QCOMPARE(f->count(QStringLiteral("kiado")), 3);
@@ -161,12 +161,12 @@ private Q_SLOTS:
     {
         const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
-        typeText(d->DBEdit1, QStringLiteral(" Federico"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Escape);
+        typeText(d->nameEdit, QStringLiteral(" Federico"));
+        QTest::keyClick(d->nameEdit, Qt::Key_Escape);
         QCOMPARE(d->result(), int(QDialog::Rejected));
         auto n = open(-1);
-        typeText(n->DBEdit1, QStringLiteral("valami"));
-        QTest::mouseClick(n->btnMegsem, Qt::LeftButton);
+        typeText(n->nameEdit, QStringLiteral("valami"));
+        QTest::mouseClick(n->cancelButton, Qt::LeftButton);
         QCOMPARE(n->result(), int(QDialog::Rejected));
         QCOMPARE(f->count(QStringLiteral("kiado")), 1);
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
@@ -176,13 +176,13 @@ private Q_SLOTS:
     {
         const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
-        QCOMPARE(d->DBEdit1->text(), QStringLiteral("fellini"));
-        QCOMPARE(d->DBText1->text(), QString::number(key));
-        QCOMPARE(d->DBEdit1->maxLength(), 50);
-        d->DBEdit1->setCursorPosition(0);
-        QTest::keyClick(d->DBEdit1, Qt::Key_Delete);
-        typeText(d->DBEdit1, QStringLiteral("F"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(d->nameEdit->text(), QStringLiteral("fellini"));
+        QCOMPARE(d->keyLabel->text(), QString::number(key));
+        QCOMPARE(d->nameEdit->maxLength(), 50);
+        d->nameEdit->setCursorPosition(0);
+        QTest::keyClick(d->nameEdit, Qt::Key_Delete);
+        typeText(d->nameEdit, QStringLiteral("F"));
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->savedKey(), key);
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key), QVariantList({QStringLiteral("Fellini"), 4}));
     }
@@ -197,18 +197,18 @@ private Q_SLOTS:
             other.exec(
                 QStringLiteral("UPDATE kiado SET kiado_nev = 'Federico Fellini' WHERE kiado = %1").arg(key));
         }
-        d->DBEdit1->setText(QStringLiteral("F. Fellini"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        d->nameEdit->setText(QStringLiteral("F. Fellini"));
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().caption, QStringLiteral("Figyelmeztetés"));
         QVERIFY(shown.first().text.contains(QStringLiteral("„Federico Fellini”")));
         QVERIFY(d->isVisible());
-        QCOMPARE(d->DBEdit1->text(), QStringLiteral("F. Fellini"));
+        QCOMPARE(d->nameEdit->text(), QStringLiteral("F. Fellini"));
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key).value(0).toString(),
                  QStringLiteral("Federico Fellini"));
         // Told what is there, the user confirms again.
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), key).value(0).toString(),
                  QStringLiteral("F. Fellini"));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         const int key = f->addLookup(QStringLiteral("kiado"), QStringLiteral("Fellini"), 4);
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         f->store.exec(QStringLiteral("DELETE FROM kiado"));
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(TestSeam::takeShown().value(0).text,
                  QStringLiteral("A sort közben egy másik program törölte; nem mentettem semmit."));
         QCOMPARE(d->result(), int(QDialog::Rejected));
@@ -234,17 +234,17 @@ private Q_SLOTS:
     void failedSaveKeepsTheInput()
     {
         auto d = open(-1);
-        typeText(d->DBEdit1, QStringLiteral("Jancsó Miklós"));
+        typeText(d->nameEdit, QStringLiteral("Jancsó Miklós"));
         Store other(QStringLiteral("masik"));
         other.open(f->folder);
         other.beginExclusive();
         f->store.setBusyTimeout(50);
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(m_errors.size(), 1);
         QVERIFY(d->isVisible());
-        QCOMPARE(d->DBEdit1->text(), QStringLiteral("Jancsó Miklós"));
+        QCOMPARE(d->nameEdit->text(), QStringLiteral("Jancsó Miklós"));
         other.rollback();
-        QTest::keyClick(d->DBEdit1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(f->lookupRow(QStringLiteral("kiado"), d->savedKey()),
                  QVariantList({QStringLiteral("Jancsó Miklós"), 4}));
@@ -266,13 +266,13 @@ private Q_SLOTS:
         QCOMPARE(d->font().pointSize(), fontSize);
         QVERIFY(d->width() >= 327 && d->height() >= 157);
         QCOMPARE(d->minimumSize(), d->maximumSize()); // fixed
-        QCOMPARE(d->DBEdit1->width(), 281);
-        for (QWidget* w : {static_cast<QWidget*>(d->DBEdit1), static_cast<QWidget*>(d->btnOK),
-                           static_cast<QWidget*>(d->btnMegsem), static_cast<QWidget*>(d->Label1)})
+        QCOMPARE(d->nameEdit->width(), 281);
+        for (QWidget* w : {static_cast<QWidget*>(d->nameEdit), static_cast<QWidget*>(d->okButton),
+                           static_cast<QWidget*>(d->cancelButton), static_cast<QWidget*>(d->nameLabel)})
             QVERIFY2(d->rect().contains(w->geometry()), qPrintable(w->objectName()));
-        QCOMPARE(d->DBEdit1->palette().color(QPalette::Base), QColor(166, 202, 240));
+        QCOMPARE(d->nameEdit->palette().color(QPalette::Base), QColor(166, 202, 240));
         d->move(30, 40);
-        QTest::keyClick(d->DBEdit1, Qt::Key_Escape);
+        QTest::keyClick(d->nameEdit, Qt::Key_Escape);
         auto again = open(-1);
         QCOMPARE(again->pos(), QPoint(30, 40));
     }
