@@ -65,8 +65,8 @@ double cpuMs()
 void openSearchView(Store& store, Query& q)
 {
     views::setUpSearchQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, 0, QString(), &index);
+    views::ViewQuery view(0);
+    views::applySearch(q, view, QString(), nullptr);
     q.open();
 }
 

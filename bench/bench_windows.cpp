@@ -8,6 +8,7 @@
 #include "contentlist.h"
 #include "store.h"
 #include "tfrm_lista.h"
+#include "viewquery.h"
 #include "views.h"
 
 #include <QApplication>
@@ -85,7 +86,9 @@ int main(int argc, char** argv)
                     .arg(items));
             lines = listLines(s);
         }
-        QStringList sql = views::itemQueryLines();
+        // Every item's lines: the item view's parts over all items.
+        PagedSelect sql = views::ViewQuery(1).select();
+        sql.condition = QStringLiteral("(1=1)");
         std::vector<double> gather, sort, total, totalCpu;
         int rows = 0;
         for (int r = 0; r < runs; ++r) {

@@ -135,9 +135,9 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
     layout->addWidget(ListView1, 1);
 }
 
-void Tfrm_Lista::load(Store& store, const QStringList& sql, const QVariantMap& params)
+void Tfrm_Lista::load(Store& store, const PagedSelect& view, const QVariantMap& params)
 {
-    model->setLines(contentlist::gather(store, sql, params));
+    model->setLines(contentlist::gather(store, view, params));
     if (model->rowCount() > 0)
         ListView1->setCurrentIndex(model->index(0, 0));
 }
@@ -189,11 +189,11 @@ QQueue<int> g_rows;
 QStringList g_lastRows;
 } // namespace
 
-int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params, QWidget* owner)
+int ShowContentList(Store& store, const PagedSelect& view, const QVariantMap& params, QWidget* owner)
 {
     Tfrm_Lista w(owner);
     try {
-        w.load(store, sql, params);
+        w.load(store, view, params);
     } catch (const StoreError& e) {
         ReportAppError(e.message());
         return -1;

@@ -59,8 +59,8 @@ void Tfrm_Main::aCsatoltExecute()
 
 void Tfrm_Main::aListaExecute()
 {
-    // The item view's query as it stands, also while the search view is shown.
-    const int az = ShowContentList(Database1, Qry.sql(), Qry.params(), this);
+    // The item view as it stands, also while the search view is shown.
+    const int az = ShowContentList(Database1, m_itemView.select(), Qry.params(), this);
     if (az < 0)
         return;
     Dataset& d = shownDataset();

@@ -5,6 +5,7 @@
 #include "searchindex.h"
 #include "store.h"
 #include "uselock.h"
+#include "viewquery.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -123,6 +124,9 @@ private:
     QString webSetting(const char* key, const QString& def) const;
 
     Store Database1{QStringLiteral("Vevururu")};
+    // The views that Qry and QryKeres read: their words and order (they outlive the queries).
+    views::ViewQuery m_itemView{1};
+    views::ViewQuery m_searchView{0};
     Query Qry{&Database1};
     Query QryKeres{&Database1};
     Query QryTmp{&Database1};
