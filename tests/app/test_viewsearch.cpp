@@ -438,9 +438,9 @@ private Q_SLOTS:
             books.lines(),
             QStringList({"SELECT ", " konyv.*,", " tipus.tipus_nev", "FROM konyv",
                          " JOIN tipus ON (konyv.tipus = tipus.tipus)",
-                         "WHERE (konyv.tipus = 3) AND ((UPPER(szerzo) LIKE '%KOV%') OR (UPPER(cim) LIKE "
+                         "WHERE (konyv.tipus = 3) AND (((UPPER(szerzo) LIKE '%KOV%') OR (UPPER(cim) LIKE "
                          "'%KOV%') OR (UPPER(targykor_nev) LIKE '%KOV%') OR (UPPER(mufaj_nev) LIKE '%KOV%') "
-                         "OR (UPPER(kiado_nev) LIKE '%KOV%'))",
+                         "OR (UPPER(kiado_nev) LIKE '%KOV%')))",
                          "ORDER BY cim, konyv.az;"}));
         QCOMPARE(views::ViewQuery(1).lines().last(), QStringLiteral("ORDER BY sorszam, konyv.az;"));
         const QStringList search = {"SELECT",
