@@ -432,7 +432,6 @@ void Tfrm_Main::showSearch(int index, const QString& text, const std::shared_ptr
         return;
     const bool search = index == Beall.SearchTab;
     Query& q = search ? QryKeres : Qry;
-    const int type = search ? 0 : currentType();
     q.close();
     views::applySearch(q, search ? m_searchView : m_itemView, text, &m_index, scan);
     q.open();
