@@ -62,7 +62,7 @@ double cpuMs()
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void openSearchView(Store& store, Query& q)
+void openSearchView(Store&, Query& q)
 {
     views::setUpSearchQuery(q);
     views::ViewQuery view(0);

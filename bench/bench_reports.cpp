@@ -52,7 +52,7 @@ void notePeak()
 const char* const TypeNames[] = {"",      "books", "cd_programs", "music_cds", "video_cds",
                                  "vinyl", "vhs",   "cassettes",   "dvds",      "sheet_music"};
 
-void openView(Store& store, Query& q, int type)
+void openView(Store&, Query& q, int type)
 {
     views::setUpItemQuery(q);
     views::ViewQuery view(type);
