@@ -63,11 +63,11 @@ double cpuMs()
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void openSearchView(Store& store, Query& q)
+void openSearchView(Store&, Query& q)
 {
     views::setUpSearchQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, 0, QString(), &index);
+    views::ViewQuery view(0);
+    views::applySearch(q, view, QString(), nullptr);
     q.open();
 }
 

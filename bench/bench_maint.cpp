@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             // Make it old.
             for (const char* idx : {"konyv_idx_sorszam", "konyv_idx_targykor_nev", "konyv_idx_mufaj_nev",
                                     "konyv_idx_szakjel", "konyv_idx_prgtipus_nev", "konyv_idx_kiado_nev",
-                                    "konyv_idx_minoseg_nev", "konyv_tk_tipus_sorszam"})
+                                    "konyv_idx_minoseg_nev", "konyv_tk_tipus_sorszam_az"})
                 s.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QString::fromLatin1(idx)));
             for (const char* f :
                  {"sorszam", "kiado_nev", "polc_nev", "targykor_nev", "prgtipus_nev", "mufaj_nev",

@@ -53,12 +53,12 @@ void notePeak()
 const char* const TypeNames[] = {"",      "books", "cd_programs", "music_cds", "video_cds",
                                  "vinyl", "vhs",   "cassettes",   "dvds",      "sheet_music"};
 
-void openView(Store& store, Query& q, int type)
+void openView(Store&, Query& q, int type)
 {
     views::setUpItemQuery(q);
-    SearchIndex index(store);
-    views::applySearch(q, type, QString(), &index);
-    views::applySort(q, QStringLiteral("sorszam"));
+    views::ViewQuery view(type);
+    views::applySearch(q, view, QString(), nullptr);
+    views::applySort(q, view, QStringLiteral("sorszam"));
     q.open();
 }
 

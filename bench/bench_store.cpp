@@ -22,29 +22,39 @@ using bench::rssKb;
 
 namespace {
 
-const QStringList ItemQuery = {QStringLiteral("SELECT "),
-                               QStringLiteral(" konyv.*,"),
-                               QStringLiteral(" tipus.tipus_nev"),
-                               QStringLiteral("FROM konyv"),
-                               QStringLiteral(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-                               QStringLiteral("WHERE (1=1)"),
-                               QStringLiteral("ORDER BY sorszam;")};
-const QStringList SearchQuery = {
-    QStringLiteral("SELECT"),
-    QStringLiteral(" konyv.az,"),
-    QStringLiteral(" konyv.tipus,"),
-    QStringLiteral(" konyv.szerzo,"),
-    QStringLiteral(" konyv.cim,"),
-    QStringLiteral(" konyv.kiado_nev,"),
-    QStringLiteral(" konyv.mufaj_nev,"),
-    QStringLiteral(" altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,"),
-    QStringLiteral(" konyv.tartalom,"),
-    QStringLiteral(" konyv.polcon"),
-    QStringLiteral("FROM konyv"),
-    QStringLiteral("  JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-    QStringLiteral("  JOIN altipus ON (tipus.altipus = altipus.altipus)"),
-    QStringLiteral("WHERE (1=1)"),
-    QStringLiteral("ORDER BY szerzo")};
+// The main window's views as the program hands them to the store.
+PagedSelect itemView(int type)
+{
+    PagedSelect s;
+    s.table = QStringLiteral("konyv");
+    s.joins = {{QStringLiteral("tipus"), QStringLiteral("tipus"), QStringLiteral("konyv.tipus")}};
+    s.columns = {QStringLiteral("konyv.*"), QStringLiteral("tipus.tipus_nev")};
+    s.condition = QStringLiteral("(konyv.tipus = %1)").arg(type);
+    s.order = QStringLiteral("sorszam");
+    s.key = QStringLiteral("az");
+    return s;
+}
+
+PagedSelect searchView()
+{
+    PagedSelect s;
+    s.table = QStringLiteral("konyv");
+    s.joins = {{QStringLiteral("tipus"), QStringLiteral("tipus"), QStringLiteral("konyv.tipus")},
+               {QStringLiteral("altipus"), QStringLiteral("altipus"), QStringLiteral("tipus.altipus")}};
+    s.columns = {QStringLiteral("konyv.az"),
+                 QStringLiteral("konyv.tipus"),
+                 QStringLiteral("konyv.szerzo"),
+                 QStringLiteral("konyv.cim"),
+                 QStringLiteral("konyv.kiado_nev"),
+                 QStringLiteral("konyv.mufaj_nev"),
+                 QStringLiteral("altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev"),
+                 QStringLiteral("konyv.tartalom"),
+                 QStringLiteral("konyv.polcon")};
+    s.condition = QStringLiteral("(1 = 1)");
+    s.order = QStringLiteral("szerzo");
+    s.key = QStringLiteral("az");
+    return s;
+}
 
 double measure(int runs, const std::function<void()>& prepare, const std::function<void()>& work)
 {
@@ -84,12 +94,8 @@ int main(int argc, char** argv)
         Store store;
         store.open(folder);
         Query qry(&store), keres(&store);
-        QStringList books = ItemQuery;
-        SetWhere(books, QStringLiteral("(konyv.tipus = 1)"));
-        qry.setSql(books);
-        keres.setSql(SearchQuery);
-        qry.setKeyPaged(true); // as the views do
-        keres.setKeyPaged(true);
+        qry.setSelect(itemView(1)); // as the views are read
+        keres.setSelect(searchView());
 
         const double tBooks = measure(
             runs, [&] { qry.close(); },

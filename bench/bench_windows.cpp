@@ -3,6 +3,7 @@
 //    lines: the lists of a copy of the catalogue are topped up when the generator gave fewer);
 //  - backup: our archive of the catalogue folder beside "zip -9 -r" of the same folder.
 #include "app/core/backup.h"
+#include "app/core/viewquery.h"
 #include "app/core/views.h"
 #include "base/basicservices.h"
 #include "bench/benchutil.h"
@@ -85,7 +86,9 @@ int main(int argc, char** argv)
                     .arg(items));
             lines = listLines(s);
         }
-        QStringList sql = views::itemQueryLines();
+        // Every item's lines: the item view's parts over all items.
+        PagedSelect sql = views::ViewQuery(1).select();
+        sql.condition = QStringLiteral("(1=1)");
         std::vector<double> gather, sort, total, totalCpu;
         int rows = 0;
         for (int r = 0; r < runs; ++r) {

@@ -498,11 +498,9 @@ int contentList(Store& store, const QStringList& args)
         throw WrongUse{QStringLiteral("a --type értéke 1 és 9 közötti szám lehet, nem: %1").arg(type)};
     if (by < 0 || by > 1)
         throw WrongUse{QStringLiteral("a --by értéke 0 vagy 1 lehet, nem: %1").arg(by)};
-    Query q(&store);
-    views::setUpItemQuery(q);
-    views::applySearch(q, type, search, nullptr);
-    views::applySort(q, QStringLiteral("sorszam"));
-    const std::vector<contentlist::Line> lines = contentlist::gather(store, q.sql(), q.params());
+    views::ViewQuery view(type);
+    view.setSearch(search);
+    const std::vector<contentlist::Line> lines = contentlist::gather(store, view.select(), {});
     out() << "Lista\tCím\taz\n";
     for (int i : contentlist::sortedOrder(lines, by)) {
         const contentlist::Line& l = lines[size_t(i)];

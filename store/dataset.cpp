@@ -414,69 +414,6 @@ QString Dataset::formatValue(int col, const QVariant& v) const
 
 namespace {
 
-struct SqlShape
-{
-    int select = -1, from = -1, where = -1, group = -1, having = -1, order = -1, limit = -1;
-    bool distinct = false, compound = false, aggregate = false;
-};
-
-SqlShape analyse(const QList<SqlToken>& t)
-{
-    SqlShape s;
-    int depth = 0;
-    for (int i = 0; i < t.size(); ++i) {
-        const SqlToken& tok = t.at(i);
-        if (tok.isPunct('('))
-            ++depth;
-        else if (tok.isPunct(')'))
-            --depth;
-        if (depth != 0 || tok.kind != SqlToken::Word)
-            continue;
-        if (tok.isWord("SELECT")) {
-            if (s.select < 0)
-                s.select = i;
-            else
-                s.compound = true;
-            const int n = nextSolid(t, i);
-            if (n >= 0 && t.at(n).isWord("DISTINCT"))
-                s.distinct = true;
-        } else if (tok.isWord("FROM") && s.from < 0) {
-            s.from = i;
-        } else if (tok.isWord("WHERE") && s.where < 0) {
-            s.where = i;
-        } else if (tok.isWord("GROUP")) {
-            s.group = i;
-        } else if (tok.isWord("HAVING")) {
-            s.having = i;
-        } else if (tok.isWord("ORDER") && s.order < 0) {
-            s.order = i;
-        } else if (tok.isWord("LIMIT")) {
-            s.limit = i;
-        } else if (tok.isWord("UNION") || tok.isWord("EXCEPT") || tok.isWord("INTERSECT")) {
-            s.compound = true;
-        } else if (s.from < 0 && s.select >= 0) {
-            static const char* aggs[] = {"COUNT", "SUM", "MIN", "MAX", "AVG", "TOTAL", "GROUP_CONCAT"};
-            for (const char* a : aggs)
-                if (tok.isWord(a)) {
-                    const int n = nextSolid(t, i);
-                    if (n >= 0 && t.at(n).isPunct('('))
-                        s.aggregate = true;
-                }
-        }
-    }
-    return s;
-}
-
-bool isClauseWord(const SqlToken& t)
-{
-    static const char* words[] = {"JOIN",  "LEFT",  "RIGHT", "INNER", "OUTER", "CROSS", "NATURAL", "FULL",
-                                  "WHERE", "ORDER", "GROUP", "LIMIT", "ON",    "USING", "HAVING"};
-    for (const char* w : words)
-        if (t.isWord(w))
-            return true;
-    return false;
-}
-
 QString stripSemicolon(QString s)
 {
     s = s.trimmed();
@@ -518,60 +455,20 @@ QString matchCondition(const QString& field, int options)
     return QStringLiteral("%1=?1").arg(f);
 }
 
-// True when every JOIN of the FROM part joins a table on its own single-field
-// primary key ("JOIN tipus ON (konyv.tipus = tipus.tipus)"): then no row of the
-// first table can appear twice.
-bool joinsAreByKey(Store& store, const QList<SqlToken>& t, int from, int end)
+// True when every join of the view meets a table on its own single-column primary
+// key: then no row of the base table can appear twice.
+bool joinsAreByKey(Store& store, const PagedSelect& select)
 {
-    for (int i = from + 1; i < end; ++i) {
-        if (t.at(i).isPunct(','))
-            return false;
-        if (!t.at(i).isWord("JOIN"))
-            continue;
-        const int nameIdx = nextSolid(t, i);
-        if (nameIdx < 0 || t.at(nameIdx).kind != SqlToken::Word)
-            return false;
-        const QString table = store.resolveTable(t.at(nameIdx).text);
+    for (const PagedJoin& j : select.joins) {
+        const QString table = store.resolveTable(j.table);
         if (table.isEmpty())
-            return false;
-        QString ref = t.at(nameIdx).text;
-        int j = nextSolid(t, nameIdx);
-        if (j >= 0 && t.at(j).isWord("AS"))
-            j = nextSolid(t, j);
-        if (j >= 0 && t.at(j).kind == SqlToken::Word && !t.at(j).isWord("ON")) {
-            ref = t.at(j).text;
-            j = nextSolid(t, j);
-        }
-        if (j < 0 || !t.at(j).isWord("ON"))
-            return false;
-        // The condition up to the next JOIN keyword or the end of FROM.
-        QStringList solid;
-        for (int k = nextSolid(t, j); k >= 0 && k < end; k = nextSolid(t, k)) {
-            if (t.at(k).isWord("JOIN") || t.at(k).isWord("LEFT") || t.at(k).isWord("INNER") ||
-                t.at(k).isWord("RIGHT") || t.at(k).isWord("CROSS") || t.at(k).isWord("FULL") ||
-                t.at(k).isWord("NATURAL"))
-                break;
-            if (t.at(k).isPunct('(') || t.at(k).isPunct(')'))
-                continue;
-            solid << t.at(k).text;
-        }
-        // a . b = c . d
-        if (solid.size() != 7 || solid.at(1) != QLatin1String(".") || solid.at(3) != QLatin1String("=") ||
-            solid.at(5) != QLatin1String("."))
-            return false;
-        QString keyField;
-        if (solid.at(0).compare(ref, Qt::CaseInsensitive) == 0)
-            keyField = solid.at(2);
-        else if (solid.at(4).compare(ref, Qt::CaseInsensitive) == 0)
-            keyField = solid.at(6);
-        else
             return false;
         Statement pk(store, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0"));
         pk.bind(1, table);
         QStringList pkCols;
         while (pk.step())
             pkCols << pk.value(0).toString();
-        if (pkCols.size() != 1 || pkCols.first().compare(keyField, Qt::CaseInsensitive) != 0)
+        if (pkCols.size() != 1 || pkCols.first().compare(j.column, Qt::CaseInsensitive) != 0)
             return false;
     }
     return true;
@@ -596,10 +493,31 @@ void Query::doClose()
     m_lastEnd = -1;
 }
 
+void Query::setSelect(const PagedSelect& select)
+{
+    m_select = select;
+    m_hasSelect = true;
+    m_sql = select.statement();
+}
+
 void Query::doOpen()
 {
     if (!m_store || !m_store->isOpen())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
+    m_paged = false;
+    m_whole = false;
+    m_all.clear();
+    m_head.clear();
+    m_lastEnd = -1;
+    if (m_hasSelect) {
+        if (openSelect())
+            return;
+        m_keys.clear();
+        m_fields.clear();
+        m_count = -1;
+        openStatement(translateSql(sqlText()));
+        return;
+    }
     // One statement, cut where SQLite itself sees its end.
     const QStringList statements = splitStatements(sqlText());
     if (statements.isEmpty())
@@ -609,199 +527,108 @@ void Query::doOpen()
             QStringLiteral("A lekérdezés csak egy utasításból állhat, ez %1 utasítást tartalmaz.")
                 .arg(statements.size()));
     const QString text = stripSemicolon(translateSql(statements.first()));
-    m_paged = false;
-    m_whole = false;
-    m_all.clear();
-    m_head.clear();
-    m_lastEnd = -1;
-    if (m_keyPaged && openKeyPaged(text))
-        return;
     m_keys.clear();
     m_fields.clear();
     m_count = -1;
     openStatement(text);
 }
 
-// The key-paged reading of the program's own view statements: the count, the
-// ordered keys of the base table and pages of rows by key. False when the
-// statement is not of the shape this reading is proven for.
-bool Query::openKeyPaged(const QString& text)
+// A view read by key: the count, the ordered keys of the base table and pages of rows
+// by key, each statement composed from the view's parts. False when the view's joins
+// may repeat a row of the base table (then its plain statement is run as it is).
+bool Query::openSelect()
 {
-    const QList<SqlToken> t = tokenizeSql(text);
-    const SqlShape s = analyse(t);
-
-    if (s.select >= 0 && s.from > s.select && !s.distinct && !s.compound && !s.aggregate && s.group < 0 &&
-        s.having < 0 && s.limit < 0) {
-        const int tableIdx = nextSolid(t, s.from);
-        if (tableIdx >= 0 && t.at(tableIdx).kind == SqlToken::Word)
-            m_baseTable = m_store->resolveTable(t.at(tableIdx).text);
-        else
-            m_baseTable.clear();
-        if (!m_baseTable.isEmpty()) {
-            m_baseRef = t.at(tableIdx).text;
-            int a = nextSolid(t, tableIdx);
-            if (a >= 0 && t.at(a).isWord("AS"))
-                a = nextSolid(t, a);
-            if (a >= 0 && t.at(a).kind == SqlToken::Word && !isClauseWord(t.at(a)))
-                m_baseRef = t.at(a).text;
-            m_paged = true;
+    const PagedSelect& v = m_select;
+    m_baseTable = m_store->resolveTable(v.table);
+    if (m_baseTable.isEmpty())
+        throw StoreError(QStringLiteral("Nem létező tábla: %1").arg(v.table), StoreError::NotFound);
+    m_baseRef = v.ref();
+    const QString rowid = m_baseRef + QStringLiteral(".rowid");
+    const QString where =
+        v.condition.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + v.condition;
+    const QString orderBy = QStringLiteral(" ORDER BY ") + v.orderBy();
+    // Key lookups into the joined tables are cheap when each join meets a key: the base
+    // table leads then, so that an index on the order expression gives the keys in order.
+    const bool byKey = joinsAreByKey(*m_store, v);
+    const QString from = QStringLiteral(" FROM ") + v.fromPart(byKey);
+    const QString selectList = v.columns.join(QStringLiteral(", "));
+    m_pageSql = translateSql(QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + rowid +
+                             QStringLiteral(" AS __rowkey") + from + QStringLiteral(" WHERE ") + rowid +
+                             QStringLiteral(" IN (__KEYS__)"));
+    m_keySql = translateSql(QStringLiteral("SELECT ") + rowid + from + where + orderBy);
+    {
+        Statement shape(*m_store,
+                        QString(m_pageSql).replace(QLatin1String("__KEYS__"), QLatin1String("NULL")));
+        for (int i = 0; i < shape.columnCount() - 1; ++i) {
+            const FieldDef fd = shape.columnDef(i);
+            m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
         }
     }
-
-    if (m_paged) {
-        const int fromEnd = s.where >= 0 ? s.where : (s.order >= 0 ? s.order : int(t.size()));
-        const QString selectList = joinTokens(t, s.select + 1, s.from);
-        const QString fromPart = joinTokens(t, s.from, fromEnd);
-        const QString rest = joinTokens(t, fromEnd);
-        m_whereSql =
-            s.where >= 0 ? joinTokens(t, s.where + 1, s.order >= 0 ? s.order : int(t.size())) : QString();
-
-        // Aliased expressions that the ORDER BY names must be in the key query too.
-        QString extras;
-        if (s.order >= 0) {
-            QSet<QString> orderWords;
-            for (int i = s.order; i < t.size(); ++i)
-                if (t.at(i).kind == SqlToken::Word) {
-                    const int p = prevSolid(t, i);
-                    if (p < 0 || !t.at(p).isPunct('.'))
-                        orderWords.insert(t.at(i).text.toLower());
-                }
-            const QList<SqlToken> st = tokenizeSql(selectList);
-            int depth = 0, itemStart = 0;
-            auto considerItem = [&](int from, int to) {
-                const int last = prevSolid(st, to);
-                if (last < from || st.at(last).kind != SqlToken::Word)
-                    return;
-                const int before = prevSolid(st, last);
-                if (before < from || st.at(before).isPunct('.') || st.at(before).isPunct(','))
-                    return;
-                if (orderWords.contains(st.at(last).text.toLower()))
-                    extras += QStringLiteral(", ") + joinTokens(st, from, to);
-            };
-            for (int i = 0; i < st.size(); ++i) {
-                if (st.at(i).isPunct('('))
-                    ++depth;
-                else if (st.at(i).isPunct(')'))
-                    --depth;
-                else if (depth == 0 && st.at(i).isPunct(',')) {
-                    considerItem(itemStart, i);
-                    itemStart = i + 1;
-                }
-            }
-            considerItem(itemStart, int(st.size()));
-        }
-        // Without an ORDER BY the rows come in the base table's stored order.
-        const QString keySql =
-            QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras + QLatin1Char(' ') +
-            fromPart + rest +
-            (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid") : QString());
-        m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef +
-                    QStringLiteral(".rowid AS __rowkey ") + fromPart + QStringLiteral(" WHERE ") + m_baseRef +
-                    QStringLiteral(".rowid IN (__KEYS__)");
-        {
-            Statement shape(*m_store,
-                            QString(m_pageSql).replace(QLatin1String("__KEYS__"), QLatin1String("NULL")));
-            for (int i = 0; i < shape.columnCount() - 1; ++i) {
-                const FieldDef fd = shape.columnDef(i);
-                m_fields << DatasetField{fd.name, fd.type, fd.size, {}, {}, false};
-            }
-        }
-        m_keySql = keySql;
-        const bool accelerated = static_cast<bool>(m_accelKeep);
-        if (joinsAreByKey(*m_store, t, s.from, fromEnd)) {
-            // Key lookups into the joined tables are cheap: let the first table lead,
-            // so that an index on the ORDER BY field gives the keys in order.
-            QList<SqlToken> kt = t;
-            for (int i = s.from; i < fromEnd; ++i) {
-                if (!kt.at(i).isWord("JOIN"))
-                    continue;
-                const int p = prevSolid(kt, i);
-                if (p >= 0 && kt.at(p).isWord("INNER"))
-                    kt[p].text.clear();
-                else if (p >= 0 &&
-                         (kt.at(p).isWord("LEFT") || kt.at(p).isWord("OUTER") || kt.at(p).isWord("CROSS")))
-                    continue;
-                kt[i].text = QStringLiteral("CROSS JOIN");
-            }
-            const QString crossFrom = joinTokens(kt, s.from, fromEnd);
-            QString keyRest = rest;
-            if (accelerated)
-                keyRest = (m_accelWhere.trimmed().isEmpty() ? QString()
-                                                            : QStringLiteral(" WHERE ") + m_accelWhere) +
-                          (s.order >= 0 ? QStringLiteral(" ") + joinTokens(t, s.order) : QString());
-            m_pageSql = QStringLiteral("SELECT ") + selectList + QStringLiteral(", ") + m_baseRef +
-                        QStringLiteral(".rowid AS __rowkey ") + crossFrom + QStringLiteral(" WHERE ") +
-                        m_baseRef + QStringLiteral(".rowid IN (__KEYS__)");
-            m_keySql = QStringLiteral("SELECT ") + m_baseRef + QStringLiteral(".rowid") + extras +
-                       QLatin1Char(' ') + crossFrom + keyRest +
-                       (s.order < 0 ? QStringLiteral(" ORDER BY ") + m_baseRef + QStringLiteral(".rowid")
-                                    : QString());
-            if (m_keySource && m_keySource(m_keys)) {
-                m_count = int(m_keys.size());
-                m_keysComplete = true;
-                m_baseFields = m_store->fieldNames(m_baseTable);
-                return true;
-            }
+    m_paged = true;
+    m_baseFields = m_store->fieldNames(m_baseTable);
+    if (!byKey) {
+        Statement keys(*m_store, m_keySql);
+        keys.bind(m_params);
+        while (keys.step())
+            m_keys.push_back(keys.int64(0));
+        // A join that repeats rows of the base table cannot be read by key.
+        if (hasDuplicates(m_keys)) {
+            m_paged = false;
             m_keys.clear();
-            if (accelerated) {
-                const KeepTest keep = m_accelKeep();
-                Statement keys(*m_store, m_keySql);
-                keys.bind(m_params);
-                while (keys.step()) {
-                    const qint64 k = keys.int64(0);
-                    if (keep(k))
-                        m_keys.push_back(k);
-                }
-                m_baseFields = m_store->fieldNames(m_baseTable);
-                return true;
-            }
-            // No join can repeat a row: the first keys now, and the count only when they
-            // were not all of them, so that a word found in few rows, or in none, costs
-            // one pass over the view instead of two.
-            Statement keys(*m_store, m_keySql);
-            keys.bind(m_params);
-            QElapsedTimer firstStep;
-            firstStep.start();
-            while (int(m_keys.size()) < FirstKeys && keys.step())
-                m_keys.push_back(keys.int64(0));
-            m_keysComplete = int(m_keys.size()) < FirstKeys;
-            // A slow start means the store sorted or searched through every row already:
-            // the rest of the keys come cheaply now and would cost that pass again later.
-            if (!m_keysComplete && firstStep.elapsed() > 5) {
-                while (keys.step())
-                    m_keys.push_back(keys.int64(0));
-                m_keysComplete = true;
-            }
-            if (m_keysComplete) {
-                m_count = int(m_keys.size());
-            } else {
-                // Counted while the key statement still holds its read, so that both see
-                // the same rows.
-                const QString orderless = s.order >= 0 ? joinTokens(t, fromEnd, s.order) : rest;
-                Statement count(*m_store, QStringLiteral("SELECT COUNT(*) ") + fromPart + orderless);
-                count.bind(m_params);
-                count.step();
-                m_count = int(count.int64(0));
-            }
-        } else {
-            Statement keys(*m_store, keySql);
-            keys.bind(m_params);
-            while (keys.step())
-                m_keys.push_back(keys.int64(0));
-            // A join that repeats rows of the base table cannot be read by key.
-            if (hasDuplicates(m_keys)) {
-                m_paged = false;
-                m_keys.clear();
-                m_fields.clear();
-            }
+            m_fields.clear();
         }
-        if (m_paged) {
-            m_baseFields = m_store->fieldNames(m_baseTable);
-            return true;
-        }
+        return m_paged;
     }
-    return false;
+    if (m_keySource && m_keySource(m_keys)) {
+        m_count = int(m_keys.size());
+        m_keysComplete = true;
+        return true;
+    }
+    m_keys.clear();
+    if (m_accelKeep) {
+        const KeepTest keep = m_accelKeep();
+        Statement keys(*m_store, translateSql(QStringLiteral("SELECT ") + rowid + from +
+                                              (m_accelWhere.trimmed().isEmpty()
+                                                   ? QString()
+                                                   : QStringLiteral(" WHERE ") + m_accelWhere) +
+                                              orderBy));
+        keys.bind(m_params);
+        while (keys.step()) {
+            const qint64 k = keys.int64(0);
+            if (keep(k))
+                m_keys.push_back(k);
+        }
+        return true;
+    }
+    // No join can repeat a row: the first keys now, and the count only when they were
+    // not all of them, so that a word found in few rows, or in none, costs one pass over
+    // the view instead of two.
+    Statement keys(*m_store, m_keySql);
+    keys.bind(m_params);
+    QElapsedTimer firstStep;
+    firstStep.start();
+    while (int(m_keys.size()) < FirstKeys && keys.step())
+        m_keys.push_back(keys.int64(0));
+    m_keysComplete = int(m_keys.size()) < FirstKeys;
+    // A slow start means the store sorted or searched through every row already: the
+    // rest of the keys come cheaply now and would cost that pass again later.
+    if (!m_keysComplete && firstStep.elapsed() > 5) {
+        while (keys.step())
+            m_keys.push_back(keys.int64(0));
+        m_keysComplete = true;
+    }
+    if (m_keysComplete) {
+        m_count = int(m_keys.size());
+    } else {
+        // Counted while the key statement still holds its read, so that both see the same rows.
+        Statement count(*m_store, translateSql(QStringLiteral("SELECT COUNT(*)") + from + where));
+        count.bind(m_params);
+        count.step();
+        m_count = int(count.int64(0));
+    }
+    return true;
 }
+
 namespace {
 
 Dataset::Row readRow(const Statement& st)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/pagedselect.h"
 #include "store/schema.h"
 
 #include <QHash>
@@ -174,42 +175,48 @@ private:
     std::function<void(const Dataset&, Row&)> m_calcHook;
 };
 
-// A query whose text is a list of lines, with named parameters (":name"). Its text
-// is one statement of any kind SQLite accepts (a second one is refused). Unless it
-// is key-paged, it is run exactly as it is: the first rows and the count at open,
-// later rows by running it again and stepping to them, so its rows and their order
-// are always SQLite's own. A statement that writes (INSERT ... RETURNING) runs once.
+// A query: either a text that is a list of lines, with named parameters (":name"), or a
+// view that the program builds itself as a PagedSelect. A text is one statement of any
+// kind SQLite accepts (a second one is refused), run exactly as it is: the first rows
+// and the count at open, later rows by running it again and stepping to them, so its
+// rows and their order are always SQLite's own. A statement that writes (INSERT ...
+// RETURNING) runs once. A view is read as a count, the ordered list of its base table's
+// keys and pages of rows fetched by key, through statements composed from its parts.
 class Query : public Dataset
 {
     Q_OBJECT
 public:
     explicit Query(Store* store, QObject* parent = nullptr);
 
+    // The text; for a view, its statement as the store composes it from the parts.
     QStringList sql() const { return m_sql; }
-    void setSql(const QStringList& lines) { m_sql = lines; }
-    void setSql(const QString& text) { m_sql = text.split(QLatin1Char('\n')); }
+    void setSql(const QStringList& lines)
+    {
+        m_sql = lines;
+        m_hasSelect = false;
+    }
+    void setSql(const QString& text) { setSql(text.split(QLatin1Char('\n'))); }
     QString sqlText() const { return m_sql.join(QLatin1Char('\n')); }
     void setParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
     QVariantMap params() const { return m_params; }
 
+    // The view this query reads (replacing any text). Only the program's own views come
+    // this way, each tested as equivalent to its plain statement.
+    void setSelect(const PagedSelect& select);
+    bool hasSelect() const { return m_hasSelect; }
+    const PagedSelect& select() const { return m_select; }
+
     // Runs the text as a statement that returns no rows; the number of changed rows.
     int execSql();
 
-    // Key paging: for the statements the program builds itself (the item and search
-    // views) and tests as equivalent, the rows are read as a count, the ordered list of
-    // the base table's keys, and pages of rows fetched by key. Off by default: any
-    // other statement is run as it is, exactly as SQLite runs it.
-    void setKeyPaged(bool on) { m_keyPaged = on; }
-    bool keyPaged() const { return m_keyPaged; }
     // Whether the open query reads its rows by key.
     bool isPaged() const { return m_paged; }
     void forEachRow(const std::function<bool(const Row&)>& fn) const override;
 
     // A faster way to the same rows: the key list is read with `whereForKeys` as the
     // condition and then thinned by the test that `makeKeep` gives at each open. The
-    // caller guarantees that together they select exactly the rows of the query's own
-    // WHERE line (which stays as it is, for whoever reads the text). Ignored when the
-    // query is not read by key.
+    // caller guarantees that together they select exactly the rows of the view's own
+    // condition. Ignored when the query is not read by key.
     using KeepTest = std::function<bool(qint64)>;
     void setKeyAccelerator(const QString& whereForKeys, std::function<KeepTest()> makeKeep)
     {
@@ -221,8 +228,8 @@ public:
         m_accelWhere.clear();
         m_accelKeep = nullptr;
     }
-    // The ordered keys of the query as its text stands (WHERE and ORDER lines), from a
-    // faster source that the caller guarantees to give exactly the rows and order of the
+    // The ordered keys of the view as it stands (its condition and order), from a faster
+    // source that the caller guarantees to give exactly the rows and order of the
     // statement; it returns false when it cannot tell, and the store reads the keys.
     using KeySource = std::function<bool(std::vector<qint64>&)>;
     void setKeySource(KeySource source) { m_keySource = std::move(source); }
@@ -238,11 +245,12 @@ protected:
     void loadAllKeys() const override;
 
 private:
-    bool openKeyPaged(const QString& text);
+    bool openSelect();
     void openStatement(const QString& text);
 
     QStringList m_sql;
-    bool m_keyPaged = false;
+    PagedSelect m_select;
+    bool m_hasSelect = false;
     // The statement as it is run, when not read by key.
     QString m_stmtSql;
     QList<Row> m_head;          // its first rows, read at open
@@ -253,11 +261,10 @@ private:
     QVariantMap m_params;
     bool m_paged = false;
     QString m_pageSql;   // select list + FROM ... with "__KEYS__" for the key list
-    QString m_baseTable; // first table of FROM
+    QString m_baseTable; // the view's base table as stored
     QString m_baseRef;   // its alias or name
     QStringList m_baseFields;
-    QString m_whereSql; // the condition, for locate
-    QList<Row> m_all;   // every row, when the statement gave all of them at open
+    QList<Row> m_all; // every row, when the statement gave all of them at open
     QString m_accelWhere;
     std::function<KeepTest()> m_accelKeep;
     KeySource m_keySource;

@@ -4,6 +4,7 @@
 #include "store/storeerror.h"
 
 #include <QRegularExpression>
+#include <QDate>
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>
@@ -216,83 +217,6 @@ QString columnCollation(Store& store, const QString& table, const QString& colum
         !coll)
         return QString();
     return QString::fromUtf8(coll);
-}
-
-ScanOrder scanOrder(Store& store, const QString& sqliteSql, const QString& table,
-                    const QHash<QString, QString>& joinedBy)
-{
-    ScanOrder out;
-    struct Loop
-    {
-        QString table, detail;
-    };
-    QList<Loop> loops;
-    Statement plan(store, QStringLiteral("EXPLAIN QUERY PLAN ") + sqliteSql);
-    static const QRegularExpression loopRe(QStringLiteral("^(SCAN|SEARCH) (\\S+)(.*)$"));
-    while (plan.step()) {
-        const QString d = plan.value(3).toString();
-        const QRegularExpressionMatch m = loopRe.match(d);
-        if (m.hasMatch())
-            loops << Loop{m.captured(2), m.captured(1) + m.captured(3)};
-        else if (d == QLatin1String("USE TEMP B-TREE FOR ORDER BY"))
-            out.sorted = true;
-        else
-            return ScanOrder(); // a shape not read here
-    }
-    int self = -1;
-    for (int i = 0; i < loops.size(); ++i)
-        if (loops[i].table.compare(table, Qt::CaseInsensitive) == 0)
-            self = i;
-    if (self < 0)
-        return ScanOrder();
-    for (int i = 0; i < loops.size(); ++i) {
-        if (i == self)
-            continue;
-        const QString& d = loops[i].detail;
-        if (d.startsWith(QLatin1String("SEARCH")))
-            continue; // one row per row of the loops around it
-        // An outer walk over a joined table in rowid order groups the rows by it.
-        if (i < self && d == QLatin1String("SCAN") && out.groupColumn.isEmpty() &&
-            joinedBy.contains(loops[i].table.toLower())) {
-            out.groupColumn = joinedBy.value(loops[i].table.toLower());
-            continue;
-        }
-        return ScanOrder();
-    }
-    const QString d = loops[self].detail;
-    static const QRegularExpression indexRe(
-        QStringLiteral("^(SCAN|SEARCH) USING (?:COVERING )?INDEX (\\S+)(?: \\((.*)\\))?$"));
-    const QRegularExpressionMatch m = indexRe.match(d);
-    if (d == QLatin1String("SCAN")) {
-        out.known = true;
-        return out;
-    }
-    if (!m.hasMatch())
-        return ScanOrder();
-    // Equality on the index's first columns: the rows come by the columns after them.
-    const QString terms = m.captured(3);
-    int equal = 0;
-    for (const QString& t : terms.split(QStringLiteral(" AND "), Qt::SkipEmptyParts)) {
-        if (!t.endsWith(QLatin1String("=?")))
-            return ScanOrder();
-        ++equal;
-    }
-    Statement info(store, QStringLiteral("PRAGMA index_xinfo(\"%1\")").arg(m.captured(2)));
-    int seq = 0;
-    while (info.step()) {
-        if (info.int64(5) == 0)
-            break; // the key columns come first
-        if (info.int64(1) < 0)
-            break; // the rowid
-        if (info.int64(3) != 0)
-            return ScanOrder(); // descending
-        if (seq++ < equal)
-            continue;
-        out.columns << info.value(2).toString();
-        out.collations << info.value(4).toString();
-    }
-    out.known = true;
-    return out;
 }
 
 int likePatternLimit(Store& store)

@@ -4,7 +4,6 @@
 #include "store/schema.h"
 #include "store/sqlvalue.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -104,27 +103,6 @@ private:
 
 // The collation that a column's declaration gives ("HU", "BINARY", ...); empty when unknown.
 QString columnCollation(Store& store, const QString& table, const QString& column);
-
-// The order in which SQLite meets the rows of a table while it runs a statement, before
-// any sort of its own: SQLite's sorter keeps rows of equal sort keys in that order, so
-// that it decides how ties of an ORDER BY come out.
-struct ScanOrder
-{
-    bool known = false;
-    // An outer loop over a joined table in its rowid order: the table's column that holds
-    // that rowid (the rows come grouped by it, ascending); empty when there is none.
-    QString groupColumn;
-    // Within a group, the rows come in the order of these columns (an index walked), then
-    // by rowid; none: by rowid. Each with the collation its index compares it by.
-    QStringList columns;
-    QStringList collations;
-    bool sorted = false; // a sort of SQLite's own follows (USE TEMP B-TREE FOR ORDER BY)
-};
-// `table` is the statement's first table; `joinedBy` names, for each table joined to it
-// by its rowid, the column of `table` that holds it ("tipus" -> "tipus"). Unknown when
-// the plan has any other shape.
-ScanOrder scanOrder(Store& store, const QString& sqliteSql, const QString& table,
-                    const QHash<QString, QString>& joinedBy);
 
 // The limit SQLite sets on a LIKE pattern's length in bytes; a longer pattern is an error.
 int likePatternLimit(Store& store);

@@ -600,12 +600,14 @@ void Store::restoreRollbackJournal()
 
 void Store::ensureViewIndexes()
 {
-    // Covering indexes for the item views' default orders, so that their key
-    // lists are read without touching the rows. They are the store's own, not
-    // part of the catalogue's index set; a catalogue that cannot take them
-    // (read-only, busy, older fields) simply works without.
-    static const char* const indexes[][2] = {{"tk_tipus_sorszam", "tipus, sorszam"},
-                                             {"tk_szerzo_tipus", "szerzo, tipus"}};
+    // Covering indexes for the views' default orders (the field, then the item key),
+    // so that their key lists are read in order without touching the rows. They are
+    // the store's own, not part of the catalogue's index set; a catalogue that cannot
+    // take them (read-only, busy, older fields) simply works without. Each replaces
+    // the index of an earlier version named beside it, which ordered by the field alone.
+    static const char* const indexes[][3] = {
+        {"tk_tipus_sorszam_az", "tipus, sorszam, az", "tk_tipus_sorszam"},
+        {"tk_szerzo_az_tipus", "szerzo, az, tipus", "tk_szerzo_tipus"}};
     try {
         const QStringList names = fieldNames(QStringLiteral("konyv"));
         auto has = [&](const char* f) { return names.contains(QString::fromLatin1(f), Qt::CaseInsensitive); };
@@ -622,9 +624,12 @@ void Store::ensureViewIndexes()
             bool ok = true;
             for (const QString& f : QString::fromLatin1(idx[1]).split(QStringLiteral(", ")))
                 ok = ok && has(f.toLatin1().constData());
-            if (ok)
-                exec(QStringLiteral("CREATE INDEX IF NOT EXISTS konyv_%1 ON konyv (%2)")
-                         .arg(QString::fromLatin1(idx[0]), QString::fromLatin1(idx[1])));
+            if (!ok)
+                continue;
+            exec(QStringLiteral("CREATE INDEX IF NOT EXISTS konyv_%1 ON konyv (%2)")
+                     .arg(QString::fromLatin1(idx[0]), QString::fromLatin1(idx[1])));
+            if (present.contains(QStringLiteral("konyv_") + QString::fromLatin1(idx[2])))
+                exec(QStringLiteral("DROP INDEX IF EXISTS konyv_%1").arg(QString::fromLatin1(idx[2])));
         }
     } catch (const StoreError&) {
     }

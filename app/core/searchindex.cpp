@@ -83,22 +83,22 @@ struct SearchIndex::Data
 };
 
 // Per field, the rank of each row's value in the order ORDER BY gives (equal values,
-// equal ranks); rows of equal rank keep the order SQLite's sorter keeps them in.
+// equal ranks); rows of equal rank come in the order of their item key az.
 struct SearchIndex::Orders
 {
     std::vector<QString> fields;
-    std::vector<QString> collations; // the column's own, by which the ranks are made
     std::vector<std::vector<uint32_t>> ranks;
-    const std::vector<uint32_t>* find(const QString& field, const QString& collation = QString()) const
+    const std::vector<uint32_t>* find(const QString& field) const
     {
         for (size_t i = 0; i < fields.size(); ++i)
-            if (fields[i].compare(field, Qt::CaseInsensitive) == 0 &&
-                (collation.isEmpty() || collations[i].compare(collation, Qt::CaseInsensitive) == 0))
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
                 return &ranks[i];
         return nullptr;
     }
     std::vector<uint32_t> kindRank; // search view's "altipus_nev": rank by row
     bool hasKind = false;
+    std::vector<qint64> az; // the item key by row, when every row has an integer one
+    bool hasAz = false;
 };
 
 struct SearchIndex::Loader
@@ -408,7 +408,10 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
         v.off.reserve(data.rows());
         v.end.reserve(data.rows());
     }
-    RowReader q(store, QStringLiteral("SELECT konyv.rowid, ") + exprs.join(QStringLiteral(", ")) +
+    auto& az = o->az;
+    az.reserve(data.rows());
+    bool azIntegers = true;
+    RowReader q(store, QStringLiteral("SELECT konyv.rowid, konyv.az, ") + exprs.join(QStringLiteral(", ")) +
                            QStringLiteral(" FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
                                           "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) "
                                           "ORDER BY konyv.rowid"));
@@ -419,19 +422,22 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
         if (row >= data.rows() || q.int64(0) != data.rowids[row])
             return nullptr; // the catalogue changed between the reads
         ++row;
+        azIntegers = azIntegers && q.kind(1) == RowReader::Kind::Integer;
+        az.push_back(azIntegers ? q.int64(1) : 0);
         for (int c = 0; c < n; ++c) {
             ColumnValues& v = values[size_t(c)];
-            const RowReader::Kind k = q.kind(c + 1);
+            const int col = c + 2;
+            const RowReader::Kind k = q.kind(col);
             long double num = 0;
             uint8_t kind = 3;
             if (k == RowReader::Kind::Null) {
                 kind = 0;
             } else if (k == RowReader::Kind::Integer) {
                 kind = 1;
-                num = (long double)q.int64(c + 1);
+                num = (long double)q.int64(col);
             } else if (k == RowReader::Kind::Real) {
                 kind = 1;
-                num = (long double)q.real(c + 1);
+                num = (long double)q.real(col);
             } else if (k == RowReader::Kind::Text) {
                 kind = 2;
             }
@@ -444,12 +450,17 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
             }
             v.off.push_back(uint32_t(v.text.size()));
             if (kind == 2)
-                v.text.append(q.text(c + 1));
+                v.text.append(q.text(col));
             v.end.push_back(uint32_t(v.text.size()));
         }
     }
     if (row != data.rows())
         return nullptr;
+    // Ties between equal values break by the key: a key that is not an integer in
+    // every row (an old catalogue's) leaves the orders to the store.
+    o->hasAz = azIntegers;
+    if (!azIntegers)
+        std::vector<qint64>().swap(az);
     for (int c = 0; c < n; ++c) {
         ColumnValues& v = values[size_t(c)];
         v.num.resize(v.kind.size());
@@ -466,7 +477,6 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
             o->hasKind = true;
         } else {
             o->fields.push_back(cols.at(c));
-            o->collations.push_back(colls.at(c));
             o->ranks.push_back(std::move(ranks));
         }
     }
@@ -684,10 +694,12 @@ std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QS
 
 // ---------------------------------------------------------------- orders
 
-bool SearchIndex::orderedKeys(int viewType, const QString& orderField, const QString& statement,
-                              const Scan* scan, std::vector<qint64>& out)
+bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool descending, const Scan* scan,
+                              std::vector<qint64>& out)
 {
-    if (!ready(true) || (scan && (scan->data() != m_data.get() || !scan->done())))
+    if (!ready(true) || !m_orders->hasAz || (scan && (scan->data() != m_data.get() || !scan->done())))
+        return false;
+    if (viewType < 0 || viewType > 9)
         return false;
     const QString field = orderField.trimmed();
     const std::vector<uint32_t>* ranks = nullptr;
@@ -705,38 +717,22 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, const QSt
         ranks = m_orders->find(field);
     }
     if (!ranks)
-        return false;
-    // SQLite sorts stably: rows of equal value keep the order its plan meets them in.
-    QString sql = translateSql(statement).trimmed();
-    while (sql.endsWith(QLatin1Char(';')))
-        sql.chop(1);
-    const ScanOrder plan = scanOrder(m_store, sql, QStringLiteral("konyv"),
-                                     {{QStringLiteral("tipus"), QStringLiteral("tipus")}});
-    if (!plan.known)
-        return false;
-    std::vector<const std::vector<uint32_t>*> keys = {ranks};
-    if (!plan.groupColumn.isEmpty())
-        keys.push_back(m_orders->find(plan.groupColumn));
-    for (int i = 0; i < plan.columns.size(); ++i)
-        keys.push_back(m_orders->find(plan.columns.at(i), plan.collations.at(i)));
-    for (const auto* k : keys)
-        if (!k)
-            return false; // a column the index does not rank
-    const QString signature = field.toLower() + QLatin1Char('|') + plan.groupColumn + QLatin1Char('|') +
-                              plan.columns.join(QLatin1Char(','));
-    if (m_cached.viewType != viewType || m_cached.signature != signature) {
-        const Data& d = *m_data;
-        if (viewType < 0 || viewType > 9)
-            return false;
-        std::vector<uint32_t> rows = d.viewRows[viewType];
-        std::sort(rows.begin(), rows.end(), [&keys](uint32_t a, uint32_t b) {
-            for (const auto* k : keys)
-                if ((*k)[a] != (*k)[b])
-                    return (*k)[a] < (*k)[b];
-            return a < b; // then by rowid
+        return false; // a field the index does not rank
+    if (m_cached.viewType != viewType || m_cached.field.compare(field, Qt::CaseInsensitive) != 0 ||
+        m_cached.descending != descending) {
+        // By the field (descending: its ranks reversed), then by the key ascending, as the
+        // views' ORDER BY field, az.
+        const std::vector<uint32_t>& rank = *ranks;
+        const std::vector<qint64>& az = m_orders->az;
+        std::vector<uint32_t> rows = m_data->viewRows[viewType];
+        std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+            if (rank[a] != rank[b])
+                return descending ? rank[a] > rank[b] : rank[a] < rank[b];
+            return az[a] < az[b];
         });
         m_cached.viewType = viewType;
-        m_cached.signature = signature;
+        m_cached.field = field;
+        m_cached.descending = descending;
         m_cached.rows = std::move(rows);
     }
     out.clear();

@@ -23,8 +23,8 @@ class Store;
 // The search box's condition and the views' orders answered from memory. It gives
 // exactly the rows of SearchCondition's "every word in some field, as UPPER(field)
 // LIKE '%WORD%'", from the upper-cased texts of the searched fields, and the rows
-// of a view in the order of its "ORDER BY field", from the ranks of the field's
-// values in SQLite's order. The texts are read in the background on a connection
+// of a view in the order of its "ORDER BY field, az", from the ranks of the field's
+// values in SQLite's order and the item keys. The texts are read in the background on a connection
 // of their own; until they are read, and whenever the catalogue has changed since,
 // the callers let the store answer.
 class SearchIndex
@@ -61,12 +61,11 @@ public:
     // nullptr when the texts are not ready or the text gives no word.
     std::shared_ptr<Scan> startScan(int viewType, const QString& text);
 
-    // The keys (rowids) of the view's rows in the order its statement (the query's text,
-    // whose ORDER line is "ORDER BY field") gives them, ties as SQLite breaks them,
-    // thinned by a finished scan (nullptr: every row of the view). False when memory
-    // cannot tell (texts or ranks not ready, catalogue changed, a field it does not
-    // hold, a plan it does not read).
-    bool orderedKeys(int viewType, const QString& orderField, const QString& statement, const Scan* scan,
+    // The keys (rowids) of the view's rows in the order of its "ORDER BY field, az"
+    // (descending: "field DESC, az"), thinned by a finished scan (nullptr: every row of
+    // the view). False when memory cannot tell (texts or ranks not ready, catalogue
+    // changed, a field it does not hold).
+    bool orderedKeys(int viewType, const QString& orderField, bool descending, const Scan* scan,
                      std::vector<qint64>& out);
 
     // Whether a row (rowid) of the view holds every word: from a finished scan of the
@@ -98,7 +97,8 @@ private:
     struct Cached
     {
         int viewType = -1;
-        QString signature; // field and the plan's scan order
+        QString field;
+        bool descending = false;
         std::vector<uint32_t> rows;
     } m_cached;
 };

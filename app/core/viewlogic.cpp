@@ -5,55 +5,53 @@
 #include "store/helpers.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tekavo::views {
 
-void applySearch(Query& q, int viewType, const QString& text, SearchIndex* index,
+void applySearch(Query& q, ViewQuery& view, const QString& text, SearchIndex* index,
                  std::shared_ptr<SearchIndex::Scan> scan)
 {
-    const QString base = viewCondition(viewType);
-    const QString cond = SearchCondition(searchFields(viewType), text, true);
-    QStringList sql = q.sql();
-    SetWhere(sql, base + cond);
-    q.setSql(sql);
+    view.setSearch(text);
+    q.setSelect(view.select());
     q.clearKeyAccelerator();
     if (!index) {
         q.setKeySource(nullptr);
         return;
     }
-    const bool words = !cond.isEmpty();
+    const int viewType = view.viewType();
+    const bool words = view.hasWords();
     // When the orders are not in memory yet, the store orders the view's keys and the
     // texts in memory thin them.
     if (words && index->ready())
-        q.setKeyAccelerator(base,
+        q.setKeyAccelerator(view.viewCondition(),
                             [index, viewType, text, scan] { return index->keepTest(viewType, text, scan); });
     // Evaluated at every open, so that a reopen sees the catalogue as it is then and
-    // takes the query's order as it is then.
-    q.setKeySource([&q, index, viewType, text, words, scan](std::vector<qint64>& keys) {
-        const QString field = orderField(q.sql());
-        if (field.isEmpty() || !index->ready(true))
+    // takes the view's order as it is then.
+    const ViewQuery* shown = &view;
+    q.setKeySource([shown, index, viewType, text, words, scan](std::vector<qint64>& keys) {
+        if (!index->ready(true))
             return false;
+        const QString field = shown->orderField();
+        const bool desc = shown->descending();
         std::shared_ptr<SearchIndex::Scan> s = scan;
-        if (words && (!s || !s->done() || !index->orderedKeys(viewType, field, q.sqlText(), s.get(), keys))) {
+        if (words && (!s || !s->done() || !index->orderedKeys(viewType, field, desc, s.get(), keys))) {
             // No finished scan of the texts as they are now: scan them at once.
             s = index->startScan(viewType, text);
             if (!s)
                 return false;
             s->run(QDeadlineTimer(QDeadlineTimer::Forever));
         }
-        return index->orderedKeys(viewType, field, q.sqlText(), words ? s.get() : nullptr, keys);
+        return index->orderedKeys(viewType, field, desc, words ? s.get() : nullptr, keys);
     });
 }
 
-void applySort(Query& q, const QString& field)
+void applySort(Query& q, ViewQuery& view, const QString& field, bool descending)
 {
-    QStringList sql = q.sql();
-    SetOrderBy(sql, field);
-    q.setSql(sql);
+    view.setOrder(field, descending);
+    q.setSelect(view.select());
 }
 
 void openShownView(Query& q, int viewType, const QString& search, const QString& sort)
@@ -62,9 +60,10 @@ void openShownView(Query& q, int viewType, const QString& search, const QString&
         setUpSearchQuery(q);
     else
         setUpItemQuery(q);
-    applySearch(q, viewType, search, nullptr);
-    if (!sort.isEmpty() || viewType != 0)
-        applySort(q, sort.isEmpty() ? QStringLiteral("sorszam") : sort);
+    ViewQuery view(viewType);
+    if (!sort.isEmpty())
+        view.setOrder(sort);
+    applySearch(q, view, search, nullptr);
     q.open();
 }
 
@@ -87,19 +86,6 @@ QList<int> columnWidths(const QList<double>& shares, int available, const QList<
         }
     }
     return w;
-}
-
-QString orderField(const QStringList& sql)
-{
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*ORDER\\s+BY\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*;?\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const QString& line : sql)
-        if (line.toUpper().startsWith(QLatin1String("ORDER"))) {
-            const QRegularExpressionMatch m = re.match(line);
-            return m.hasMatch() ? m.captured(1) : QString();
-        }
-    return QString();
 }
 
 } // namespace tekavo::views

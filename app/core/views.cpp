@@ -1,5 +1,6 @@
 #include "app/core/views.h"
 
+#include "app/core/viewquery.h"
 #include "store/dataset.h"
 
 namespace tekavo::views {
@@ -24,36 +25,6 @@ GridColumn col(const char* field, const char* title, double share)
     return GridColumn{u(field), u(title), share};
 }
 } // namespace
-
-QStringList itemQueryLines()
-{
-    return {u("SELECT "),
-            u(" konyv.*,"),
-            u(" tipus.tipus_nev"),
-            u("FROM konyv"),
-            u(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-            u("WHERE (1=1)"),
-            u("ORDER BY sorszam;")};
-}
-
-QStringList searchQueryLines()
-{
-    return {u("SELECT"),
-            u(" konyv.az,"),
-            u(" konyv.tipus,"),
-            u(" konyv.szerzo,"),
-            u(" konyv.cim,"),
-            u(" konyv.kiado_nev,"),
-            u(" konyv.mufaj_nev,"),
-            u(" altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,"),
-            u(" konyv.tartalom,"),
-            u(" konyv.polcon"),
-            u("FROM konyv"),
-            u("  JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-            u("  JOIN altipus ON (tipus.altipus = altipus.altipus)"),
-            u("WHERE (1=1)"),
-            u("ORDER BY szerzo")};
-}
 
 QString tabCaption(int type)
 {
@@ -184,8 +155,7 @@ void addPolconstr(Dataset& d)
 
 void setUpItemQuery(Query& qry)
 {
-    qry.setSql(itemQueryLines());
-    qry.setKeyPaged(true); // our own statement: read by key, tested against the plain statement
+    qry.setSelect(ViewQuery(1).select());
     static const char* const labels[][2] = {{"az", "Id"},
                                             {"tipus", "Médiatípus"},
                                             {"szerzo", "Szerző"},
@@ -227,8 +197,7 @@ void setUpItemQuery(Query& qry)
 
 void setUpSearchQuery(Query& qry)
 {
-    qry.setSql(searchQueryLines());
-    qry.setKeyPaged(true); // our own statement: read by key, tested against the plain statement
+    qry.setSelect(ViewQuery(0).select());
     qry.setDisplayLabel(u("szerzo"), u("Szerző / Előadó"));
     qry.setDisplayLabel(u("cim"), u("Cím"));
     qry.setDisplayLabel(u("kiado_nev"), u("Kiadó"));

@@ -9,7 +9,7 @@ namespace tekavo {
 class Dataset;
 class Query;
 
-// The item views and the search view: query texts, grid columns, detail strips.
+// The item views and the search view: conditions, grid columns, detail strips.
 // Item type 1..9; 0 stands for the search view ("Kereső").
 namespace views {
 
@@ -26,8 +26,6 @@ struct DetailLabel
     QString field;
 };
 
-QStringList itemQueryLines();    // Qry as stored
-QStringList searchQueryLines();  // QryKeres as stored
 QString tabCaption(int type);    // "Könyvek" ... "Kotta", 0: "Kereső"
 QString viewCondition(int type); // "(konyv.tipus = 1)", 0: "(1 = 1)"
 QList<GridColumn> gridColumns(int type);
@@ -39,8 +37,10 @@ QString htmlTitle(int type);
 
 // The calculated text polconstr: "Igen" when polcon is true, otherwise "Nem".
 void addPolconstr(Dataset& d);
-// Display labels, the calculated polconstr, for the item query.
+// Display labels, the calculated polconstr, for the item query, which reads the first
+// item view until a view is put in (applySearch).
 void setUpItemQuery(Query& qry);
+// Display labels for the search query, which reads the search view.
 void setUpSearchQuery(Query& qry);
 // Column title as the grid shows it.
 QString columnTitle(const Query& qry, const GridColumn& c);

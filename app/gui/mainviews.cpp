@@ -350,14 +350,15 @@ void Tfrm_Main::ShowView(int index)
     m_actions.value(viewActionName(type))->setChecked(true);
     ++m_searchGeneration; // a search still running was for the view left
     m_searchPending = false;
-    // WHERE line := "WHERE " + ViewCondition; the rows and their order from memory when it can tell.
+    // The view's condition is ViewCondition; the rows and their order from memory when it can tell.
     if (index == Beall.SearchTab) {
         m_searchQuery.close();
-        views::applySearch(m_searchQuery, 0, QString(), &m_index);
+        views::applySearch(m_searchQuery, m_searchView, QString(), &m_index);
         m_searchQuery.open();
     } else {
         m_searchQuery.close();
-        views::applySearch(m_itemQuery, type, QString(), &m_index);
+        m_itemView = views::ViewQuery(type);
+        views::applySearch(m_itemQuery, m_itemView, QString(), &m_index);
         SortView(SortField[index], SortCaption[index], index);
         if (!m_itemQuery.isOpen())
             m_itemQuery.open();
@@ -379,7 +380,7 @@ void Tfrm_Main::SortView(const QString& field, const QString& caption, int index
     Query& q = index == Beall.SearchTab ? m_searchQuery : m_itemQuery;
     const QVariant az = q.isOpen() && !q.isEmpty() ? q.value(QStringLiteral("az")) : QVariant();
     q.close();
-    views::applySort(q, field);
+    views::applySort(q, index == Beall.SearchTab ? m_searchView : m_itemView, field);
     q.open();
     if (!az.isNull())
         q.locate(QStringLiteral("az"), az);
@@ -436,9 +437,8 @@ void Tfrm_Main::showSearch(int index, const QString& text, const std::shared_ptr
         return;
     const bool search = index == Beall.SearchTab;
     Query& q = search ? m_searchQuery : m_itemQuery;
-    const int type = search ? 0 : currentType();
     q.close();
-    views::applySearch(q, type, text, &m_index, scan);
+    views::applySearch(q, search ? m_searchView : m_itemView, text, &m_index, scan);
     q.open();
     if (!search && !text.isEmpty()) {
         // Move to the first row whose sort field begins with the text; stay on the first row otherwise.

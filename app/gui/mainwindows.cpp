@@ -56,8 +56,8 @@ void Tfrm_Main::aCsatoltExecute()
 
 void Tfrm_Main::aListaExecute()
 {
-    // The item view's query as it stands, also while the search view is shown.
-    const int az = ShowContentList(m_store, m_itemQuery.sql(), m_itemQuery.params(), this);
+    // The item view as it stands, also while the search view is shown.
+    const int az = ShowContentList(m_store, m_itemView.select(), m_itemQuery.params(), this);
     if (az < 0)
         return;
     Dataset& d = shownDataset();

@@ -2,6 +2,7 @@
 
 #include "app/core/itemcommands.h"
 #include "app/core/searchindex.h"
+#include "app/core/viewquery.h"
 #include "store/dataset.h"
 #include "store/store.h"
 #include "store/uselock.h"
@@ -123,6 +124,9 @@ private:
     QString webSetting(const char* key, const QString& def) const;
 
     Store m_store{QStringLiteral("Vevururu")};
+    // The views that m_itemQuery and m_searchQuery read: their words and order (they outlive the queries).
+    views::ViewQuery m_itemView{1};
+    views::ViewQuery m_searchView{0};
     Query m_itemQuery{&m_store};
     Query m_searchQuery{&m_store};
     Query m_scratchQuery{&m_store};

@@ -33,50 +33,21 @@ QStringList splitLines(const QString& lista)
     return out;
 }
 
-QStringList narrowed(const QStringList& sql)
+std::vector<Line> gather(Store& store, const PagedSelect& view, const QVariantMap& params)
 {
-    // The main window's item query reads every field of an item; the list needs three. Only
-    // that exact select list is narrowed: FROM, the condition and the order stay the
-    // statement's own, so the rows and their order are the same (held by a test).
-    int from = -1;
-    for (int i = 0; i < sql.size() && from < 0; ++i)
-        if (sql.at(i).trimmed().startsWith(QLatin1String("FROM "), Qt::CaseInsensitive))
-            from = i;
-    if (from < 0)
-        return sql;
-    const QString select = sql.mid(0, from).join(QLatin1Char(' ')).simplified();
-    if (select.compare(QLatin1String("SELECT konyv.*, tipus.tipus_nev"), Qt::CaseInsensitive) != 0)
-        return sql;
-    return QStringList{QStringLiteral("SELECT konyv.az, konyv.cim, konyv.lista")} + sql.mid(from);
-}
-
-std::vector<Line> gather(Store& store, const QStringList& sql, const QVariantMap& params)
-{
-    QString text = translateSql(narrowed(sql).join(QLatin1Char('\n'))).trimmed();
-    while (text.endsWith(QLatin1Char(';')))
-        text.chop(1);
-    Statement q(store, text);
+    const QString ref = view.ref() + QLatin1Char('.');
+    Statement q(store, translateSql(view.statement({ref + QStringLiteral("az"), ref + QStringLiteral("cim"),
+                                                    ref + QStringLiteral("lista")})
+                                        .join(QLatin1Char('\n'))));
     q.bind(params);
-    int az = -1, cim = -1, lista = -1;
-    for (int i = 0; i < q.columnCount(); ++i) {
-        const QString name = q.columnName(i).toLower();
-        if (name == QLatin1String("az") && az < 0)
-            az = i;
-        else if (name == QLatin1String("cim") && cim < 0)
-            cim = i;
-        else if (name == QLatin1String("lista") && lista < 0)
-            lista = i;
-    }
-    if (az < 0 || lista < 0)
-        throw StoreError(QStringLiteral("A lekérdezésben nincs az és lista mező."));
     std::vector<Line> out;
     out.reserve(4096);
     while (q.step()) {
-        const QString l = q.value(lista).toString();
+        const QString l = q.value(2).toString();
         if (l.isEmpty())
             continue;
-        const QString title = cim >= 0 ? q.value(cim).toString() : QString();
-        const int key = int(q.int64(az));
+        const QString title = q.value(1).toString();
+        const int key = int(q.int64(0));
         for (const QString& line : splitLines(l))
             out.push_back(Line{line, title, key});
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/pagedselect.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -26,12 +28,10 @@ struct Line
 // empty line inside stays.
 QStringList splitLines(const QString& lista);
 
-// The statement gather runs for an item query: the same rows in the same order.
-QStringList narrowed(const QStringList& sql);
-
-// Runs the item query (its text and parameters as the main window holds them), in its
-// order, and gathers the lines. Throws StoreError.
-std::vector<Line> gather(Store& store, const QStringList& sql, const QVariantMap& params);
+// Reads the items of a view (as the main window holds it, with its parameters), in its
+// order, and gathers the lines: the view's rows, with only the fields the list needs.
+// Throws StoreError.
+std::vector<Line> gather(Store& store, const PagedSelect& view, const QVariantMap& params);
 
 // The row order for a sort column (0: the line, 1: the title): Hungarian, without regard
 // to upper and lower case, always ascending; equal texts keep the query's order.

@@ -139,9 +139,9 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
     layout->addWidget(listView, 1);
 }
 
-void Tfrm_Lista::load(Store& store, const QStringList& sql, const QVariantMap& params)
+void Tfrm_Lista::load(Store& store, const PagedSelect& view, const QVariantMap& params)
 {
-    model->setLines(contentlist::gather(store, sql, params));
+    model->setLines(contentlist::gather(store, view, params));
     if (model->rowCount() > 0)
         listView->setCurrentIndex(model->index(0, 0));
 }
@@ -187,11 +187,11 @@ void Tfrm_Lista::done(int r)
     QDialog::done(r);
 }
 
-int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params, QWidget* owner)
+int ShowContentList(Store& store, const PagedSelect& view, const QVariantMap& params, QWidget* owner)
 {
     Tfrm_Lista w(owner);
     try {
-        w.load(store, sql, params);
+        w.load(store, view, params);
     } catch (const StoreError& e) {
         ReportAppError(e.message());
         return -1;

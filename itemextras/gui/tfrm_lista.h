@@ -42,7 +42,7 @@ class Tfrm_Lista : public QDialog
 public:
     explicit Tfrm_Lista(QWidget* parent = nullptr);
     // Gathers the lines of the item query and sorts them by the first column. Throws StoreError.
-    void load(Store& store, const QStringList& sql, const QVariantMap& params);
+    void load(Store& store, const PagedSelect& view, const QVariantMap& params);
     // The key of the selected row; -1 when none.
     int selectedKey() const;
 
@@ -63,7 +63,7 @@ private:
 // Shows the content list of the item query; the chosen item's key, or -1.
 // A store error while gathering goes to the application error handler (then -1).
 // Tests choose a row through TestSeam.
-int ShowContentList(Store& store, const QStringList& sql, const QVariantMap& params,
+int ShowContentList(Store& store, const PagedSelect& view, const QVariantMap& params,
                     QWidget* owner = nullptr);
 
 } // namespace tekavo

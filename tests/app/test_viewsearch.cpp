@@ -63,10 +63,10 @@ struct Catalogue
     }
 };
 
-QList<qint64> plainKeys(Store& store, const Query& q)
+QList<qint64> plainKeys(Store& store, const views::ViewQuery& view)
 {
-    // The statement as the store would run it, without any of the query's shortcuts.
-    QString sql = translateSql(q.sqlText()).trimmed();
+    // The statement as the program shows it, run as it is, without any of the query's shortcuts.
+    QString sql = translateSql(view.text()).trimmed();
     if (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
     Statement s(store, sql);
@@ -242,15 +242,19 @@ private Q_SLOTS:
                     if (type == 0 && QLatin1String(sort) == QLatin1String("sorszam"))
                         continue;
                     Query fast(&c.store), plain(&c.store);
+                    views::ViewQuery fastView(type), plainView(type);
                     setUp(fast, type);
                     setUp(plain, type);
-                    views::applySearch(fast, type, text, &index);
-                    views::applySearch(plain, type, text, nullptr);
-                    views::applySort(fast, QString::fromLatin1(sort));
-                    views::applySort(plain, QString::fromLatin1(sort));
-                    QCOMPARE(fast.sqlText(), plain.sqlText()); // the text is the same either way
+                    views::applySearch(fast, fastView, text, &index);
+                    views::applySearch(plain, plainView, text, nullptr);
+                    views::applySort(fast, fastView, QString::fromLatin1(sort));
+                    views::applySort(plain, plainView, QString::fromLatin1(sort));
+                    QCOMPARE(fastView.text(), plainView.text()); // the text is the same either way
+                    QCOMPARE(fast.sqlText(), plain.sqlText());
                     fast.open();
-                    QCOMPARE(shownKeys(fast), plainKeys(c.store, plain));
+                    plain.open();
+                    QCOMPARE(shownKeys(fast), plainKeys(c.store, plainView));
+                    QCOMPARE(shownKeys(plain), plainKeys(c.store, plainView));
                 }
             }
         }
@@ -279,8 +283,9 @@ private Q_SLOTS:
         // A change is seen at the next search.
         c.store.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 5"));
         Query q(&c.store);
+        views::ViewQuery qView(1);
         views::setUpItemQuery(q);
-        views::applySearch(q, 1, QStringLiteral("egyedülálló"), &index);
+        views::applySearch(q, qView, QStringLiteral("egyedülálló"), &index);
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.value(QStringLiteral("az")).toInt(), 5);
@@ -296,14 +301,15 @@ private Q_SLOTS:
         QCOMPARE(q.recordCount(), 2);
         // A search set up from memory and reopened after a change: the store answers the change.
         Query r(&c.store);
+        views::ViewQuery rView(0);
         views::setUpSearchQuery(r);
-        views::applySearch(r, 0, QStringLiteral("egyedülálló"), &index);
+        views::applySearch(r, rView, QStringLiteral("egyedülálló"), &index);
         r.open();
         QCOMPARE(r.recordCount(), 2);
         c.store.exec(QStringLiteral("UPDATE konyv SET szerzo = 'egyedülálló', tipus = 2 WHERE az = 7"));
         r.close();
         r.open();
-        QCOMPARE(shownKeys(r), plainKeys(c.store, r));
+        QCOMPARE(shownKeys(r), plainKeys(c.store, rView));
         QCOMPARE(r.recordCount(), 3);
     }
 
@@ -318,20 +324,147 @@ private Q_SLOTS:
             for (const views::GridColumn& col : views::gridColumns(type)) {
                 for (const QString& text : {QString(), QStringLiteral("a")}) {
                     Query fast(&c.store);
+                    views::ViewQuery view(type);
                     setUp(fast, type);
-                    views::applySearch(fast, type, text, &index);
-                    views::applySort(fast, col.field);
+                    views::applySearch(fast, view, text, &index);
+                    views::applySort(fast, view, col.field);
                     std::vector<qint64> keys;
-                    QVERIFY2(index.orderedKeys(type, col.field, fast.sqlText(), nullptr, keys),
-                             qPrintable(col.field));
+                    QVERIFY2(index.orderedKeys(type, col.field, false, nullptr, keys), qPrintable(col.field));
                     fast.open();
-                    QVERIFY2(shownKeys(fast) == plainKeys(c.store, fast),
+                    QVERIFY2(shownKeys(fast) == plainKeys(c.store, view),
                              qPrintable(QStringLiteral("view %1, ORDER BY %2, text '%3'")
                                             .arg(type)
                                             .arg(col.field, text)));
                 }
             }
         }
+    }
+
+    // Rows of equal sort value come in the order of their key az, from memory and from
+    // the store alike, ascending and descending: many equal values, NULLs, numbers and
+    // texts in one column, keys stored in another order than the rows.
+    void tiesComeInKeyOrder()
+    {
+        QTemporaryDir dir;
+        Store::createCatalogue(dir.path());
+        Store store;
+        store.open(dir.path());
+        std::mt19937 rng(23);
+        std::vector<int> keys(900);
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = int(i) * 7 + 3;
+        std::shuffle(keys.begin(), keys.end(), rng); // stored in another order than by key
+        const QVariantList texts = {QVariant(),
+                                    QStringLiteral("Ács"),
+                                    QStringLiteral("ács"),
+                                    QStringLiteral("12"),
+                                    QStringLiteral("9"),
+                                    QStringLiteral(""),
+                                    12,
+                                    9.5};
+        const QVariantList numbers = {QVariant(), 1, 1.0, 2, QStringLiteral("x"), QStringLiteral("1"), 0.5};
+        store.exec(QStringLiteral("BEGIN"));
+        for (int az : keys) {
+            Statement s(store,
+                        QStringLiteral("INSERT INTO konyv (az, tipus, szerzo, cim, kiado_nev, mufaj_nev, "
+                                       "targykor_nev, tartalom, sorszam, kotetszam, polcon) "
+                                       "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,1)"));
+            s.bind(1, az);
+            s.bind(2, 1 + int(rng() % 3));
+            for (int f = 3; f <= 8; ++f)
+                s.bind(f, texts[int(rng() % texts.size())]);
+            s.bind(9, numbers[int(rng() % numbers.size())]);
+            s.bind(10, numbers[int(rng() % numbers.size())]);
+            s.step();
+        }
+        store.exec(QStringLiteral("COMMIT"));
+        SearchIndex index(store);
+        index.preload(dir.path());
+        QVERIFY(index.waitUntilReady(20000));
+        for (int type : {0, 1, 3}) {
+            for (const views::GridColumn& col : views::gridColumns(type)) {
+                for (bool descending : {false, true}) {
+                    for (const QString& text : {QString(), QStringLiteral("c")}) {
+                        const QString what =
+                            QStringLiteral("view %1, %2%3, '%4'")
+                                .arg(type)
+                                .arg(col.field, descending ? QStringLiteral(" DESC") : QString(), text);
+                        Query fast(&store), plain(&store);
+                        views::ViewQuery fastView(type), plainView(type);
+                        setUp(fast, type);
+                        setUp(plain, type);
+                        views::applySearch(fast, fastView, text, &index);
+                        views::applySearch(plain, plainView, text, nullptr);
+                        views::applySort(fast, fastView, col.field, descending);
+                        views::applySort(plain, plainView, col.field, descending);
+                        QVERIFY(plainView.text().endsWith(QStringLiteral(", konyv.az;")));
+                        std::vector<qint64> memory;
+                        QVERIFY2(index.orderedKeys(type, col.field, descending, nullptr, memory),
+                                 qPrintable(what));
+                        fast.open();
+                        plain.open();
+                        const QList<qint64> expected = plainKeys(store, plainView);
+                        QVERIFY2(shownKeys(fast) == expected, qPrintable(what));
+                        QVERIFY2(shownKeys(plain) == expected, qPrintable(what));
+                        // Equal values, in key order.
+                        const int fc = plain.fieldIndex(col.field),
+                                  ac = plain.fieldIndex(QStringLiteral("az"));
+                        int ties = 0;
+                        for (int r = 1; r < plain.recordCount(); ++r) {
+                            const QVariant a = plain.valueAt(r - 1, fc), b = plain.valueAt(r, fc);
+                            if (a.isNull() != b.isNull() ||
+                                (!a.isNull() && (a.typeId() != b.typeId() || a != b)))
+                                continue;
+                            ++ties;
+                            QVERIFY2(plain.valueAt(r - 1, ac).toLongLong() <
+                                         plain.valueAt(r, ac).toLongLong(),
+                                     qPrintable(what));
+                        }
+                        QVERIFY2(ties > plain.recordCount() / 3, qPrintable(what));
+                    }
+                }
+            }
+        }
+    }
+
+    // The statements as the program shows them: the views' own lines, the search words in
+    // the WHERE line, the order and then the item key in the ORDER BY line.
+    void viewTexts()
+    {
+        views::ViewQuery books(3);
+        books.setSearch(QStringLiteral("kov"));
+        books.setOrder(QStringLiteral("cim"));
+        QCOMPARE(
+            books.lines(),
+            QStringList({"SELECT ", " konyv.*,", " tipus.tipus_nev", "FROM konyv",
+                         " JOIN tipus ON (konyv.tipus = tipus.tipus)",
+                         "WHERE (konyv.tipus = 3) AND (((UPPER(szerzo) LIKE '%KOV%') OR (UPPER(cim) LIKE "
+                         "'%KOV%') OR (UPPER(targykor_nev) LIKE '%KOV%') OR (UPPER(mufaj_nev) LIKE '%KOV%') "
+                         "OR (UPPER(kiado_nev) LIKE '%KOV%')))",
+                         "ORDER BY cim, konyv.az;"}));
+        QCOMPARE(views::ViewQuery(1).lines().last(), QStringLiteral("ORDER BY sorszam, konyv.az;"));
+        const QStringList search = {"SELECT",
+                                    " konyv.az,",
+                                    " konyv.tipus,",
+                                    " konyv.szerzo,",
+                                    " konyv.cim,",
+                                    " konyv.kiado_nev,",
+                                    " konyv.mufaj_nev,",
+                                    " altipus.altipus_nev + ' / ' + tipus.tipus_nev altipus_nev,",
+                                    " konyv.tartalom,",
+                                    " konyv.polcon",
+                                    "FROM konyv",
+                                    "  JOIN tipus ON (konyv.tipus = tipus.tipus)",
+                                    "  JOIN altipus ON (tipus.altipus = altipus.altipus)",
+                                    "WHERE (1 = 1)",
+                                    "ORDER BY szerzo, konyv.az"};
+        views::ViewQuery all(0);
+        QCOMPARE(all.lines(), search);
+        all.setOrder(QStringLiteral("altipus_nev"), true);
+        QCOMPARE(all.lines().last(), QStringLiteral("ORDER BY altipus_nev DESC, konyv.az;"));
+        // The store gets the name's expression, not the name.
+        QCOMPARE(all.select().order, QStringLiteral("altipus.altipus_nev + ' / ' + tipus.tipus_nev"));
+        QVERIFY(all.select().descending);
     }
 
     // A slow search can be left between slices and goes on where it stopped.
@@ -354,10 +487,8 @@ private Q_SLOTS:
         auto whole = index.startScan(0, QStringLiteral("%A%A%A%A%A%A%Z"));
         QVERIFY(whole->run(QDeadlineTimer(QDeadlineTimer::Forever)));
         std::vector<qint64> a, b;
-        Query q(&c.store);
-        views::setUpSearchQuery(q);
-        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), q.sqlText(), sliced.get(), a));
-        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), q.sqlText(), whole.get(), b));
+        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), false, sliced.get(), a));
+        QVERIFY(index.orderedKeys(0, QStringLiteral("szerzo"), false, whole.get(), b));
         QCOMPARE(a, b);
         // Words that give no condition give no scan; the view shows all its rows.
         QVERIFY(!index.startScan(0, QStringLiteral(" ,; ")));

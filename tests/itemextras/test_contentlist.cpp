@@ -4,6 +4,7 @@
 #include "base/basicservices.h"
 #include "itemextras/core/contentlist.h"
 #include "itemextras/gui/tfrm_lista.h"
+#include "store/dialect.h"
 #include "ui/messages.h"
 #include "ui/testseam.h"
 
@@ -29,15 +30,18 @@ class TestContentList : public QObject
         s.step();
     }
 
-    static QStringList itemQuery(const QString& where, const QString& order)
+    // The main window's item view with a condition and an order.
+    static PagedSelect itemQuery(const QString& where, const QString& order, bool descending = false)
     {
-        return {QStringLiteral("SELECT "),
-                QStringLiteral(" konyv.*,"),
-                QStringLiteral(" tipus.tipus_nev"),
-                QStringLiteral("FROM konyv"),
-                QStringLiteral(" JOIN tipus ON (konyv.tipus = tipus.tipus)"),
-                QStringLiteral("WHERE ") + where,
-                QStringLiteral("ORDER BY ") + order + QLatin1Char(';')};
+        PagedSelect s;
+        s.table = QStringLiteral("konyv");
+        s.joins = {{QStringLiteral("tipus"), QStringLiteral("tipus"), QStringLiteral("konyv.tipus")}};
+        s.columns = {QStringLiteral("konyv.*"), QStringLiteral("tipus.tipus_nev")};
+        s.condition = where;
+        s.order = order;
+        s.descending = descending;
+        s.key = QStringLiteral("az");
+        return s;
     }
 
     static QStringList column(const ContentListModel& m, int c)
@@ -150,36 +154,51 @@ private Q_SLOTS:
                                    QStringLiteral("Ágyú|Zene A|1"), QStringLiteral("kár||3")}));
     }
 
-    // The narrowed statement gives the lines of the item query itself, under any condition and order.
-    void narrowedQueryGivesTheSameLines_data()
+    // The lines are those of the view's own statement, every field read, under any
+    // condition and order, items of equal order value in key order.
+    void linesOfTheViewsStatement_data()
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("order");
-        QTest::newRow("view") << QStringLiteral("(konyv.tipus = 3)") << QStringLiteral("sorszam");
-        QTest::newRow("all by title") << QStringLiteral("(1=1)") << QStringLiteral("cim");
-        QTest::newRow("by type name") << QStringLiteral("(1=1)") << QStringLiteral("tipus_nev, az DESC");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("view") << QStringLiteral("(konyv.tipus = 3)") << QStringLiteral("sorszam") << false;
+        QTest::newRow("all by title") << QStringLiteral("(1=1)") << QStringLiteral("cim") << false;
+        QTest::newRow("by type name, descending")
+            << QStringLiteral("(1=1)") << QStringLiteral("tipus_nev") << true;
+        QTest::newRow("ties") << QStringLiteral("(1=1)") << QStringLiteral("polcon") << false;
         QTest::newRow("search") << QStringLiteral("(konyv.tipus = 3) AND (UPPER(konyv.cim) LIKE '%ZENE%')")
-                                << QStringLiteral("szerzo");
+                                << QStringLiteral("szerzo") << false;
     }
 
-    void narrowedQueryGivesTheSameLines()
+    void linesOfTheViewsStatement()
     {
         QFETCH(QString, where);
         QFETCH(QString, order);
-        const QStringList sql = itemQuery(where, order);
-        QVERIFY(contentlist::narrowed(sql).first().startsWith(QStringLiteral("SELECT konyv.az")));
-        // The same statement with a select list that is not narrowed.
-        QStringList plain = sql;
-        plain[2] = QStringLiteral(" tipus.tipus_nev, 1 AS egy");
-        QCOMPARE(contentlist::narrowed(plain), plain);
+        QFETCH(bool, descending);
+        m_fx->addItem(5, 3, QStringLiteral("Zene A"), QString(), 2);
+        setList(5, QStringLiteral("dal"));
+        const PagedSelect view = itemQuery(where, order, descending);
         auto text = [](const std::vector<contentlist::Line>& lines) {
             QStringList out;
             for (const auto& l : lines)
                 out << QStringLiteral("%1|%2|%3").arg(l.line, l.title).arg(l.az);
             return out;
         };
-        const QStringList got = text(contentlist::gather(m_fx->store, sql, {}));
-        QCOMPARE(got, text(contentlist::gather(m_fx->store, plain, {})));
+        QStringList plain;
+        Statement q(m_fx->store, translateSql(view.statement().join(QLatin1Char('\n'))));
+        auto col = [&q](const char* name) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                if (q.columnName(i) == QLatin1String(name))
+                    return i;
+            return -1;
+        };
+        const int lista = col("lista"), cim = col("cim"), az = col("az");
+        while (q.step())
+            for (const QString& line : contentlist::splitLines(q.value(lista).toString()))
+                plain
+                    << QStringLiteral("%1|%2|%3").arg(line, q.value(cim).toString()).arg(q.value(az).toInt());
+        const QStringList got = text(contentlist::gather(m_fx->store, view, {}));
+        QCOMPARE(got, plain);
         QVERIFY(!got.isEmpty());
     }
 

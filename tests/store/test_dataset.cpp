@@ -75,13 +75,20 @@ void fillItems(CatalogueFixture& f, int n)
     f.store.exec(QStringLiteral("COMMIT"));
 }
 
-const QStringList ItemQuery = {"SELECT ",
-                               " konyv.*,",
-                               " tipus.tipus_nev",
-                               "FROM konyv",
-                               " JOIN tipus ON (konyv.tipus = tipus.tipus)",
-                               "WHERE (1=1)",
-                               "ORDER BY sorszam;"};
+// The item view as the program hands it to the store.
+PagedSelect itemView(const QString& where = QStringLiteral("(1=1)"),
+                     const QString& order = QStringLiteral("sorszam"), bool descending = false)
+{
+    PagedSelect s;
+    s.table = QStringLiteral("konyv");
+    s.joins = {{QStringLiteral("tipus"), QStringLiteral("tipus"), QStringLiteral("konyv.tipus")}};
+    s.columns = {QStringLiteral("konyv.*"), QStringLiteral("tipus.tipus_nev")};
+    s.condition = where;
+    s.order = order;
+    s.descending = descending;
+    s.key = QStringLiteral("az");
+    return s;
+}
 } // namespace
 
 class TestDataset : public QObject
@@ -104,6 +111,17 @@ private Q_SLOTS:
                                        << "cim";
         QTest::newRow("by joined name") << "(1=1)"
                                         << "tipus_nev";
+        // Ties: many rows of one value, NULLs, numbers and texts in one column.
+        QTest::newRow("ties, one value") << "(1=1)"
+                                         << "polcon";
+        QTest::newRow("ties, NULLs and empty texts") << "(1=1)"
+                                                     << "szoveg";
+        QTest::newRow("ties, numbers and texts") << "(1=1)"
+                                                 << "isbn";
+        QTest::newRow("ties, numbers and texts DESC") << "(konyv.tipus < 5)"
+                                                      << "isbn DESC";
+        QTest::newRow("ties, no order") << "(1=1)"
+                                        << "";
     }
     void pagedEqualsPlain()
     {
@@ -112,23 +130,40 @@ private Q_SLOTS:
         CatalogueFixture f;
         std::mt19937 rng(3);
         const QStringList names = {"Kovács", "Ács", "Éva", "Zsolt", "Csaba", "ábel", "Ödön", "Őz", "béla"};
+        // Keys stored in another order than by key.
+        std::vector<int> keys(700);
+        for (int i = 0; i < 700; ++i)
+            keys[size_t(i)] = i + 1;
+        std::shuffle(keys.begin(), keys.end(), rng);
+        const QVariantList mixed = {QVariant(),
+                                    12,
+                                    QStringLiteral("12"),
+                                    QStringLiteral("9"),
+                                    9.5,
+                                    QStringLiteral("Ács"),
+                                    QString(QLatin1String(""))};
         f.store.exec(QStringLiteral("BEGIN"));
-        for (int az = 1; az <= 700; ++az)
+        for (int az : keys) {
             f.addItem(az, 1 + int(rng() % 9), names[rng() % names.size()] + QString::number(rng() % 50),
                       (rng() % 7) ? names[rng() % names.size()] : QString(), int(rng() % 300));
+            Statement s(f.store, QStringLiteral("UPDATE konyv SET szoveg = ?1, isbn = ?2 WHERE az = ?3"));
+            s.bind(1, (rng() % 3) ? QVariant() : QVariant(QString(QLatin1String(""))));
+            s.bind(2, mixed[int(rng() % mixed.size())]);
+            s.bind(3, az);
+            s.step();
+        }
         f.store.exec(QStringLiteral("COMMIT"));
-        QStringList sql = ItemQuery;
-        sql[5] = QStringLiteral("WHERE ") + where;
-        sql[6] = QStringLiteral("ORDER BY ") + order + QStringLiteral(", konyv.az;");
+        const bool desc = order.endsWith(QLatin1String(" DESC"));
+        const QString field = desc ? order.chopped(5) : order;
         Query paged(&f.store);
-        paged.setSql(sql);
-        paged.setKeyPaged(true);
+        paged.setSelect(itemView(where, field, desc));
         paged.open();
         QVERIFY(paged.isPaged());
         Statement plain(
             f.store,
             QStringLiteral("SELECT konyv.az FROM konyv JOIN tipus ON (konyv.tipus = tipus.tipus) WHERE ") +
-                where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(", konyv.az"));
+                where + QStringLiteral(" ORDER BY ") +
+                (order.isEmpty() ? QString() : order + QStringLiteral(", ")) + QStringLiteral("konyv.az"));
         QList<int> expected;
         while (plain.step())
             expected << plain.value(0).toInt();
@@ -140,6 +175,11 @@ private Q_SLOTS:
             return true;
         });
         QCOMPARE(walked, expected);
+        QCOMPARE(paged.sqlText(), QStringLiteral("SELECT konyv.*, tipus.tipus_nev\nFROM konyv JOIN tipus ON "
+                                                 "(konyv.tipus = tipus.tipus)\nWHERE ") +
+                                      where + QStringLiteral("\nORDER BY ") +
+                                      (order.isEmpty() ? QString() : order + QStringLiteral(", ")) +
+                                      QStringLiteral("konyv.az"));
         for (int r = expected.size() - 1; r >= 0; --r) // backwards: forces the remaining keys first
             QCOMPARE(paged.valueAt(r, azCol).toInt(), expected.at(r));
     }
@@ -304,8 +344,10 @@ private Q_SLOTS:
         const QList<QStringList> plain =
             plainRows(f.store, QStringLiteral("SELECT az FROM konyv ORDER BY cim COLLATE HU, az"));
         Query q(&f.store);
-        q.setSql(sql);
-        q.setKeyPaged(keyPaged);
+        if (keyPaged)
+            q.setSelect(itemView(QStringLiteral("(1=1)"), QStringLiteral("cim")));
+        else
+            q.setSql(sql);
         q.open();
         QCOMPARE(q.isPaged(), keyPaged);
         const int az = q.fieldIndex(QStringLiteral("az"));
@@ -346,8 +388,7 @@ private Q_SLOTS:
             f.addItem(i, 1, QStringLiteral("c%1").arg(i));
         f.store.exec(QStringLiteral("COMMIT"));
         Query q(&f.store);
-        q.setSql(ItemQuery);
-        q.setKeyPaged(true);
+        q.setSelect(itemView());
         q.open();
         QCOMPARE(q.recordCount(), 400);
         Store other;
@@ -366,8 +407,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 125; ++i)
             f.addItem(i, 1, QStringLiteral("c%1").arg(i));
         Query q(&f.store);
-        q.setSql(ItemQuery);
-        q.setKeyPaged(true);
+        q.setSelect(itemView());
         q.open();
         QCOMPARE(RecordPosText(q), QStringLiteral("125: 1"));
         QVERIFY(q.bof());
@@ -386,7 +426,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(QStringLiteral("sorszam")).toInt(), 64);
         QVERIFY(!q.moveTo(126));
         q.close();
-        SetWhereLine(q, QStringLiteral("(konyv.tipus = 5)"));
+        q.setSelect(itemView(QStringLiteral("(konyv.tipus = 5)")));
         q.open();
         QVERIFY(q.isEmpty());
         QCOMPARE(RecordPosText(q), QStringLiteral("0: 0"));
@@ -423,8 +463,7 @@ private Q_SLOTS:
             f.addItem(i, 1, QStringLiteral("Tükör %1").arg(i));
         f.store.exec(QStringLiteral("UPDATE konyv SET polcon = 0 WHERE az IN (3, 5)"));
         Query q(&f.store);
-        q.setSql(ItemQuery);
-        q.setKeyPaged(true);
+        q.setSelect(itemView());
         addPolconstr(q);
         q.open();
         q.moveTo(10);
@@ -439,8 +478,7 @@ private Q_SLOTS:
         f.addItem(1, 1, QStringLiteral("x"), QString(), 42);
         f.store.exec(QStringLiteral("UPDATE konyv SET datum = '2024-03-05', polcon = 0, ar = 1234.5"));
         Query q(&f.store);
-        q.setSql(ItemQuery);
-        q.setKeyPaged(true);
+        q.setSelect(itemView());
         q.setDisplayFormat(QStringLiteral("sorszam"), QStringLiteral("00000"));
         q.setDisplayLabel(QStringLiteral("sorszam"), QStringLiteral("Sorszám"));
         addPolconstr(q);
@@ -715,12 +753,6 @@ private:
                           d.rowValue(row, QStringLiteral("polcon")).toBool() ? QStringLiteral("Igen")
                                                                              : QStringLiteral("Nem"));
         });
-    }
-    static void SetWhereLine(Query& q, const QString& cond)
-    {
-        QStringList s = q.sql();
-        s[5] = QStringLiteral("WHERE ") + cond;
-        q.setSql(s);
     }
 };
 

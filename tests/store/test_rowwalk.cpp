@@ -132,7 +132,23 @@ struct WalkFixture : CatalogueFixture
 
 const QString WalkSql = QStringLiteral(
     "SELECT w.id, w.c, w.n, w.a, w.f, w.d, w.b, w.m, w.x, w.o, w.q, w.c || '/' || g.nev AS e, g.nev "
-    "FROM w JOIN g ON (w.g = g.g) WHERE w.id <> 17 ORDER BY w.k");
+    "FROM w JOIN g ON (w.g = g.g) WHERE w.id <> 17 ORDER BY w.k, w.id");
+
+// The same statement in parts, read by key.
+PagedSelect walkSelect()
+{
+    PagedSelect s;
+    s.table = QStringLiteral("w");
+    s.joins = {{QStringLiteral("g"), QStringLiteral("g"), QStringLiteral("w.g")}};
+    s.columns =
+        QStringLiteral("w.id, w.c, w.n, w.a, w.f, w.d, w.b, w.m, w.x, w.o, w.q, w.c || '/' || g.nev AS e, "
+                       "g.nev")
+            .split(QStringLiteral(", "));
+    s.condition = QStringLiteral("w.id <> 17");
+    s.order = QStringLiteral("w.k");
+    s.key = QStringLiteral("id");
+    return s;
+}
 
 } // namespace
 
@@ -153,8 +169,10 @@ private Q_SLOTS:
         QFETCH(bool, byKey);
         WalkFixture f;
         Query q(&f.store);
-        q.setSql(WalkSql);
-        q.setKeyPaged(byKey);
+        if (byKey)
+            q.setSelect(walkSelect());
+        else
+            q.setSql(WalkSql);
         // A calculated field set for every other row only: a row never shows another's value.
         q.addCalculatedField(QStringLiteral("calc"), FieldType::Char, 10);
         q.setCalcHook([](const Dataset& d, Dataset::Row& r) {
@@ -223,12 +241,53 @@ private Q_SLOTS:
     {
         WalkFixture f;
         Query q(&f.store);
-        q.setSql(WalkSql);
-        q.setKeyPaged(true);
+        q.setSelect(walkSelect());
         q.open();
         int calls = 0;
         q.forEachRow([&](const Dataset::Row&) { return ++calls < 5000; });
         QCOMPARE(calls, 5000);
+    }
+
+    // Rows of equal order value, read by key or walked, come in key order, as the
+    // statement with its tie-breaker gives them: many of each value, NULLs, texts.
+    void tiesComeInKeyOrder()
+    {
+        WalkFixture f;
+        f.store.exec(
+            QStringLiteral("UPDATE w SET k = CASE WHEN id % 7 = 0 THEN NULL WHEN id % 11 = 0 THEN 'x' "
+                           "ELSE (id * 13) % 5 END"));
+        Query q(&f.store);
+        q.setSelect(walkSelect());
+        q.open();
+        QVERIFY(q.isPaged());
+        Statement plain(f.store, WalkSql);
+        QList<int> expected;
+        while (plain.step())
+            expected << int(plain.int64(0));
+        QList<int> walked, byRow;
+        q.forEachRow([&](const Dataset::Row& row) {
+            walked << row.at(0).toInt();
+            return true;
+        });
+        for (int r = 0; r < q.recordCount(); ++r)
+            byRow << q.valueAt(r, 0).toInt();
+        QCOMPARE(walked, expected);
+        QCOMPARE(byRow, expected);
+        Statement k(f.store, QStringLiteral("SELECT k FROM w WHERE id = ?1"));
+        QVariant before;
+        int ties = 0;
+        for (int i = 0; i < expected.size(); ++i) {
+            k.reset();
+            k.bind(1, expected.at(i));
+            QVERIFY(k.step());
+            const QVariant v = k.rawValue(0);
+            if (i > 0 && v.isNull() == before.isNull() && (v.isNull() || v == before)) {
+                ++ties;
+                QVERIFY(expected.at(i - 1) < expected.at(i));
+            }
+            before = v;
+        }
+        QVERIFY(ties > expected.size() / 2);
     }
 
     // Rows deleted by another program after the keys were read come as empty rows,
@@ -237,8 +296,7 @@ private Q_SLOTS:
     {
         WalkFixture f;
         Query q(&f.store);
-        q.setSql(WalkSql);
-        q.setKeyPaged(true);
+        q.setSelect(walkSelect());
         q.open();
         const QList<QStringList> before = WalkFixture::walked(q);
         Store other;
