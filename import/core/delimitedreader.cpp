@@ -119,10 +119,18 @@ DelimitedSource::DelimitedSource(const QByteArray& bytes, const DelimitedReadOpt
     m_header = cells;
     m_dataStart = pos;
     m_dataLine = line;
-    forEachRow([this](int, const QVariantList&) {
-        ++m_rows;
-        return true;
-    });
+}
+
+int DelimitedSource::rowCount() const
+{
+    if (m_rows < 0) {
+        m_rows = 0;
+        forEachRow([this](int, const QVariantList&) {
+            ++m_rows;
+            return true;
+        });
+    }
+    return m_rows;
 }
 
 bool DelimitedSource::readRecord(qsizetype& pos, int& line, QStringList& cells) const
@@ -143,18 +151,21 @@ bool DelimitedSource::readRecord(qsizetype& pos, int& line, QStringList& cells) 
             qsizetype p = pos + 1;
             bool closed = false;
             while (p < n) {
-                if (t.at(p) == q) {
-                    if (p + 1 < n && t.at(p + 1) == q) {
-                        cell += q;
-                        p += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++p;
+                const qsizetype next = t.indexOf(q, p);
+                if (next < 0) {
+                    cell += QStringView(t).mid(p);
+                    p = n;
                     break;
                 }
-                cell += t.at(p);
-                ++p;
+                cell += QStringView(t).mid(p, next - p);
+                if (next + 1 < n && t.at(next + 1) == q) {
+                    cell += q;
+                    p = next + 2;
+                    continue;
+                }
+                closed = true;
+                p = next + 1;
+                break;
             }
             if (closed && (p >= n || t.at(p) == m_sep || isLineEnd(t.at(p)))) {
                 qualified = true;

@@ -35,7 +35,8 @@ public:
     // Throws StoreError for an empty or binary content.
     DelimitedSource(const QByteArray& bytes, const DelimitedReadOptions& options);
     void forEachRow(const std::function<bool(int line, const QVariantList& cells)>& row) const override;
-    int rowCount() const override { return m_rows; }
+    // Counted when first asked for (a pass over the file).
+    int rowCount() const override;
     QString description() const override;
     QChar separator() const { return m_sep; }
     QString qualifier() const { return m_qual; }
@@ -51,7 +52,7 @@ private:
     bool m_trailingSep = false;
     qsizetype m_dataStart = 0;
     int m_dataLine = 2;
-    int m_rows = 0;
+    mutable int m_rows = -1;
 };
 
 } // namespace tekavo

@@ -22,7 +22,7 @@ public:
     // Every data row in order with its line in the file (the sheet's row number of a
     // workbook); `row` returns false to stop. Blank lines are left out. Throws StoreError.
     virtual void forEachRow(const std::function<bool(int line, const QVariantList& cells)>& row) const = 0;
-    // The number of data rows (for the progress bar).
+    // The number of data rows (for the progress bar); it may take a pass over the file.
     virtual int rowCount() const = 0;
     // What was found out about the file, for the window and the dry run ("UTF-8, „;” elválasztó").
     virtual QString description() const = 0;

@@ -5,6 +5,7 @@
 #include "itemwriter.h"
 #include "lookupbindings.h"
 #include "lookupfields.h"
+#include "rowreader.h"
 #include "store.h"
 #include "storeerror.h"
 #include "views.h"
@@ -287,8 +288,11 @@ ImportSummary ImportItems(Store& store, const ImportSource& source, const Import
         if (c.field.isEmpty())
             summary.leftOutColumns << c.header;
     const int headerSize = int(mapping.columns.size());
-    const int total = source.rowCount();
+    const int total = options.progress ? source.rowCount() : 0;
 
+    // The new rows and their index entries stay in memory until the commit instead of
+    // going to and fro between the page cache and the file.
+    const WiderPageCache cache(store, 64);
     store.beginExclusive();
     try {
         ItemWriter writer(store, options.type, options.today);

@@ -28,6 +28,9 @@ ItemWriter::ItemWriter(Store& store, int type, const QDate& today) : m_store(sto
     setDefault(QStringLiteral("dat_beszerzes"), today);
     setDefault(QStringLiteral("tipus"), type);
     m_steps = resolveOrder(type);
+    for (const ResolveStep& s : std::as_const(m_steps))
+        m_stepColumns.append({index(s.keyColumn()), index(s.nameColumn())});
+    m_cache.resize(m_steps.size());
 
     m_az = scalar(QStringLiteral("SELECT MAX(az) FROM konyv"));
     Statement s(store, QStringLiteral("SELECT MAX(sorszam) FROM konyv WHERE tipus = ?1"));
@@ -61,21 +64,20 @@ int ItemWriter::scalar(const QString& sql)
 
 int ItemWriter::write(QVariantList& row)
 {
-    for (const ResolveStep& s : std::as_const(m_steps)) {
-        const int keyCol = index(s.keyColumn());
-        const int nameCol = index(s.nameColumn());
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        const ResolveStep& s = m_steps.at(i);
+        const auto [keyCol, nameCol] = m_stepColumns.at(i);
         if (keyCol < 0 || nameCol < 0)
             continue;
         const QString text = row.at(nameCol).toString();
-        const QString cacheKey =
-            s.table + QLatin1Char('|') + QString::number(s.scope) + QLatin1Char('|') + text;
-        auto it = m_cache.constFind(cacheKey);
-        if (it == m_cache.constEnd()) {
+        QHash<QString, LookupResolution>& cache = m_cache[i];
+        auto it = cache.constFind(text);
+        if (it == cache.constEnd()) {
             const LookupResolution r =
                 ResolveLookupName(m_store, s.table, s.keyColumn(), s.scope, s.nameColumn(), text);
             if (r.added)
                 ++m_added[s.table];
-            it = m_cache.insert(cacheKey, r);
+            it = cache.insert(text, r);
         }
         row[keyCol] = it->key;
         row[nameCol] = it->name;

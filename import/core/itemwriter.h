@@ -55,7 +55,8 @@ private:
     std::unique_ptr<Statement> m_insert;
     QVariantList m_defaults;
     QList<ResolveStep> m_steps;
-    QHash<QString, LookupResolution> m_cache;
+    QList<std::pair<int, int>> m_stepColumns;        // key and name column of each step
+    QList<QHash<QString, LookupResolution>> m_cache; // by step: name text -> what it resolved to
     QMap<QString, int> m_added;
     QSet<QString> m_taken;
     QString m_mask;
