@@ -7,6 +7,8 @@
 #include "tfrm_dymo.h"
 #include "tfrm_grid2html.h"
 #include "tfrm_hatarolt.h"
+#include "tfrm_import.h"
+#include "tfrm_isbnimport.h"
 #include "tfrm_sql.h"
 #include "views.h"
 
@@ -42,6 +44,22 @@ void Tfrm_Main::connectExportActions()
                 data.locate(QStringLiteral("az"), az);
         });
     });
+    // Items brought in: the view is read again on the first new item.
+    connect(m_actions.value(QStringLiteral("aImport")), &QAction::triggered, this, [this] {
+        LastAction = QStringLiteral("aImport");
+        guarded([this] {
+            int type = currentType() > 0 ? currentType() : 1;
+            if (const int az = Tfrm_Import::Execute(Database1, type, this); az > 0)
+                showImported(type, az);
+        });
+    });
+    connect(m_actions.value(QStringLiteral("aImportIsbn")), &QAction::triggered, this, [this] {
+        LastAction = QStringLiteral("aImportIsbn");
+        guarded([this] {
+            if (const int az = Tfrm_IsbnImport::Execute(Database1, this); az > 0)
+                showImported(1, az);
+        });
+    });
     connect(m_actions.value(QStringLiteral("aSQL")), &QAction::triggered, this, [this] {
         LastAction = QStringLiteral("aSQL");
         guarded([this] { Tfrm_SQL::Execute(Database1, this); });
@@ -56,6 +74,13 @@ void Tfrm_Main::connectExportActions()
             Tfrm_Dymo::Execute(Database1, data.value(QStringLiteral("az")).toInt(), this);
         });
     });
+}
+
+void Tfrm_Main::showImported(int type, int az)
+{
+    m_index.preload(Database1.folder());
+    viewActionExecute(type);
+    reopenShownView(az);
 }
 
 } // namespace tekavo

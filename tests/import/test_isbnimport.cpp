@@ -1,17 +1,24 @@
 // Books from a list of ISBNs: the checks of the list, the lookup of many books against a
-// local server, the covers, and "tekavo import-isbn".
+// local server, the covers, and "tekavo import-isbn"; the two import windows.
 #include "basicservices.h"
 #include "isbnimport.h"
+#include "messages.h"
 #include "storeerror.h"
 #include "testcatalogue.h"
+#include "tfrm_import.h"
+#include "tfrm_isbnimport.h"
 #include "tinyhttpserver.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +57,78 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         InitBasicServices(m_home.filePath(QStringLiteral("prog")), m_home.filePath(QStringLiteral("common")));
+        MessageSeam::enableTestMode();
+    }
+
+    // The import window: the first rows under the fields they go to, the dry run's summary,
+    // a field changed with its drop-down, then the import on the first new item.
+    void importWindow()
+    {
+        TestCatalogue c;
+        c.addItem(1, 1, QStringLiteral("Régi"));
+        const QString path = c.dir.filePath(QStringLiteral("be.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("Cím;Szerző;Megjegyzés\r\nŐsz;Ady;x\r\nTél;Petőfi;y\r\nNyár;;z\r\n").toUtf8());
+        f.close();
+        Tfrm_Import w(c.store, 1);
+        w.setFile(path);
+        auto* grid = w.findChild<QTableWidget*>(QStringLiteral("grdElonezet"));
+        QCOMPARE(grid->rowCount(), 4); // the fields' row and three rows of the file
+        QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Ősz"));
+        auto* box = w.findChild<QComboBox*>(QStringLiteral("cbMezo0"));
+        QCOMPARE(box->currentData().toString(), QStringLiteral("cim"));
+        QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("cbMezo2"))->currentIndex(), 0); // unknown: left out
+        auto* summary = w.findChild<QPlainTextEdit*>(QStringLiteral("memOsszegzes"));
+        QVERIFY(summary->toPlainText().contains(QStringLiteral("Felvehető tételek: 3")));
+        QVERIFY(summary->toPlainText().contains(QStringLiteral("Ismeretlen oszlop: „Megjegyzés”")));
+        // Two columns for one field cannot go in.
+        w.findChild<QComboBox*>(QStringLiteral("cbMezo1"))->setCurrentIndex(box->currentIndex());
+        QVERIFY(summary->toPlainText().contains(QStringLiteral("ugyanazt a mezőt")));
+        QVERIFY(!w.findChild<QPushButton*>(QStringLiteral("btnImport"))->isEnabled());
+        auto* author = w.findChild<QComboBox*>(QStringLiteral("cbMezo1"));
+        author->setCurrentIndex(author->findData(QStringLiteral("szerzo")));
+        QVERIFY(w.findChild<QPushButton*>(QStringLiteral("btnImport"))->isEnabled());
+        QCOMPARE(c.count(QStringLiteral("konyv")), 1); // the dry runs wrote nothing
+        w.findChild<QPushButton*>(QStringLiteral("btnImport"))->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(c.count(QStringLiteral("konyv")), 4);
+        QCOMPARE(w.firstNewItem(), 2);
+        QVERIFY(MessageSeam::takeShown().last().text.contains(QStringLiteral("Felvett tételek: 3")));
+    }
+
+    // The ISBN window: scanned ISBNs are looked up as they come; "Felvesz" adds the found books.
+    void isbnWindow()
+    {
+        TinyHttpServer server;
+        server.answers["/api/books?bibkeys=ISBN:" + isbnOf(1).toUtf8() + "&format=json&jscmd=data"] =
+            QJsonDocument(QJsonObject{{QStringLiteral("ISBN:") + isbnOf(1), book("Talált", "Író")}}).toJson();
+        server.answers["/api/books?bibkeys=ISBN:" + isbnOf(2).toUtf8() + "&format=json&jscmd=data"] = "{}";
+        server.answers["/b/isbn/" + isbnOf(1).toUtf8() + "-L.jpg?default=false"] = Jpeg;
+        TestCatalogue c;
+        c.store.exec(
+            QStringLiteral("INSERT INTO konyv (az, tipus, sorszam, isbn) VALUES (1, 1, 1, '0-306-40615-2')"));
+        Tfrm_IsbnImport w(c.store);
+        w.queue().openLibraryBase = server.base();
+        w.queue().coversBase = server.base();
+        w.queue().source = IsbnSource::OpenLibrary;
+        w.queue().covers = true;
+        auto* box = w.findChild<QPlainTextEdit*>(QStringLiteral("memIsbn"));
+        auto* list = w.findChild<QTableWidget*>(QStringLiteral("grdIsbn"));
+        QTest::keyClicks(box, isbnOf(1));
+        QTest::keyClick(box, Qt::Key_Return);
+        box->insertPlainText(QStringLiteral("978-0-306-40615-7\n12345\n") + isbnOf(2) + QStringLiteral("\n"));
+        QCOMPARE(list->rowCount(), 4);
+        QCOMPARE(list->item(1, 1)->text(), QStringLiteral("már a katalógusban"));
+        QVERIFY(list->item(2, 1)->text().startsWith(QStringLiteral("hibás ISBN")));
+        QTRY_COMPARE(list->item(0, 1)->text(), QStringLiteral("megtalálva, borítóval"));
+        QTRY_COMPARE(list->item(3, 1)->text(), QStringLiteral("nem található"));
+        QCOMPARE(list->item(0, 3)->text(), QStringLiteral("Talált"));
+        w.findChild<QPushButton*>(QStringLiteral("btnFelvesz"))->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(c.count(QStringLiteral("konyv")), 2);
+        QCOMPARE(c.count(QStringLiteral("megj")), 1);
+        QCOMPARE(w.firstNewItem(), 2);
     }
 
     void isbnsChecked_data()
@@ -284,5 +363,5 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_GUILESS_MAIN(TestIsbnImport)
+QTEST_MAIN(TestIsbnImport)
 #include "test_isbnimport.moc"
