@@ -7,6 +7,7 @@
 #include "base/inifile.h"
 #include "base/qttranslations.h"
 #include "cli/consolereporter.h"
+#include "cli/importcmd.h"
 #include "cli/lookupcmd.h"
 #include "cli/reportcmd.h"
 #include "editors/core/isbnsource.h"
@@ -119,6 +120,17 @@ constexpr CommandUsage commandUsages[] = {
      "isbn ISBN        egy könyv adatai ISBN alapján a beállított forrásból,\n"
      "                                        ahogy a könyv szerkesztője kitöltené (oszlop=érték)\n",
      "", "", 1, 1, "hiányzik az ISBN"},
+    {"import",
+     "import --type T FÁJL [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
+     "         [--encoding utf8|cp1250] [--map \"Fejléc=mező,...\"] [--dry-run] [--skip-bad]\n"
+     "                                        tételek felvétele határolt szövegből (.csv, .txt)\n"
+     "                                        vagy munkafüzetből (.xlsx), egy tranzakcióban\n",
+     "", "", 0, -1},
+    {"import-isbn",
+     "import-isbn FÁJL [--dry-run]\n"
+     "                                        könyvek felvétele ISBN-listából (soronként egy) a\n"
+     "                                        beállított könyvadatbázisból, borítóval\n",
+     "", "", 0, -1},
     {"reindex", "reindex           indexek újraépítése\n"},
     {"upgrade", "upgrade           verzióváltás (régebbi adatbázis frissítése)\n"},
     {"import-paradox",
@@ -785,6 +797,15 @@ int main(int argc, char** argv)
             return withCatalogue([&](Store& store) {
                 // A wrong use has been named on standard error; the usage follows it.
                 const int rc = ReportCommand(store, args, out(), err());
+                if (rc == 64)
+                    err() << "Használat:\n" << usageLines(*usage);
+                return rc;
+            });
+        if (command == QLatin1String("import") || command == QLatin1String("import-isbn"))
+            return withCatalogue([&](Store& store) {
+                const int rc = command == QLatin1String("import")
+                                   ? ImportCommand(store, args, out(), err())
+                                   : ImportIsbnCommand(store, args, out(), err());
                 if (rc == 64)
                     err() << "Használat:\n" << usageLines(*usage);
                 return rc;

@@ -52,43 +52,53 @@ void ItemCommands::openTbl()
     m_tbl.open();
 }
 
-QString ItemCommands::NextInventoryNumber()
+InventoryNumber FreeInventoryNumber(int counter, const QString& mask,
+                                    const std::function<bool(const QString&)>& taken)
 {
-    int n = std::max(0, m_beall.Leltszam);
-    auto format = [this](int v) {
-        return m_beall.LeltszamMaszk.isEmpty() ? QString::number(v)
-                                               : formatNumberPicture(v, m_beall.LeltszamMaszk);
+    int n = std::max(0, counter);
+    auto format = [&mask](int v) {
+        return mask.isEmpty() ? QString::number(v) : formatNumberPicture(v, mask);
     };
     // A mask without digits ("K-", "ABC") gives the same text for every number: once that
     // text is taken no number will ever do. Numbers that give the text just found taken are
-    // stepped over without asking the table again; when the text stays the same for this
-    // many numbers in a row, the mask is taken to give no new text.
+    // stepped over without asking again; when the text stays the same for this many numbers
+    // in a row, the mask is taken to give no new text.
     constexpr int MaxSameText = 10000;
-    Table tblL(&m_store);
-    tblL.setTableName(QStringLiteral("konyv.DB"));
-    tblL.setIndexFieldNames(QStringLiteral("azonosito"));
-    tblL.open();
     QString text = format(n);
-    QString taken;
+    QString takenText;
     int sameInARow = 0;
     for (;;) {
-        if (text != taken) {
-            if (!tblL.locate(QStringLiteral("azonosito"), text))
+        if (text != takenText) {
+            if (!taken(text))
                 break;
-            taken = text;
+            takenText = text;
             sameInARow = 0;
         } else if (++sameInARow >= MaxSameText || n == std::numeric_limits<int>::max()) {
-            tblL.close();
             throw ItemCommandError(
                 QStringLiteral("Az azonosító maszk (\"%1\") nem ad új azonosítót: a következő számokból "
                                "mind a már foglalt \"%2\" lesz.\r\nÁllítson be olyan maszkot, amelyben "
                                "számjegy is van (például K-00000).")
-                    .arg(m_beall.LeltszamMaszk, taken));
+                    .arg(mask, takenText));
         }
         ++n;
         text = format(n);
     }
+    return InventoryNumber{text, n};
+}
+
+QString ItemCommands::NextInventoryNumber()
+{
+    Table tblL(&m_store);
+    tblL.setTableName(QStringLiteral("konyv.DB"));
+    tblL.setIndexFieldNames(QStringLiteral("azonosito"));
+    tblL.open();
+    const InventoryNumber free =
+        FreeInventoryNumber(m_beall.Leltszam, m_beall.LeltszamMaszk, [&tblL](const QString& text) {
+            return tblL.locate(QStringLiteral("azonosito"), text);
+        });
     tblL.close();
+    const QString text = free.text;
+    const int n = free.number;
     m_beall.Leltszam = n + 1;
     // The stored counter only moves forward: another program starting a new item at the
     // same moment may have moved it on already, and its number must not be handed out again.

@@ -39,6 +39,17 @@ enum class WriteResult
     Gone     // the row is no longer there: nothing was written
 };
 
+// An inventory number and the counter value it was made of.
+struct InventoryNumber
+{
+    QString text;
+    int number = 0;
+};
+// The first inventory number from the counter on (by the mask; the number itself without
+// one) that `taken` does not know. Throws ItemCommandError when the mask gives no new text.
+InventoryNumber FreeInventoryNumber(int counter, const QString& mask,
+                                    const std::function<bool(const QString&)>& taken);
+
 // Opens the one-row table beallit (inventory counter and mask) in its key order.
 void OpenSettingsRow(Table& t);
 

@@ -81,6 +81,9 @@ const ActionDef Actions[] = {
     {"aTetelStat", "Nyomtatások", "Tételek statisztika", "", "", "print"},
     {"aKotta", "Ablak", "Kották", "", "Ctrl+F9", "sheet"},
     {"aHtml", "Rekordok", "Html export", "", "Ctrl+H", "export"},
+    {"aImport", "Rekordok", "Importálás...", "Tételek felvétele határolt szövegből vagy munkafüzetből", "",
+     "input"},
+    {"aImportIsbn", "Rekordok", "ISBN lista...", "Könyvek felvétele ISBN számok alapján", "", "input"},
     {"aDymo", "Rekordok", "Dymo címke", "Etikett nyomtatás", "", "label"},
     {"aKereso", "Ablak", "Kereső", "", "Ctrl+F10", "search"},
 };
@@ -222,8 +225,9 @@ void Tfrm_Main::createMenusAndToolBars()
         }
     };
     QMenuBar* mb = menuBar();
-    add(mb->addMenu(QStringLiteral("Rekordok")), {"aUj", "aSzerkeszt", "aTorol", "-", "aCsatolt", "aLista",
-                                                  "-", "aNyomtat", "aExcelbe", "-", "aKilep"});
+    add(mb->addMenu(QStringLiteral("Rekordok")),
+        {"aUj", "aSzerkeszt", "aTorol", "-", "aCsatolt", "aLista", "-", "aNyomtat", "aExcelbe", "aImport",
+         "aImportIsbn", "-", "aKilep"});
     add(mb->addMenu(QStringLiteral("Kölcsön")), {"aKolcsonad", "aVisszavesz"});
     add(mb->addMenu(QStringLiteral("Nézet")), {"aBetuNovel", "aBetuCsokkent"});
     add(mb->addMenu(QStringLiteral("Nyomtatás")), {"aNyomtat", "aReszletes", "aAktualis", "aNyomCsop", "-",

@@ -9,6 +9,8 @@
 #include "export/gui/tfrm_grid2html.h"
 #include "export/gui/tfrm_hatarolt.h"
 #include "export/gui/tfrm_sql.h"
+#include "import/gui/tfrm_import.h"
+#include "import/gui/tfrm_isbnimport.h"
 #include "ui/slots.h"
 
 #include <QAction>
@@ -37,6 +39,16 @@ void Tfrm_Main::connectExportActions()
         if (!az.isNull() && data.isOpen())
             data.locate(QStringLiteral("az"), az);
     });
+    // Items brought in: the view is read again on the first new item.
+    connectCommand(m_actions.value(QStringLiteral("aImport")), this, [this] {
+        int type = currentType() > 0 ? currentType() : 1;
+        if (const int az = Tfrm_Import::Execute(m_store, type, this); az > 0)
+            showImported(type, az);
+    });
+    connectCommand(m_actions.value(QStringLiteral("aImportIsbn")), this, [this] {
+        if (const int az = Tfrm_IsbnImport::Execute(m_store, this); az > 0)
+            showImported(1, az);
+    });
     connectCommand(m_actions.value(QStringLiteral("aSQL")), this,
                    [this] { Tfrm_SQL::Execute(m_store, this); });
     connectCommand(m_actions.value(QStringLiteral("aDymo")), this, [this] {
@@ -46,6 +58,13 @@ void Tfrm_Main::connectExportActions()
             return;
         Tfrm_Dymo::Execute(m_store, data.value(QStringLiteral("az")).toInt(), this);
     });
+}
+
+void Tfrm_Main::showImported(int type, int az)
+{
+    m_index.preload(m_store.folder());
+    viewActionExecute(type);
+    reopenShownView(az);
 }
 
 } // namespace tekavo

@@ -114,6 +114,8 @@ private:
     void afterItemSaved(int az);
     // The export commands: HTML, delimited text, the SQL console, labels (mainexport.cpp).
     void connectExportActions();
+    // After an import: the search texts read again, the type's view shown on the first new item.
+    void showImported(int type, int az);
     void viewActionExecute(int type);
     // the other windows (mainwindows.cpp)
     void connectOtherWindows();

@@ -150,8 +150,12 @@ QString OpenLibraryRequestUrl(const QString& baseAddress, const QString& isbn)
 
 IsbnAnswerValues OpenLibraryValues(const QByteArray& json)
 {
+    return OpenLibraryBookValues(bookOf(QJsonDocument::fromJson(json).object()));
+}
+
+IsbnAnswerValues OpenLibraryBookValues(const QJsonObject& book)
+{
     IsbnAnswerValues v;
-    const QJsonObject book = bookOf(QJsonDocument::fromJson(json).object());
     if (book.isEmpty())
         return v;
     v.insert("talalat", "1");

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class QJsonObject;
 class QObject;
 
 namespace tekavo {
@@ -32,6 +33,9 @@ QString OpenLibraryRequestUrl(const QString& baseAddress, const QString& isbn);
 // language, the year of the publishing date, the first subject. A book it does not know
 // ("{}") or an answer that is not JSON: not found. The values are UTF-8.
 IsbnAnswerValues OpenLibraryValues(const QByteArray& json);
+// The same for one book's object of an answer (the value under its "ISBN:…" key), so that
+// an answer about several books is read book by book; an empty object: not found.
+IsbnAnswerValues OpenLibraryBookValues(const QJsonObject& book);
 
 // The request to the source and the reading of its answer: the site's answer through its
 // conversion of the Hungarian letters, Open Library's JSON as the UTF-8 it is, so that

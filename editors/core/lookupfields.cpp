@@ -92,8 +92,8 @@ QStringList FillLookupList(Store& store, const QString& table, const QString& na
     return lines;
 }
 
-void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QString& keyColumn, int scope,
-                       const QString& nameColumn)
+LookupResolution ResolveLookupName(Store& store, const QString& table, const QString& keyColumn, int scope,
+                                   const QString& nameColumn, const QString& nameText)
 {
     const LookupSchema& schema = lookupSchema(store, table);
     const QString t = schema.table;
@@ -101,7 +101,7 @@ void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QSt
     const FieldDef nameDef = checkedColumn(schema, nameColumn);
     const QString name = nameDef.name;
 
-    QString text = tbl.value(nameColumn).toString();
+    QString text = nameText;
     if (nameDef.size > 0 && text.size() > nameDef.size)
         text = text.left(nameDef.size);
 
@@ -112,23 +112,15 @@ void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QSt
     if (scope >= 0)
         sql += QStringLiteral(" AND tip = ?2");
     sql += QStringLiteral(" ORDER BY %1 LIMIT 1").arg(quoted(key));
-    QVariant foundKey, foundName;
-    bool found = false;
     {
         Statement q(store, sql);
         q.bind(1, text);
         if (scope >= 0)
             q.bind(2, scope);
         if (q.step()) {
-            found = true;
-            foundKey = q.value(0);
-            foundName = q.value(1);
+            const QVariant foundName = q.value(1);
+            return LookupResolution{q.value(0), foundName.isNull() ? QString() : foundName.toString(), false};
         }
-    }
-    if (found) {
-        setIfChanged(tbl, keyColumn, foundKey);
-        setIfChanged(tbl, nameColumn, foundName.isNull() ? QVariant(QString()) : foundName);
-        return;
     }
     // A new row with the text (and the scope); its key as the store gave it.
     QString insert = scope >= 0 ? QStringLiteral("INSERT INTO %1 (%2, tip) VALUES (?1, ?2) RETURNING %3")
@@ -143,8 +135,21 @@ void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QSt
     const QVariant newKey = ins.value(0);
     while (ins.step()) {
     }
-    tbl.setValue(keyColumn, newKey);
-    tbl.setValue(nameColumn, text);
+    return LookupResolution{newKey, text, true};
+}
+
+void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QString& keyColumn, int scope,
+                       const QString& nameColumn)
+{
+    const LookupResolution r =
+        ResolveLookupName(store, table, keyColumn, scope, nameColumn, tbl.value(nameColumn).toString());
+    if (!r.added) {
+        setIfChanged(tbl, keyColumn, r.key);
+        setIfChanged(tbl, nameColumn, r.name);
+        return;
+    }
+    tbl.setValue(keyColumn, r.key);
+    tbl.setValue(nameColumn, r.name);
 }
 
 int LookupNameWidth(Store& store, const QString& table, const QString& nameColumn)

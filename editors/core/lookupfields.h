@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace tekavo {
 
@@ -20,6 +21,16 @@ QStringList FillLookupList(Store& store, const QString& table, const QString& na
 // An empty or missing text finds a row with an empty or missing name.
 // The text is cut to the width of the lookup's name column first, so that what is
 // added is found again. Throws StoreError.
+struct LookupResolution
+{
+    QVariant key;
+    QString name;       // as stored (the found row's own capitals), or the text added
+    bool added = false; // a new row was added for the text
+};
+// The same rule for a name text without an item row: the key and the name that the item
+// gets. Throws StoreError.
+LookupResolution ResolveLookupName(Store& store, const QString& table, const QString& keyColumn, int scope,
+                                   const QString& nameColumn, const QString& text);
 void ResolveLookupText(Store& store, Table& tbl, const QString& table, const QString& keyColumn, int scope,
                        const QString& nameColumn);
 

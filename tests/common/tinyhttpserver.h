@@ -2,8 +2,8 @@
 
 // A small HTTP server on 127.0.0.1 for the tests of what the program downloads: it
 // answers each request path with the body set for it, through `route` when that is
-// set, and 404 otherwise; it records the paths asked for. While `hold` is set the
-// requests wait for release(); a path in `silent` is never answered.
+// set, and 404 otherwise; it records the paths asked for, and each request whole.
+// While `hold` is set the requests wait for release(); a path in `silent` is never answered.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -23,6 +23,7 @@ public:
     std::function<bool(const QByteArray& path, QByteArray& body)> route;
     QSet<QByteArray> silent;
     QList<QByteArray> requests;
+    QList<QByteArray> heads; // each request as it came, its header lines included
     bool hold = false;
 
     TinyHttpServer()
@@ -30,8 +31,10 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    const QByteArray path = s->readAll().split(' ').value(1);
+                    const QByteArray head = s->readAll();
+                    const QByteArray path = head.split(' ').value(1);
                     requests.append(path);
+                    heads.append(head);
                     if (silent.contains(path))
                         return;
                     if (hold)
