@@ -3,10 +3,10 @@
 // path: the item table opened afresh, the row found, the lists filled), "OK" on a
 // book (every resolve step and the save), and a drop-down list of 20,000 names
 // (filling, opening the list, one keystroke). Medians.
-#include "app/core/beall.h"
-#include "app/core/itemcommands.h"
 #include "base/basicservices.h"
 #include "bench/benchutil.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/itemcommands.h"
 #include "editors/core/lookupfields.h"
 #include "editors/gui/tfrm_szerk.h"
 #include "store/dataset.h"

@@ -5,11 +5,11 @@
 // "name value unit": medians of wall-clock and processor time (user + system; on a
 // shared machine the wall clock also counts the waits for a core) and the peak
 // resident memory. --keep DIR leaves the written files there (to compare outputs).
-#include "app/core/searchindex.h"
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
 #include "bench/benchutil.h"
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "export/core/delimited.h"
 #include "export/core/htmlpage.h"
 #include "export/core/textfile.h"

@@ -4,12 +4,12 @@
 // of several words), a keystroke right after the window shows, a click on each column
 // title of both views (the slowest column), resident memory once the search texts
 // and orders are read. Details go to the error output.
-#include "app/core/beall.h"
-#include "app/core/searchindex.h"
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
 #include "base/memorypolicy.h"
 #include "bench/benchutil.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/searchindex.h"
 #include "store/store.h"
 #include "ui/messages.h"
 #include "ui/testseam.h"

@@ -4,8 +4,8 @@
 // Each run is a child process of its own, so that its time and peak resident memory are
 // its own (the server answers from the parent). Prints "name value unit" lines: medians
 // of wall clock and processor time (user + system) and the peak resident memory.
-#include "app/core/views.h"
 #include "bench/benchutil.h"
+#include "catalogue/core/views.h"
 #include "export/core/delimited.h"
 #include "import/core/importsource.h"
 #include "import/core/isbnimport.h"

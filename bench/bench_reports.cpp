@@ -8,10 +8,10 @@
 // fixed time, with its page model as NAME.txt, so that output can be compared across changes.
 #include "bench/benchutil.h"
 
-#include "app/core/searchindex.h"
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "reports/engine/reportpainter.h"
 #include "reports/engine/rowsource.h"
 #include "reports/gui/preview.h"

@@ -2,11 +2,11 @@
 //  - content list: the item query's list lines gathered, sorted and shown (at least 100,000
 //    lines: the lists of a copy of the catalogue are topped up when the generator gave fewer);
 //  - backup: our archive of the catalogue folder beside "zip -9 -r" of the same folder.
-#include "app/core/backup.h"
-#include "app/core/viewquery.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
 #include "bench/benchutil.h"
+#include "catalogue/core/backup.h"
+#include "catalogue/core/viewquery.h"
+#include "catalogue/core/views.h"
 #include "itemextras/core/contentlist.h"
 #include "itemextras/gui/tfrm_lista.h"
 #include "store/store.h"

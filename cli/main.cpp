@@ -1,11 +1,12 @@
 // tekavo: command-line companion of the catalogue, for scripting and for
 // checking a catalogue from outside, through the very store the programs use.
-#include "app/core/backup.h"
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
 #include "base/inifile.h"
 #include "base/qttranslations.h"
+#include "catalogue/core/backup.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
+#include "cli/commandline.h"
 #include "cli/consolereporter.h"
 #include "cli/importcmd.h"
 #include "cli/lookupcmd.h"
@@ -41,213 +42,9 @@
 #include <memory>
 
 using namespace tekavo;
+using namespace tekavo::cli;
 
 namespace {
-
-QTextStream& out()
-{
-    static QTextStream s(stdout);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-QTextStream& err()
-{
-    static QTextStream s(stderr);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-// Each subcommand with its usage lines (after "tekavo [--db MAPPA] ") and the shape of its
-// arguments: options that take a value, options alone, and how many other arguments.
-struct CommandUsage
-{
-    const char* name;
-    const char* text;
-    const char* valueOptions = "";
-    const char* flags = "";
-    int minPositional = 0;
-    int maxPositional = 0;    // -1: the command reads its arguments itself
-    const char* missing = ""; // the mistake when a positional argument is missing
-    bool freeText = false;    // the positional argument may look like an option (SQL: "-- ...")
-};
-
-constexpr CommandUsage commandUsages[] = {
-    {"init", "init              új, üres katalógus létrehozása\n"},
-    {"sql", "sql \"UTASÍTÁS\"    SQL utasítás(ok) futtatása (\";\"-vel elválasztva)\n", "", "", 1, 1,
-     "hiányzik az SQL utasítás", true},
-    {"list",
-     "list --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
-     "                                        egy nézet sorai (T: 1-9 típus, 0 kereső)\n",
-     "--type --search --sort"},
-    {"export",
-     "export --type T [--search \"SZÖVEG\"] [--sort MEZŐ]\n"
-     "         (--html KI.htm | --csv KI.csv [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
-     "          [--names] [--no-header] | --xlsx KI.xlsx)\n"
-     "                                        egy nézet exportja HTML-be, határolt szövegbe, "
-     "munkafüzetbe\n",
-     "--type --search --sort --html --csv --xlsx --sep --qualifier", "--names --no-header"},
-    {"lookup",
-     "lookup list TÁBLA [--scope N] [--search \"SZÖVEG\"]\n"
-     "                                        egy törzsadat tábla sorai név szerint (kulcs, név)\n"
-     "  tekavo [--db MAPPA] lookup add TÁBLA \"NÉV\" [--scope N]      új sor, kiírja a kulcsát\n"
-     "  tekavo [--db MAPPA] lookup rename TÁBLA KULCS \"NÉV\" [--was \"RÉGI\"]\n"
-     "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
-     "                                        (egy tételek által használt típus nem törölhető)\n",
-     "", "", 0, -1},
-    {"lista",
-     "lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
-     "                                        a nézet tételeinek listasorai, sorba rendezve\n"
-     "                                        (0: a sor, 1: a cím szerint)\n",
-     "--type --search --by"},
-    {"megj",
-     "megj --item AZ [--add FÁJL [--desc LEÍRÁS] | --remove FÁJL]\n"
-     "                                        egy tétel csatolt dokumentumai\n",
-     "--item --add --desc --remove"},
-    {"report",
-     "report NÉV [--type T] [--search \"SZÖVEG\"] [--sort MEZŐ] [--az KULCS]\n"
-     "         [--group CSOPORT [--key K]] [--from ÉÉÉÉ-HH-NN --to ÉÉÉÉ-HH-NN] --pdf FÁJL.pdf\n"
-     "                                        nyomtatás PDF fájlba; NÉV: detailed, sheet, grouped,\n"
-     "                                        acquisitions, lent, statistics, grid\n",
-     "--type --search --sort --az --group --key --from --to --pdf", "", 1, 1,
-     "hiányzik a lista neve (detailed, sheet, grouped, acquisitions, lent, statistics, grid)"},
-    {"programs",
-     "programs [--refresh] [--search \"SZÖVEG\"]\n"
-     "                                        Quvadi további programjai (--refresh: a lista\n"
-     "                                        letöltése a honlapról)\n",
-     "--search", "--refresh"},
-    {"isbn",
-     "isbn ISBN        egy könyv adatai ISBN alapján a beállított forrásból,\n"
-     "                                        ahogy a könyv szerkesztője kitöltené (oszlop=érték)\n",
-     "", "", 1, 1, "hiányzik az ISBN"},
-    {"import",
-     "import --type T FÁJL [--sep ';'|tab|','|'|'] [--qualifier '\"'|\"'\"|none]\n"
-     "         [--encoding utf8|cp1250] [--map \"Fejléc=mező,...\"] [--dry-run] [--skip-bad]\n"
-     "                                        tételek felvétele határolt szövegből (.csv, .txt)\n"
-     "                                        vagy munkafüzetből (.xlsx), egy tranzakcióban\n",
-     "", "", 0, -1},
-    {"import-isbn",
-     "import-isbn FÁJL [--dry-run]\n"
-     "                                        könyvek felvétele ISBN-listából (soronként egy) a\n"
-     "                                        beállított könyvadatbázisból, borítóval\n",
-     "", "", 0, -1},
-    {"reindex", "reindex           indexek újraépítése\n"},
-    {"upgrade", "upgrade           verzióváltás (régebbi adatbázis frissítése)\n"},
-    {"import-paradox",
-     "import-paradox [--from MAPPA]\n"
-     "                                        Paradox táblákban tárolt katalógus átvétele új\n"
-     "                                        katalógusba (alapértelmezés: a --db mappából)\n",
-     "--from"},
-    {"backup",
-     "backup [--to FÁJL]\n"
-     "                                        az adatbázis mappa mentése zip archívumba\n"
-     "                                        (alapértelmezés: Archiv/ééééhhnn.zip; a hiányzó\n"
-     "                                        mappát létrehozza)\n",
-     "--to"},
-};
-
-const CommandUsage* findCommand(const QString& name)
-{
-    for (const CommandUsage& c : commandUsages)
-        if (name == QLatin1String(c.name))
-            return &c;
-    return nullptr;
-}
-
-QString usageLines(const CommandUsage& c)
-{
-    return QStringLiteral("  tekavo [--db MAPPA] ") + QString::fromUtf8(c.text);
-}
-
-// tekavo --help: every subcommand, on standard output.
-int help()
-{
-    out() << "Használat:\n";
-    for (const CommandUsage& c : commandUsages)
-        out() << usageLines(c);
-    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n"
-             "Kilépési kód: 0 kész, 1 hiba, 2 nincs katalógus a mappában, 64 hibás használat.\n"
-             "Egy parancs használata: tekavo PARANCS --help\n";
-    out().flush();
-    return 0;
-}
-
-// tekavo PARANCS --help: that subcommand's usage, on standard output.
-int commandHelp(const CommandUsage& c)
-{
-    out() << "Használat:\n" << usageLines(c);
-    out().flush();
-    return 0;
-}
-
-// A wrong use: one line that names the mistake, then the subcommand's usage. Exit 64.
-int wrongUse(const QString& command, const QString& mistake)
-{
-    out().flush();
-    err() << "tekavo " << command << ": " << mistake << "\n";
-    if (const CommandUsage* c = findCommand(command))
-        err() << "Használat:\n" << usageLines(*c);
-    err().flush();
-    return 64;
-}
-
-// Thrown by a subcommand's argument parsing: what is wrong, in one line.
-struct WrongUse
-{
-    QString mistake;
-};
-
-[[noreturn]] void unknownArgument(const QString& arg)
-{
-    throw WrongUse{QStringLiteral("ismeretlen argumentum: %1").arg(arg)};
-}
-
-// The value after the option at args[i]; i moves onto it.
-QString optionValue(const QStringList& args, int& i)
-{
-    if (i + 1 >= args.size())
-        throw WrongUse{QStringLiteral("hiányzik a(z) %1 értéke").arg(args.at(i))};
-    return args.at(++i);
-}
-
-int intOption(const QStringList& args, int& i)
-{
-    const QString option = args.at(i);
-    const QString v = optionValue(args, i);
-    bool ok = false;
-    const int n = v.trimmed().toInt(&ok);
-    if (!ok)
-        throw WrongUse{QStringLiteral("a(z) %1 értéke nem szám: %2").arg(option, v)};
-    return n;
-}
-
-// The arguments against the subcommand's shape, before any catalogue is opened: empty
-// when they fit, else the mistake. What the values mean the command checks itself.
-QString checkArguments(const CommandUsage& c, const QStringList& args)
-{
-    if (c.maxPositional < 0)
-        return QString();
-    const QStringList valueOptions =
-        QString::fromLatin1(c.valueOptions).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QStringList flags = QString::fromLatin1(c.flags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    int positional = 0;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (valueOptions.contains(a)) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("hiányzik a(z) %1 értéke").arg(a);
-            ++i;
-        } else if (flags.contains(a)) {
-        } else if (positional < c.maxPositional && (c.freeText || !a.startsWith(QLatin1Char('-')))) {
-            ++positional;
-        } else {
-            return QStringLiteral("ismeretlen argumentum: %1").arg(a);
-        }
-    }
-    if (positional < c.minPositional)
-        return QString::fromUtf8(c.missing);
-    return QString();
-}
 
 QString cellText(const QVariant& v)
 {
@@ -676,8 +473,8 @@ int importParadox(const QString& folder, QStringList args)
             Store store(QStringLiteral("Karbantartas"));
             store.open(folder);
             if (NeedsUpgrade(store))
-                err()
-                    << "A katalógus régebbi szerkezetű: a verzióváltást a „tekavo upgrade” parancs végzi el.\n";
+                err() << "A katalógus régebbi szerkezetű: a verzióváltást a „tekavo upgrade” parancs végzi "
+                         "el.\n";
         } catch (const StoreError&) {
         }
         return 1;

@@ -1,7 +1,7 @@
 #include "cli/reportcmd.h"
 
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "reports/engine/reportpainter.h"
 #include "reports/engine/rowsource.h"
 #include "reports/layouts/detailedlists.h"

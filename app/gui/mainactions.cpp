@@ -1,10 +1,10 @@
 // The main window's actions, menus, tool bars and pop-up menus.
 #include "app/gui/tfrm_main.h"
 
-#include "app/core/beall.h"
-#include "app/core/errorhandler.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/errorhandler.h"
+#include "catalogue/core/views.h"
 #include "online/core/download.h"
 #include "online/gui/tfrm_programok.h"
 #include "reports/gui/printlists.h"

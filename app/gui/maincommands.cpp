@@ -3,8 +3,8 @@
 
 #include "editors/gui/tfrm_szerk.h"
 
-#include "app/core/beall.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
 #include "ui/messages.h"
 #include "ui/shell.h"
 #include "ui/tfrm_inpstr.h"

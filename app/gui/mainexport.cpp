@@ -2,9 +2,9 @@
 // SQL console and shelf labels.
 #include "app/gui/tfrm_main.h"
 
-#include "app/core/beall.h"
-#include "app/core/views.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/views.h"
 #include "export/gui/tfrm_dymo.h"
 #include "export/gui/tfrm_grid2html.h"
 #include "export/gui/tfrm_hatarolt.h"

@@ -1,12 +1,12 @@
 // The main window's views: tabs, grids, detail strips, search box, sorting, widths.
 #include "app/gui/tfrm_main.h"
 
-#include "app/core/beall.h"
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
 #include "app/gui/elidedlabel.h"
 #include "app/gui/nowait.h"
 #include "app/gui/viewmodel.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "store/helpers.h"
 #include "store/queryhelpers.h"
 #include "store/storeerror.h"

@@ -1,11 +1,11 @@
 // The main window's other windows: backup, settings, attachments, content list, About, splash.
 #include "app/gui/tfrm_main.h"
 
-#include "app/core/backup.h"
-#include "app/core/beall.h"
 #include "app/gui/tfrm_beallit.h"
 #include "app/gui/tfrm_logo.h"
 #include "app/gui/tfrm_nevjegy.h"
+#include "catalogue/core/backup.h"
+#include "catalogue/core/beall.h"
 #include "itemextras/gui/tfrm_lista.h"
 #include "itemextras/gui/tfrm_megj.h"
 #include "store/outputguard.h"

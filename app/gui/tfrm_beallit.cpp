@@ -1,6 +1,6 @@
 #include "app/gui/tfrm_beallit.h"
 
-#include "app/core/beall.h"
+#include "catalogue/core/beall.h"
 #include "store/storeerror.h"
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/settingsrow.h"
+#include "catalogue/core/settingsrow.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // The main window's start-up, shut-down and the application error handler.
 #include "app/gui/tfrm_main.h"
 
-#include "app/core/beall.h"
-#include "app/core/errorhandler.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/errorhandler.h"
 #include "maint/core/cataloguefolder.h"
 #include "maint/core/maintenance.h"
 #include "maint/core/paradoximport.h"

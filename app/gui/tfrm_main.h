@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/core/itemcommands.h"
-#include "app/core/searchindex.h"
-#include "app/core/viewquery.h"
+#include "catalogue/core/itemcommands.h"
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/viewquery.h"
 #include "store/dataset.h"
 #include "store/store.h"
 #include "store/uselock.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/views.h"
+#include "catalogue/core/views.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "import/core/itemimport.h"
 
-#include "app/core/views.h"
+#include "catalogue/core/views.h"
 #include "editors/core/lookupbindings.h"
 #include "editors/core/lookupfields.h"
 #include "import/core/importsource.h"

@@ -1,7 +1,7 @@
 #include "import/gui/tfrm_import.h"
 
-#include "app/core/itemcommands.h"
-#include "app/core/views.h"
+#include "catalogue/core/itemcommands.h"
+#include "catalogue/core/views.h"
 #include "store/storeerror.h"
 #include "ui/filedialogs.h"
 #include "ui/messages.h"

@@ -1,8 +1,8 @@
 // Settings record, item commands and the error handler's rules.
-#include "app/core/beall.h"
-#include "app/core/errorhandler.h"
-#include "app/core/itemcommands.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/errorhandler.h"
+#include "catalogue/core/itemcommands.h"
 #include "store/dataset.h"
 #include "store/queryhelpers.h"
 #include "store/store.h"

@@ -1,7 +1,7 @@
 // The backup archive: contents, snapshot of the catalogue, failures, cancel, the command line,
 // and a round trip through unzip and "tekavo list", also while another program writes.
-#include "app/core/backup.h"
 #include "base/basicservices.h"
+#include "catalogue/core/backup.h"
 #include "store/snapshot.h"
 #include "store/store.h"
 #include "tests/common/testhome.h"

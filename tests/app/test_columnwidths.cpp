@@ -1,9 +1,9 @@
 // The grids' default column widths: shares of the width, but every title in full and
 // a 13-digit ISBN in full, at every font size.
-#include "app/core/beall.h"
-#include "app/core/viewlogic.h"
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/viewlogic.h"
 #include "store/store.h"
 #include "tests/common/testhome.h"
 #include "ui/messages.h"

@@ -1,10 +1,10 @@
 // The real main window on a small catalogue: tabs, search, sorting, commands, errors.
-#include "app/core/beall.h"
-#include "app/core/errorhandler.h"
 #include "app/gui/tfrm_main.h"
 #include "app/gui/viewmodel.h"
 #include "app/gui/wheelkeys.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/errorhandler.h"
 #include "maint/core/paradoximport.h"
 #include "store/queryhelpers.h"
 #include "store/store.h"

@@ -1,8 +1,8 @@
 // The search box and the views' orders answered from memory: they must give exactly
 // the rows and the order of the plain statements, SQLite's LIKE and ORDER BY included.
-#include "app/core/searchindex.h"
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/helpers.h"

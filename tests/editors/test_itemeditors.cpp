@@ -2,9 +2,9 @@
 // pickers' answers, the keys, OK and Mégsem; then what landed in the catalogue.
 #include "tests/store/testutil.h"
 
-#include "app/core/beall.h"
-#include "app/core/itemcommands.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/itemcommands.h"
 #include "editors/core/lookupbindings.h"
 #include "editors/gui/datebox.h"
 #include "editors/gui/tfrm_szerk.h"

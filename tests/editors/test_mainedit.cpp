@@ -1,7 +1,7 @@
 // The main window's "Új sor", "Szerkeszt" and double click with the real editors.
-#include "app/core/beall.h"
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
 #include "editors/gui/itemeditor.h"
 #include "masterdata/gui/picklookup.h"
 #include "store/queryhelpers.h"

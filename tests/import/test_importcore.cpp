@@ -1,7 +1,7 @@
 // Items brought in from delimited text and workbooks: the reading of the files, the header
 // mapping, the values, and the import itself in one transaction.
-#include "app/core/viewlogic.h"
-#include "app/core/views.h"
+#include "catalogue/core/viewlogic.h"
+#include "catalogue/core/views.h"
 #include "editors/core/lookupbindings.h"
 #include "export/core/delimited.h"
 #include "export/core/textfile.h"

@@ -1,8 +1,8 @@
 // The main window's print commands: each prints the right report over the right rows,
 // and the view is as it was afterwards.
-#include "app/core/beall.h"
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
+#include "catalogue/core/beall.h"
 #include "masterdata/gui/picklookup.h"
 #include "reports/gui/preview.h"
 #include "reports/gui/tfrm_idoszak.h"

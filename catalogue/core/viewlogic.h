@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/searchindex.h"
-#include "app/core/viewquery.h"
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/viewquery.h"
 
 #include <QList>
 #include <QString>

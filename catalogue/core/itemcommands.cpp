@@ -1,7 +1,7 @@
-#include "app/core/itemcommands.h"
+#include "catalogue/core/itemcommands.h"
 
-#include "app/core/beall.h"
-#include "app/core/views.h"
+#include "catalogue/core/beall.h"
+#include "catalogue/core/views.h"
 #include "store/dataset.h"
 #include "store/queryhelpers.h"
 #include "store/store.h"

@@ -1,4 +1,4 @@
-#include "app/core/backup.h"
+#include "catalogue/core/backup.h"
 
 #include "base/basicservices.h"
 #include "store/outputguard.h"

@@ -1,6 +1,6 @@
-#include "app/core/settingsrow.h"
+#include "catalogue/core/settingsrow.h"
 
-#include "app/core/itemcommands.h"
+#include "catalogue/core/itemcommands.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 

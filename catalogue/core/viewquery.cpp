@@ -1,6 +1,6 @@
-#include "app/core/viewquery.h"
+#include "catalogue/core/viewquery.h"
 
-#include "app/core/views.h"
+#include "catalogue/core/views.h"
 #include "store/helpers.h"
 
 namespace tekavo::views {

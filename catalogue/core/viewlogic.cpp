@@ -1,6 +1,6 @@
-#include "app/core/viewlogic.h"
+#include "catalogue/core/viewlogic.h"
 
-#include "app/core/views.h"
+#include "catalogue/core/views.h"
 #include "store/dataset.h"
 #include "store/helpers.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/errorhandler.h"
+#include "catalogue/core/errorhandler.h"
 
 #include <QDir>
 #include <QFile>

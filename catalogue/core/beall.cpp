@@ -1,4 +1,4 @@
-#include "app/core/beall.h"
+#include "catalogue/core/beall.h"
 
 #include "base/basicservices.h"
 #include "base/inifile.h"

@@ -1,0 +1,336 @@
+#include "catalogue/core/searchindex.h"
+#include "catalogue/core/searchindexdata.h"
+#include "catalogue/core/views.h"
+#include "store/dialect.h"
+#include "store/helpers.h"
+#include "store/rowreader.h"
+#include "store/store.h"
+#include "store/storeerror.h"
+
+#include <QDeadlineTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+namespace tekavo {
+
+using namespace searchindexdata;
+
+// ---------------------------------------------------------------- index
+
+SearchIndex::SearchIndex(Store& store) : m_store(store) {}
+
+SearchIndex::~SearchIndex()
+{
+    reap(true);
+}
+
+int SearchIndex::size() const
+{
+    return m_data ? int(m_data->rows()) : 0;
+}
+
+bool SearchIndex::likeContains(const QString& upperText, const QString& word)
+{
+    return LikeContains(upperText, word);
+}
+
+void SearchIndex::reap(bool all)
+{
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (all)
+            it->first->cancel = true;
+        if (all || it->first->finished) {
+            it->second.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void SearchIndex::preload(const QString& databaseFolder)
+{
+    // A read under way is stale now: it stops at its next look, nobody waits for it.
+    if (m_loader)
+        m_loader->cancel = true;
+    m_loader = nullptr;
+    reap(false);
+    auto loader = std::make_shared<Loader>();
+    try {
+        loader->stamp = m_store.changeStamp();
+    } catch (const StoreError&) {
+        return;
+    }
+    m_folder = databaseFolder;
+    m_loader = loader;
+    m_threads.emplace_back(loader, std::thread([loader, databaseFolder] {
+                               try {
+                                   const Clocks start;
+                                   Store own(QStringLiteral("Kereses"));
+                                   own.open(databaseFolder);
+                                   std::shared_ptr<const Data> data = readTexts(own, loader->cancel);
+                                   if (data) {
+                                       const Clocks texts;
+                                       {
+                                           std::lock_guard<std::mutex> lock(loader->mutex);
+                                           loader->data = data;
+                                           loader->times.textsMs = texts.wallMs - start.wallMs;
+                                           loader->times.textsCpuMs = texts.cpuMs - start.cpuMs;
+                                       }
+                                       std::shared_ptr<const Orders> orders =
+                                           readOrders(own, *data, loader->cancel);
+                                       const Clocks end;
+                                       std::lock_guard<std::mutex> lock(loader->mutex);
+                                       loader->orders = orders;
+                                       loader->times.ordersMs = end.wallMs - texts.wallMs;
+                                       loader->times.ordersCpuMs = end.cpuMs - texts.cpuMs;
+                                   }
+                               } catch (...) {
+                               }
+#ifdef __GLIBC__
+                               malloc_trim(0); // what the reading took for a while goes back
+#endif
+                               loader->finished = true;
+                           }));
+}
+
+bool SearchIndex::isCurrent()
+{
+    qint64 stamp;
+    try {
+        stamp = m_store.changeStamp();
+    } catch (const StoreError&) {
+        return false;
+    }
+    if (m_loader) {
+        if (m_loader->stamp != stamp) {
+            m_loader->cancel = true; // read before the latest change
+            m_loader = nullptr;
+        } else {
+            std::lock_guard<std::mutex> lock(m_loader->mutex);
+            if (m_loader->data && m_loader->data != m_data) {
+                m_data = m_loader->data;
+                m_orders = nullptr;
+                m_stamp = stamp;
+                m_cached = Cached();
+            }
+            if (m_loader->data == m_data && m_loader->orders && !m_orders) {
+                m_orders = m_loader->orders;
+#ifdef __GLIBC__
+                malloc_trim(0); // what was read for them, here too, goes back once they are in
+#endif
+            }
+            m_loadTimes = m_loader->times;
+        }
+        if (m_loader && m_loader->finished)
+            m_loader = nullptr;
+    }
+    reap(false);
+    if (m_stamp != stamp) {
+        m_cached = Cached();
+        if (!m_loader && !m_folder.isEmpty() && m_store.isOpen())
+            preload(m_folder); // read again, in the background
+        return false;
+    }
+    return m_data != nullptr;
+}
+
+bool SearchIndex::ready(bool sorting)
+{
+    return isCurrent() && (!sorting || m_orders);
+}
+
+bool SearchIndex::waitUntilReady(int timeoutMs, bool sorting)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!ready(sorting)) {
+        if (!m_loader || deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- scan
+
+SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words)
+    : m_data(std::move(data)), m_viewType(viewType)
+{
+    for (const QString& w : words) {
+        const QByteArray p = QByteArrayLiteral("%") + w.toUtf8() + QByteArrayLiteral("%");
+        m_patterns.emplace_back(std::string_view(p.constData(), size_t(p.size())));
+        const LikePattern& lp = m_patterns.back();
+        m_joined = m_joined && lp.isPlainSubstring() && lp.substring().find(Separator) == npos;
+    }
+    // A longer word is rarer: look for it first.
+    if (m_joined)
+        std::stable_sort(m_patterns.begin(), m_patterns.end(),
+                         [](const LikePattern& a, const LikePattern& b) {
+                             return a.substring().size() > b.substring().size();
+                         });
+    static const std::vector<uint32_t> none;
+    m_rows = viewType >= 0 && viewType <= 9 ? &m_data->viewRows[viewType] : &none;
+    m_end = uint32_t(m_rows->size());
+    m_keep.assign(m_data->rows(), 0);
+}
+
+bool SearchIndex::Scan::rowMatches(uint32_t r) const
+{
+    const Data& d = *m_data;
+    const int first = m_viewType == 0 ? 1 : 0;
+    if (m_joined) {
+        const std::string_view run = d.run(r, first, first + 4);
+        for (const LikePattern& p : m_patterns)
+            if (!memmem(run.data(), run.size(), p.substring().data(), p.substring().size()))
+                return false;
+        return true;
+    }
+    for (const LikePattern& p : m_patterns) {
+        bool inSome = false;
+        for (int f = first; f < first + 5 && !inSome; ++f)
+            inSome = !(d.nulls[r] & (1u << f)) && p.matchesFolded(d.field(r, f));
+        if (!inSome)
+            return false;
+    }
+    return true;
+}
+
+bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
+{
+    while (m_next < m_end) {
+        const uint32_t stop = std::min(m_end, m_next + 2048);
+        for (; m_next < stop; ++m_next) {
+            const uint32_t r = (*m_rows)[m_next];
+            m_keep[r] = rowMatches(r) ? 1 : 0;
+        }
+        if (m_next < m_end && deadline.hasExpired())
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QString& text)
+{
+    const QStringList words = SearchWords(text); // as SearchCondition takes them
+    if (words.isEmpty() || !isCurrent())
+        return nullptr;
+    // A pattern SQLite refuses as too long must fail the same way: let the store answer.
+    const int limit = likePatternLimit(m_store);
+    for (const QString& w : words)
+        if (w.toUtf8().size() + 2 > limit)
+            return nullptr;
+    return std::make_shared<Scan>(m_data, viewType, words);
+}
+
+// ---------------------------------------------------------------- orders
+
+bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool descending, const Scan* scan,
+                              std::vector<qint64>& out)
+{
+    if (!ready(true) || !m_orders->hasAz || (scan && (scan->data() != m_data.get() || !scan->done())))
+        return false;
+    if (viewType < 0 || viewType > 9)
+        return false;
+    const QString field = orderField.trimmed();
+    const std::vector<uint32_t>* ranks = nullptr;
+    if (viewType == 0 && field.compare(QLatin1String("altipus_nev"), Qt::CaseInsensitive) == 0) {
+        // The search view's "altipus_nev" is its select list's expression, not the column.
+        if (m_orders->hasKind)
+            ranks = &m_orders->kindRank;
+    } else {
+        // In the search view's select list only these fields are konyv's own columns.
+        static const QStringList searchColumns = {QStringLiteral("szerzo"), QStringLiteral("cim"),
+                                                  QStringLiteral("kiado_nev"), QStringLiteral("mufaj_nev"),
+                                                  QStringLiteral("tartalom")};
+        if (viewType == 0 && !searchColumns.contains(field, Qt::CaseInsensitive))
+            return false;
+        ranks = m_orders->find(field);
+    }
+    if (!ranks)
+        return false; // a field the index does not rank
+    if (m_cached.viewType != viewType || m_cached.field.compare(field, Qt::CaseInsensitive) != 0 ||
+        m_cached.descending != descending) {
+        // By the field (descending: its ranks reversed), then by the key ascending, as the
+        // views' ORDER BY field, az.
+        const std::vector<uint32_t>& rank = *ranks;
+        const std::vector<qint64>& az = m_orders->az;
+        std::vector<uint32_t> rows = m_data->viewRows[viewType];
+        std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
+            if (rank[a] != rank[b])
+                return descending ? rank[a] > rank[b] : rank[a] < rank[b];
+            return az[a] < az[b];
+        });
+        m_cached.viewType = viewType;
+        m_cached.field = field;
+        m_cached.descending = descending;
+        m_cached.rows = std::move(rows);
+    }
+    out.clear();
+    out.reserve(scan ? 1024 : m_cached.rows.size());
+    for (const uint32_t r : m_cached.rows)
+        if (!scan || scan->keeps(r))
+            out.push_back(m_data->rowids[r]);
+    return true;
+}
+
+std::function<bool(qint64)> SearchIndex::keepTest(int viewType, const QString& text,
+                                                  std::shared_ptr<Scan> scan)
+{
+    if (isCurrent()) {
+        if (!scan || scan->data() != m_data.get() || !scan->done()) {
+            scan = startScan(viewType, text);
+            if (scan)
+                scan->run(QDeadlineTimer(QDeadlineTimer::Forever));
+        }
+        if (scan) {
+            std::shared_ptr<const Data> data = m_data;
+            return [scan, data](qint64 k) {
+                const int r = data->position(k);
+                return r >= 0 && scan->keeps(uint32_t(r));
+            };
+        }
+    }
+    // The store's answer: the rows of the same condition, whatever they are now.
+    auto keep = std::make_shared<std::vector<qint64>>();
+    Statement q(m_store,
+                QStringLiteral("SELECT konyv.rowid FROM konyv LEFT JOIN tipus ON (konyv.tipus = tipus.tipus) "
+                               "LEFT JOIN altipus ON (tipus.altipus = altipus.altipus) WHERE (1 = 1)") +
+                    SearchCondition(views::searchFields(viewType), text, true) +
+                    QStringLiteral(" ORDER BY konyv.rowid"));
+    while (q.step())
+        keep->push_back(q.int64(0));
+    return [keep](qint64 k) { return std::binary_search(keep->begin(), keep->end(), k); };
+}
+
+int SearchIndex::locatePrefix(const std::function<qint64(int)>& keyAt, int count, const QString& field,
+                              const QString& text)
+{
+    int f = -1;
+    for (int i = 0; i < 5; ++i)
+        if (field.compare(QString::fromLatin1(FieldNames[i]), Qt::CaseInsensitive) == 0)
+            f = i;
+    if (f < 0 || !isCurrent())
+        return -2;
+    std::string prefix;
+    const QByteArray t = text.toUtf8();
+    upperUtf8(std::string_view(t.constData(), size_t(t.size())), prefix);
+    LikePattern::foldAscii(prefix);
+    const Data& d = *m_data;
+    for (int i = 0; i < count; ++i) {
+        const int r = d.position(keyAt(i));
+        if (r < 0)
+            return -2; // the index does not know the row: let the store answer
+        if (!(d.nulls[size_t(r)] & (1u << f)) && d.field(size_t(r), f).substr(0, prefix.size()) == prefix)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace tekavo

@@ -1,0 +1,135 @@
+#pragma once
+
+// The search index's data inside: the upper-cased texts of every item, the orders of
+// the sortable columns, and reading them from the store.
+
+#include "catalogue/core/searchindex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tekavo {
+
+class Store;
+
+namespace {
+constexpr size_t npos = std::string_view::npos;
+
+// Item views search targykor_nev, szerzo, cim, mufaj_nev, kiado_nev (fields 0..4); the
+// search view has the item kind's name (altipus.altipus_nev) in place of targykor_nev
+// (fields 1..5). Each field is followed by the separator, so that a word without it
+// found in a row's run of fields lies inside one field.
+constexpr int FieldCount = 6;
+constexpr char Separator = '\x1F';
+const char* const FieldNames[FieldCount] = {"targykor_nev", "szerzo",    "cim",
+                                            "mufaj_nev",    "kiado_nev", "altipus_nev"};
+
+enum RowFlags : uint8_t
+{
+    HasTipus = 1,   // the item view's inner join finds its tipus row
+    HasAltipus = 2, // the search view's inner joins find tipus and altipus
+};
+
+// The fields whose orders the index holds: every sortable column of the views.
+const char* const OrderFields[] = {"sorszam",   "isbn",        "szerzo",       "cim",    "targykor_nev",
+                                   "mufaj_nev", "kiado_nev",   "prgtipus_nev", "prgkod", "kotetszam",
+                                   "hossz",     "minoseg_nev", "tartalom",     "tipus"};
+} // namespace
+
+struct SearchIndex::Data
+{
+    std::vector<qint64> rowids; // ascending
+    std::vector<qint64> types;
+    std::vector<uint8_t> flags;
+    std::vector<uint8_t> nulls; // bit f: field f is NULL
+    std::string arena;          // upper-cased texts
+    std::vector<uint32_t> off;  // start of field f of row r at r * FieldCount + f; one more at the end
+    std::vector<uint32_t> viewRows[10]; // the rows of each view: 0 the search view, 1..9 the item views
+
+    size_t rows() const { return rowids.size(); }
+    std::string_view field(size_t r, int f) const
+    {
+        const size_t i = r * FieldCount + size_t(f);
+        return std::string_view(arena.data() + off[i], off[i + 1] - off[i] - 1);
+    }
+    // Fields first..last of a row with their separators between them.
+    std::string_view run(size_t r, int first, int last) const
+    {
+        const size_t a = r * FieldCount + size_t(first), b = r * FieldCount + size_t(last) + 1;
+        return std::string_view(arena.data() + off[a], off[b] - off[a] - 1);
+    }
+    bool inView(size_t r, int viewType) const
+    {
+        if (viewType == 0)
+            return (flags[r] & HasAltipus) != 0;
+        return types[r] == viewType && (flags[r] & HasTipus) != 0;
+    }
+    int position(qint64 rowid) const
+    {
+        const auto it = std::lower_bound(rowids.begin(), rowids.end(), rowid);
+        return it != rowids.end() && *it == rowid ? int(it - rowids.begin()) : -1;
+    }
+};
+
+// Per field, the rank of each row's value in the order ORDER BY gives (equal values,
+// equal ranks); rows of equal rank come in the order of their item key az.
+struct SearchIndex::Orders
+{
+    std::vector<QString> fields;
+    std::vector<std::vector<uint32_t>> ranks;
+    const std::vector<uint32_t>* find(const QString& field) const
+    {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
+                return &ranks[i];
+        return nullptr;
+    }
+    std::vector<uint32_t> kindRank; // search view's "altipus_nev": rank by row
+    bool hasKind = false;
+    std::vector<qint64> az; // the item key by row, when every row has an integer one
+    bool hasAz = false;
+};
+
+struct SearchIndex::Loader
+{
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
+    std::mutex mutex;
+    std::shared_ptr<const Data> data;
+    std::shared_ptr<const Orders> orders;
+    qint64 stamp = -1;
+    SearchIndex::LoadTimes times;
+};
+
+namespace searchindexdata {
+
+using Data = SearchIndex::Data;
+using Orders = SearchIndex::Orders;
+
+// The monotonic clock and the calling thread's processor clock, in milliseconds.
+struct Clocks
+{
+    double wallMs, cpuMs;
+    Clocks()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        wallMs = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        cpuMs = double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    }
+};
+
+// Every item's upper-cased search texts, read in one pass.
+std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel);
+// The ranks of every sortable column's values, in the views' order.
+std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::atomic<bool>& cancel);
+
+} // namespace searchindexdata
+} // namespace tekavo
