@@ -5,6 +5,7 @@
 #include "store/storeerror.h"
 #include "ui/filedialogs.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -110,17 +111,19 @@ Tfrm_Import::Tfrm_Import(Store& store, int type, QWidget* parent) : QDialog(pare
     buttons->addWidget(m_cancel);
     top->addLayout(buttons);
 
-    connect(browseButton, &QPushButton::clicked, this, &Tfrm_Import::browse);
+    connectCommand(browseButton, &QPushButton::clicked, this, QStringLiteral("btnTallozClick"),
+                   [this] { browse(); });
     for (QComboBox* box : {m_sep, m_qual, m_enc})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+        connectCommand(box, &QComboBox::currentIndexChanged, this, QStringLiteral("FormatChange"), [this] {
             if (!m_file->text().isEmpty())
                 readFile();
         });
-    connect(m_type, &QComboBox::currentIndexChanged, this, [this] {
+    connectCommand(m_type, &QComboBox::currentIndexChanged, this, QStringLiteral("TypeChange"), [this] {
         if (m_source)
             fillPreview();
     });
-    connect(m_import, &QPushButton::clicked, this, &Tfrm_Import::runImport);
+    connectCommand(m_import, &QPushButton::clicked, this, QStringLiteral("btnImportClick"),
+                   [this] { runImport(); });
     connect(m_cancel, &QPushButton::clicked, this, &Tfrm_Import::reject);
 }
 
@@ -227,7 +230,8 @@ void Tfrm_Import::fillPreview()
             box->addItem(f.label == f.name ? f.name : QStringLiteral("%1 (%2)").arg(f.label, f.name), f.name);
         const QString field = m_mapping.columns.value(c).field;
         box->setCurrentIndex(std::max(0, box->findData(field)));
-        connect(box, &QComboBox::currentIndexChanged, this, &Tfrm_Import::mappingChanged);
+        connectCommand(box, &QComboBox::currentIndexChanged, this, QStringLiteral("MappingChange"),
+                       [this] { mappingChanged(); });
         m_preview->setCellWidget(0, c, box);
         m_columnBoxes << box;
     }

@@ -2,6 +2,7 @@
 
 #include "store/storeerror.h"
 #include "ui/messages.h"
+#include "ui/slots.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -63,11 +64,14 @@ Tfrm_IsbnImport::Tfrm_IsbnImport(Store& store, QWidget* parent) : QDialog(parent
     } catch (const StoreError& e) {
         ShowError(e.message(), this);
     }
-    connect(m_input, &QPlainTextEdit::textChanged, this, &Tfrm_IsbnImport::takeLines);
-    connect(&m_queue, &IsbnLookupQueue::resultReady, this, &Tfrm_IsbnImport::lookedUp);
-    connect(&m_queue, &IsbnLookupQueue::coverReady, this, &Tfrm_IsbnImport::cover);
+    connectCommand(m_input, &QPlainTextEdit::textChanged, this, QStringLiteral("IsbnChange"),
+                   [this] { takeLines(); });
+    connectCommand(&m_queue, &IsbnLookupQueue::resultReady, this, QStringLiteral("IsbnFound"),
+                   [this](const IsbnLookupResult& result) { lookedUp(result); });
+    connectCommand(&m_queue, &IsbnLookupQueue::coverReady, this, QStringLiteral("CoverFound"),
+                   [this](const QString& isbn, const QByteArray& jpeg) { cover(isbn, jpeg); });
     connect(&m_queue, &IsbnLookupQueue::idle, this, &Tfrm_IsbnImport::updateButtons);
-    connect(m_add, &QPushButton::clicked, this, &Tfrm_IsbnImport::add);
+    connectCommand(m_add, &QPushButton::clicked, this, QStringLiteral("btnFelveszClick"), [this] { add(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     updateButtons();
 }

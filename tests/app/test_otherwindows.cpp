@@ -437,8 +437,8 @@ private Q_SLOTS:
         QLineEdit edit;
         connectCommand(&edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
                        [](const QString& text) { throw StoreError(text); });
-        MessageSeam::setNextAnswer(false);
-        MessageSeam::setNextAnswer(false);
+        TestSeam::nextAnswer(false);
+        TestSeam::nextAnswer(false);
         try {
             action.trigger();
             QCOMPARE(LastAction, QStringLiteral("aProba"));
@@ -448,12 +448,12 @@ private Q_SLOTS:
             QFAIL("an exception left the slot");
         }
         QVERIFY(!finished); // the command stopped where it failed
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 2); // the report question, each with its own error text
         QCOMPARE(shown[0].caption, QStringLiteral("Hiba"));
         QVERIFY(shown[0].text.contains(QStringLiteral("\r\n") + errorText + QStringLiteral("\r\n")));
         QVERIFY(shown[1].text.contains(QStringLiteral("\r\nEdit1Change-keresett szöveg\r\n")));
-        QVERIFY(ShellSeam::takeOpened().isEmpty());
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty());
         QFile log(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString lines = QStringDecoder("windows-1250").decode(log.readAll());
@@ -475,11 +475,11 @@ private Q_SLOTS:
             inner.trigger();
             throw StoreError(QStringLiteral("kint"));
         });
-        MessageSeam::setNextAnswer(false);
+        TestSeam::nextAnswer(false);
         outer.trigger();
         QCOMPARE(innerName, QStringLiteral("aBelso"));
         QCOMPARE(LastAction, QStringLiteral("aKulso"));
-        const auto shown = MessageSeam::takeShown();
+        const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].text.contains(QStringLiteral("\r\naKulso-kint\r\n")));
     }

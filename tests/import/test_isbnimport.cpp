@@ -8,6 +8,7 @@
 #include "tests/common/testcatalogue.h"
 #include "tests/common/tinyhttpserver.h"
 #include "ui/messages.h"
+#include "ui/testseam.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -57,8 +58,10 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         InitBasicServices(m_home.filePath(QStringLiteral("prog")), m_home.filePath(QStringLiteral("common")));
-        MessageSeam::enableTestMode();
     }
+
+    void init() { TestSeam::reset(); }
+    void cleanup() { TestSeam::reset(); }
 
     // The import window: the first rows under the fields they go to, the dry run's summary,
     // a field changed with its drop-down, then the import on the first new item.
@@ -94,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(c.count(QStringLiteral("konyv")), 4);
         QCOMPARE(w.firstNewItem(), 2);
-        QVERIFY(MessageSeam::takeShown().last().text.contains(QStringLiteral("Felvett tételek: 3")));
+        QVERIFY(TestSeam::takeShown().last().text.contains(QStringLiteral("Felvett tételek: 3")));
     }
 
     // The ISBN window: scanned ISBNs are looked up as they come; "Felvesz" adds the found books.

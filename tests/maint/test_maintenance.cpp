@@ -665,7 +665,7 @@ private Q_SLOTS:
         Query q(&store);
         QCOMPARE(QueryInt(q,
                           QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = "
-                                         "'konyv_tk_szerzo_tipus'"),
+                                         "'konyv_tk_szerzo_az_tipus'"),
                           -1),
                  1);
         if (held == QLatin1String("missing") || held == QLatin1String("empty"))
