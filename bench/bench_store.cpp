@@ -93,6 +93,7 @@ int main(int argc, char** argv)
     try {
         Store store;
         store.open(folder);
+        store.ensureViewIndexes(); // as every program opening the folder has them made
         Query qry(&store), keres(&store);
         qry.setSelect(itemView(1)); // as the views are read
         keres.setSelect(searchView());
