@@ -22,10 +22,12 @@ Tfrm_InpStr::Tfrm_InpStr(QWidget* parent) : QDialog(parent)
     auto* picture = new QLabel(this);
     picture->setPixmap(Icons::pixmap(QStringLiteral("input"), 96));
     picture->setFixedSize(96, 96);
-    Label1 = new QLabel(this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setMinimumWidth(333);
-    InstallFocusColour(Edit1);
+    promptLabel = new QLabel(this);
+    promptLabel->setObjectName(QStringLiteral("Label1"));
+    textEdit = new QLineEdit(this);
+    textEdit->setObjectName(QStringLiteral("Edit1"));
+    textEdit->setMinimumWidth(333);
+    InstallFocusColour(textEdit);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("Mégsem"), QDialogButtonBox::RejectRole);
@@ -34,8 +36,8 @@ Tfrm_InpStr::Tfrm_InpStr(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* grid = new QGridLayout(this);
     grid->addWidget(picture, 0, 0, 3, 1, Qt::AlignTop);
-    grid->addWidget(Label1, 0, 1);
-    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(promptLabel, 0, 1);
+    grid->addWidget(textEdit, 1, 1);
     grid->addWidget(buttons, 2, 1, Qt::AlignBottom | Qt::AlignRight);
     resize(QSize(390, 230).expandedTo(sizeHint()));
 }
@@ -62,11 +64,11 @@ bool InputText(const QString& caption, const QString& prompt, QString& text, QWi
     }
     Tfrm_InpStr dlg(owner);
     dlg.setWindowTitle(caption);
-    dlg.Label1->setText(prompt);
-    dlg.Edit1->setText(text);
+    dlg.promptLabel->setText(prompt);
+    dlg.textEdit->setText(text);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    text = dlg.Edit1->text();
+    text = dlg.textEdit->text();
     return true;
 }
 

@@ -13,8 +13,8 @@ class Tfrm_InpStr : public QDialog
     Q_OBJECT
 public:
     explicit Tfrm_InpStr(QWidget* parent = nullptr);
-    QLabel* Label1;
-    QLineEdit* Edit1;
+    QLabel* promptLabel;
+    QLineEdit* textEdit;
 
 protected:
     void showEvent(QShowEvent* e) override;

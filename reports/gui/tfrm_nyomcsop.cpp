@@ -34,8 +34,8 @@ Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
         gl->addWidget(b, i % rows, i / rows);
         options << b;
     }
-    CheckBox1 = new QCheckBox(QStringLiteral("Csak egy csoport nyomtatása"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    oneGroupCheck = new QCheckBox(QStringLiteral("Csak egy csoport nyomtatása"), this);
+    oneGroupCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto* box = new QDialogButtonBox(this);
     auto* print = box->addButton(QStringLiteral("Nyomtat"), QDialogButtonBox::AcceptRole);
     print->setObjectName(QStringLiteral("btnNyomtat"));
@@ -46,7 +46,7 @@ Tfrm_NyomCsop::Tfrm_NyomCsop(int type, QWidget* owner) : QDialog(owner)
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* root = new QVBoxLayout(this);
     root->addWidget(group);
-    root->addWidget(CheckBox1);
+    root->addWidget(oneGroupCheck);
     root->addWidget(box);
     root->setSizeConstraint(QLayout::SetFixedSize);
     ApplyWindowFont(this);
@@ -88,7 +88,7 @@ bool AskGroupedOptions(Store& store, int type, GroupOption& option, int& groupKe
         if (w.exec() != QDialog::Accepted)
             return false;
         chosen = w.selectedOption();
-        oneGroup = w.CheckBox1->isChecked();
+        oneGroup = w.oneGroupCheck->isChecked();
     }
     option = choices.at(chosen);
     groupKey = -1;

@@ -21,7 +21,7 @@ class Tfrm_NyomCsop : public QDialog
 public:
     Tfrm_NyomCsop(int type, QWidget* owner = nullptr);
     QList<QRadioButton*> options;
-    QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* oneGroupCheck = nullptr;
     int selectedOption() const;
 
 protected:
