@@ -169,7 +169,15 @@ int main(int argc, char** argv)
         DelimitedOptions opt;
         opt.qualifier = QStringLiteral("\"");
         DelimitedLines(q, {}, opt).write(csv);
-        std::fprintf(stderr, "%d rows, %lld bytes\n", q.recordCount(), QFileInfo(csv).size());
+        // Its rows twice over, for a file of about 100,000 rows (one row a line: the export
+        // writes no line breaks inside values).
+        QFile f(csv);
+        if (!f.open(QIODevice::ReadWrite))
+            return 1;
+        const QByteArray all = f.readAll();
+        f.write(all.mid(all.indexOf('\n') + 1));
+        f.close();
+        std::fprintf(stderr, "%d rows, %lld bytes\n", 2 * q.recordCount(), QFileInfo(csv).size());
     }
     const QString folder = work.filePath(QStringLiteral("to"));
     Figures fc;
