@@ -39,6 +39,17 @@ constexpr CommandUsage commandUsages[] = {
      "  tekavo [--db MAPPA] lookup delete TÁBLA KULCS [--was \"NÉV\"]\n"
      "                                        (egy tételek által használt típus nem törölhető)\n",
      "", "", 0, -1},
+    {"item",
+     "item add --type T MEZŐ=ÉRTÉK ...      új tétel (T: 1-9 típus), kiírja a kulcsát\n"
+     "  tekavo [--db MAPPA] item edit AZ [--was MEZŐ=ÉRTÉK ...] MEZŐ=ÉRTÉK ...\n"
+     "                                        mezők módosítása (--was: csak ha ez a tárolt érték)\n"
+     "  tekavo [--db MAPPA] item delete AZ    egy tétel törlése\n"
+     "                                        (MEZŐ: a mező neve vagy felirata; ÉRTÉK: szöveg,\n"
+     "                                        Igen/Nem, éééé.hh.nn dátum, tizedesvessző; a törzsadat\n"
+     "                                        nevek úgy oldódnak fel, mint a szerkesztő OK-jára)\n",
+     "", "", 0, -1},
+    {"lend", "lend AZ --to NÉV  egy tétel kölcsönadása\n", "", "", 0, -1},
+    {"return", "return AZ         egy kölcsönadott tétel visszavétele\n", "", "", 0, -1},
     {"lista",
      "lista --type T [--search \"SZÖVEG\"] [--by 0|1]\n"
      "                                        a nézet tételeinek listasorai, sorba rendezve\n"

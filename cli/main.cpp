@@ -9,6 +9,7 @@
 #include "cli/commandline.h"
 #include "cli/consolereporter.h"
 #include "cli/importcmd.h"
+#include "cli/itemcmd.h"
 #include "cli/lookupcmd.h"
 #include "cli/reportcmd.h"
 #include "editors/core/isbnsource.h"
@@ -535,6 +536,12 @@ int main(int argc, char** argv)
     if (command == QLatin1String("lookup"))
         if (const QString mistake = ParseLookupArgs(args, lookupArgs); !mistake.isEmpty())
             return wrongUse(command, mistake);
+    ItemArgs itemArgs;
+    const bool itemCommand = command == QLatin1String("item") || command == QLatin1String("lend") ||
+                             command == QLatin1String("return");
+    if (itemCommand)
+        if (const QString mistake = ParseItemArgs(command, args, itemArgs); !mistake.isEmpty())
+            return wrongUse(command, mistake);
     if (command == QLatin1String("isbn")) // needs no catalogue
         try {
             return isbnLookup(args);
@@ -590,6 +597,8 @@ int main(int argc, char** argv)
         if (command == QLatin1String("lookup"))
             return withCatalogue(
                 [&](Store& store) { return LookupCommand(store, lookupArgs, out(), err()); });
+        if (itemCommand)
+            return withCatalogue([&](Store& store) { return ItemCommand(store, itemArgs, out(), err()); });
         if (command == QLatin1String("report"))
             return withCatalogue([&](Store& store) {
                 // A wrong use has been named on standard error; the usage follows it.

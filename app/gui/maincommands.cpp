@@ -69,10 +69,10 @@ void Tfrm_Main::aKolcsonadExecute()
     const ShownItem shown = shownItem(false);
     if (shown.az <= 0)
         return; // no current row
-    const QVariant polcon = shown.fields.value(QStringLiteral("polcon"));
     // A row whose polcon is empty passes the check.
-    if (!polcon.isNull() && !polcon.toBool()) {
-        ShowError(QStringLiteral("Ez a tétel már ki lett adva."), this);
+    if (const QString refusal = ItemCommands::lendRefusal(shown.fields.value(QStringLiteral("polcon")));
+        !refusal.isEmpty()) {
+        ShowError(refusal, this);
         return;
     }
     if (!AskYesNo(QStringLiteral("Valóban kölcsönadod a tételt?"), QStringLiteral("Megerősítés"), this))
@@ -90,9 +90,9 @@ void Tfrm_Main::aVisszaveszExecute()
     const ShownItem shown = shownItem(false);
     if (shown.az <= 0)
         return; // no current row
-    const QVariant polcon = shown.fields.value(QStringLiteral("polcon"));
-    if (!polcon.isNull() && polcon.toBool()) {
-        ShowError(QStringLiteral("Ez a tétel nincs kölcsönadva"), this);
+    if (const QString refusal = ItemCommands::takeBackRefusal(shown.fields.value(QStringLiteral("polcon")));
+        !refusal.isEmpty()) {
+        ShowError(refusal, this);
         return;
     }
     if (!AskYesNo(QStringLiteral("Valóban visszaveszed a tételt?"), QStringLiteral("Megerősítés"), this))

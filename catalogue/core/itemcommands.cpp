@@ -186,9 +186,9 @@ bool isBlank(const QVariant& v)
 {
     return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
+} // namespace
 
-// The stored value still equals what the view showed (an empty text and no value are alike).
-bool sameValue(const QVariant& stored, const QVariant& shown)
+bool SameStoredValue(const QVariant& stored, const QVariant& shown)
 {
     if (isBlank(stored) || isBlank(shown))
         return isBlank(stored) && isBlank(shown);
@@ -198,7 +198,6 @@ bool sameValue(const QVariant& stored, const QVariant& shown)
         return stored.toDate() == shown.toDate();
     return stored.toString() == shown.toString();
 }
-} // namespace
 
 WriteResult ItemCommands::writeChecked(const ShownItem& shown, const QString& sql, const QVariantMap& params)
 {
@@ -217,7 +216,7 @@ WriteResult ItemCommands::writeChecked(const ShownItem& shown, const QString& sq
         if (row.isEmpty())
             result = WriteResult::Gone;
         for (const QString& f : fields)
-            if (result == WriteResult::Done && !sameValue(row.value(f), shown.fields.value(f)))
+            if (result == WriteResult::Done && !SameStoredValue(row.value(f), shown.fields.value(f)))
                 result = WriteResult::Changed;
         row.close();
         if (result == WriteResult::Done && m_store.exec(sql, params) == 0)
@@ -236,14 +235,33 @@ WriteResult ItemCommands::writeChecked(const ShownItem& shown, const QString& sq
     }
 }
 
-QString ItemCommands::conflictMessage(WriteResult r)
+QString ItemCommands::conflictMessage(WriteResult r, bool viewReread)
 {
     if (r == WriteResult::Gone)
-        return QStringLiteral("A tételt közben egy másik gépen vagy programban törölték, ezért nem "
-                              "változtattam semmit. A nézetet újra beolvastam.");
-    return QStringLiteral("A tételt közben egy másik gépen vagy programban módosították, ezért nem "
-                          "változtattam semmit. A nézetet újra beolvastam: nézze meg a tétel mostani "
-                          "adatait, és ha kell, próbálja újra.");
+        return viewReread ? QStringLiteral("A tételt közben egy másik gépen vagy programban törölték, ezért "
+                                           "nem változtattam semmit. A nézetet újra beolvastam.")
+                          : QStringLiteral("A tételt közben egy másik gépen vagy programban törölték, ezért "
+                                           "nem változtattam semmit.");
+    return viewReread ? QStringLiteral("A tételt közben egy másik gépen vagy programban módosították, ezért "
+                                       "nem változtattam semmit. A nézetet újra beolvastam: nézze meg a "
+                                       "tétel mostani adatait, és ha kell, próbálja újra.")
+                      : QStringLiteral("A tételt közben egy másik gépen vagy programban módosították, ezért "
+                                       "nem változtattam semmit. Nézze meg a tétel mostani adatait, és ha "
+                                       "kell, próbálja újra.");
+}
+
+QString ItemCommands::lendRefusal(const QVariant& polcon)
+{
+    if (!polcon.isNull() && !polcon.toBool())
+        return QStringLiteral("Ez a tétel már ki lett adva.");
+    return QString();
+}
+
+QString ItemCommands::takeBackRefusal(const QVariant& polcon)
+{
+    if (!polcon.isNull() && polcon.toBool())
+        return QStringLiteral("Ez a tétel nincs kölcsönadva");
+    return QString();
 }
 
 WriteResult ItemCommands::DeleteItem(const ShownItem& shown)

@@ -50,6 +50,10 @@ struct InventoryNumber
 InventoryNumber FreeInventoryNumber(int counter, const QString& mask,
                                     const std::function<bool(const QString&)>& taken);
 
+// The stored value still equals the one shown or expected: an empty text and no value are
+// alike, truth values and dates by their meaning, everything else by its text.
+bool SameStoredValue(const QVariant& stored, const QVariant& shown);
+
 // Opens the one-row table beallit (inventory counter and mask) in its key order.
 void OpenSettingsRow(Table& t);
 
@@ -85,8 +89,13 @@ public:
     // At exit: writes the counter back when new items were started and it is ahead.
     void WriteBackCounter();
 
-    // The Hungarian message for a write that found the row changed or gone.
-    static QString conflictMessage(WriteResult r);
+    // The Hungarian message for a write that found the row changed or gone; `viewReread`:
+    // the window has read its view again (a command line has none).
+    static QString conflictMessage(WriteResult r, bool viewReread = true);
+    // Why the item cannot be lent / taken back by the shelf flag the row shows; empty when
+    // it can (an empty flag passes both).
+    static QString lendRefusal(const QVariant& polcon);
+    static QString takeBackRefusal(const QVariant& polcon);
 
 private:
     WriteResult writeChecked(const ShownItem& shown, const QString& sql, const QVariantMap& params);
