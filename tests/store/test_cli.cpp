@@ -1,4 +1,4 @@
-// The command-line companion: init, sql, exit statuses.
+// The command-line companion: init, sql, item commands, exit statuses.
 #include "tests/common/tekavocli.h"
 #include "tests/store/testutil.h"
 
@@ -123,6 +123,120 @@ private Q_SLOTS:
         QCOMPARE(m_cli.out, QByteArray("COUNT(*)\n3\n"));
     }
 
+    // The item commands change a catalogue as the main window's commands do: a new item
+    // gets its numbers and its lookups resolved, the writes check the row as stored, and a
+    // refusal leaves the row as it was. Each row starts from two books, the second lent.
+    void itemCommands_data()
+    {
+        QTest::addColumn<QList<QStringList>>("commands");
+        QTest::addColumn<int>("status");   // of the last command
+        QTest::addColumn<QString>("said"); // its standard output when it succeeds, else part of its error
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("rows"); // what the check gives, without its header
+        using L = QList<QStringList>;
+        QTest::newRow("add")
+            << L{{"item", "add", "--type", "1", "cim=Egri csillagok", "Szerző=Gárdonyi Géza",
+                  "kiado_nev=MÓRA", "polcon=Nem", "ar=1490,5", "dat_beszerzes=2024.03.01"}}
+            << 0 << QStringLiteral("3\n")
+            << QStringLiteral(
+                   "SELECT az, tipus, sorszam, azonosito, szerzo, kiado, kiado_nev, polcon, ar, "
+                   "dat_beszerzes, kotetszam, (SELECT leltszam FROM beallit) FROM konyv WHERE az = 3")
+            << QStringLiteral("3\t1\t3\t0000002\tGárdonyi Géza\t1\tMóra\t0\t1490.5\t2024-03-01\t1\t3\n");
+        QTest::newRow("add with a new lookup name")
+            << L{{"item", "add", "--type", "1", "Kiadó=Európa", "dat_beszerzes=15.06.2023"}} << 0
+            << QStringLiteral("3\n")
+            << QStringLiteral(
+                   "SELECT kiado, kiado_nev, dat_beszerzes, (SELECT tip FROM kiado WHERE kiado = 2) "
+                   "FROM konyv WHERE az = 3")
+            << QStringLiteral("2\tEurópa\t2023-06-15\t1\n");
+        QTest::newRow("edit") << L{{"item", "edit", "1", "cim=Egy magyar nábob", "kiado_nev=Európa"}} << 0
+                              << QString()
+                              << QStringLiteral(
+                                     "SELECT cim, kiado, kiado_nev, szerzo FROM konyv WHERE az = 1")
+                              << QStringLiteral("Egy magyar nábob\t2\tEurópa\tJókai Mór\n");
+        QTest::newRow("edit, --was as stored")
+            << L{{"item", "edit", "1", "--was", "cim=Az arany ember", "--was", "polcon=Igen", "--was",
+                  "kolcsonadva=", "hossz=320"}}
+            << 0 << QString() << QStringLiteral("SELECT cim, hossz FROM konyv WHERE az = 1")
+            << QStringLiteral("Az arany ember\t320\n");
+        QTest::newRow("edit, --was differs") << L{{"item", "edit", "1", "--was", "cim=Az arany ember",
+                                                   "--was", "kolcsonadva=Anna", "hossz=320"}}
+                                             << 1 << QStringLiteral("nem változtattam semmit")
+                                             << QStringLiteral("SELECT cim, hossz FROM konyv WHERE az = 1")
+                                             << QStringLiteral("Az arany ember\t\n");
+        QTest::newRow("edit a missing item")
+            << L{{"item", "edit", "9", "cim=x"}} << 1 << QStringLiteral("Nincs ilyen tétel: 9")
+            << QStringLiteral("SELECT COUNT(*) FROM konyv WHERE cim = 'x'") << QStringLiteral("0\n");
+        QTest::newRow("delete") << L{{"item", "delete", "2"}} << 0 << QString()
+                                << QStringLiteral("SELECT az FROM konyv") << QStringLiteral("1\n");
+        QTest::newRow("lend") << L{{"lend", "1", "--to", "Béla"}} << 0 << QString()
+                              << QStringLiteral(
+                                     "SELECT polcon, kolcsonadva, datum IS NOT NULL FROM konyv WHERE az = 1")
+                              << QStringLiteral("0\tBéla\t1\n");
+        QTest::newRow("lend, then return")
+            << L{{"lend", "1", "--to", "Béla"}, {"return", "1"}} << 0 << QString()
+            << QStringLiteral("SELECT polcon, kolcsonadva, datum FROM konyv WHERE az = 1")
+            << QStringLiteral("1\t\t\n");
+        QTest::newRow("lend a lent item")
+            << L{{"lend", "2", "--to", "Béla"}} << 1 << QStringLiteral("Ez a tétel már ki lett adva.")
+            << QStringLiteral("SELECT polcon, kolcsonadva FROM konyv WHERE az = 2")
+            << QStringLiteral("0\tAnna\n");
+        QTest::newRow("return an item on the shelf")
+            << L{{"return", "1"}} << 1 << QStringLiteral("Ez a tétel nincs kölcsönadva")
+            << QStringLiteral("SELECT polcon FROM konyv WHERE az = 1") << QStringLiteral("1\n");
+        QTest::newRow("unknown field")
+            << L{{"item", "edit", "1", "cim=x", "szin=piros"}} << 64
+            << QStringLiteral("ismeretlen mező: szin") << QStringLiteral("SELECT cim FROM konyv WHERE az = 1")
+            << QStringLiteral("Az arany ember\n");
+        QTest::newRow("unknown field of a new item")
+            << L{{"item", "add", "--type", "1", "cim=x", "Szín=piros"}} << 64
+            << QStringLiteral("ismeretlen mező: Szín") << QStringLiteral("SELECT COUNT(*) FROM konyv")
+            << QStringLiteral("2\n");
+        QTest::newRow("a number the program gives")
+            << L{{"item", "add", "--type", "1", "cim=x", "sorszam=7"}} << 64 << QStringLiteral("sorszam")
+            << QStringLiteral("SELECT COUNT(*) FROM konyv") << QStringLiteral("2\n");
+        QTest::newRow("missing key") << L{{"item", "edit", "cim=x"}} << 64
+                                     << QStringLiteral("hiányzik a tétel kulcsa")
+                                     << QStringLiteral("SELECT cim FROM konyv WHERE az = 1")
+                                     << QStringLiteral("Az arany ember\n");
+        QTest::newRow("lend without a key")
+            << L{{"lend", "--to", "Béla"}} << 64 << QStringLiteral("hiányzik a tétel kulcsa")
+            << QStringLiteral("SELECT COUNT(*) FROM konyv WHERE polcon = 1") << QStringLiteral("1\n");
+    }
+    void itemCommands()
+    {
+        QFETCH(QList<QStringList>, commands);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, check);
+        QFETCH(QString, rows);
+        QTemporaryDir dir;
+        const QStringList db{"--db", dir.filePath(QStringLiteral("Data"))};
+        QCOMPARE(m_cli.run(db + QStringList{"init"}), 0);
+        QCOMPARE(m_cli.run(db + QStringList{"lookup", "add", "kiado", "Móra", "--scope", "1"}), 0);
+        QCOMPARE(
+            m_cli.run(db + QStringList{"sql",
+                                       "INSERT INTO konyv (az, tipus, szerzo, cim, sorszam, azonosito, "
+                                       "polcon, kolcsonadva, kiado, kiado_nev) VALUES "
+                                       "(1, 1, 'Jókai Mór', 'Az arany ember', 1, '0000000', 1, NULL, 1, "
+                                       "'Móra'), (2, 1, 'Petőfi Sándor', 'János vitéz', 2, '0000001', 0, "
+                                       "'Anna', 0, NULL); UPDATE beallit SET leltszam = 2"}),
+            0);
+        for (qsizetype i = 0; i + 1 < commands.size(); ++i)
+            QCOMPARE(m_cli.run(db + commands.at(i)), 0);
+        QCOMPARE(m_cli.run(db + commands.last()), status);
+        if (status == 0) {
+            QCOMPARE(QString::fromUtf8(m_cli.out), said);
+            QVERIFY2(m_cli.err.isEmpty(), m_cli.err.constData());
+        } else {
+            QVERIFY2(QString::fromUtf8(m_cli.err).section(QLatin1Char('\n'), 0, 0).contains(said),
+                     m_cli.err.constData());
+            QVERIFY(m_cli.out.isEmpty());
+        }
+        QCOMPARE(m_cli.run(db + QStringList{"sql", check}), 0);
+        QCOMPARE(QString::fromUtf8(m_cli.out).section(QLatin1Char('\n'), 1), rows);
+    }
+
     // A wrong use names the mistake in its first line, then shows that subcommand's
     // usage only; nothing runs and nothing is written.
     void wrongUse_data()
@@ -173,6 +287,11 @@ private Q_SLOTS:
             << QStringList{"import-paradox", "--form", "x"} << QStringLiteral("--form");
         QTest::newRow("lookup unknown option")
             << QStringList{"lookup", "list", "szerzo", "--sort", "nev"} << QStringLiteral("--sort");
+        QTest::newRow("item unknown verb") << QStringList{"item", "change", "1"} << QStringLiteral("change");
+        QTest::newRow("item bad value")
+            << QStringList{"item", "add", "--type", "1", "dat_beszerzes=2024.13.45"}
+            << QStringLiteral("dat_beszerzes");
+        QTest::newRow("lend without borrower") << QStringList{"lend", "1"} << QStringLiteral("--to");
         QTest::newRow("lookup extra word")
             << QStringList{"lookup", "delete", "polc", "1", "2"} << QStringLiteral("2");
     }
@@ -203,6 +322,7 @@ private Q_SLOTS:
         QTest::newRow("reindex") << QStringList{"reindex", "-h"} << QStringLiteral("reindex");
         QTest::newRow("sql") << QStringList{"sql", "--help"} << QStringLiteral("sql \"UTASÍTÁS\"");
         QTest::newRow("lookup") << QStringList{"lookup", "--help"} << QStringLiteral("lookup delete");
+        QTest::newRow("item") << QStringList{"item", "--help"} << QStringLiteral("item edit AZ");
     }
     void helpRunsNothing()
     {
