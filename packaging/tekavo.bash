@@ -20,7 +20,7 @@ _tekavo()
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="init sql list export lookup lista megj report programs isbn reindex upgrade import-paradox backup help"
+    local commands="init sql list export lookup item lend return lista megj report programs isbn reindex upgrade import-paradox backup help"
 
     # The subcommand: the first word after the program and an optional "--db FOLDER".
     local i=1 command="" at=0
@@ -47,8 +47,9 @@ _tekavo()
             if [[ $prev != --to || $command == backup ]]; then
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-                return
             fi
+            # Otherwise (lend --to NAME, report --to DATE) a free value.
+            return
             ;;
         --type)
             mapfile -t COMPREPLY < <(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur")
@@ -97,6 +98,18 @@ _tekavo()
                 mapfile -t COMPREPLY < <(compgen -W "detailed sheet grouped acquisitions lent statistics grid" -- "$cur")
                 return
             fi
+            ;;
+        lend) options="--to --help" ;;
+        return) options="--help" ;;
+        item)
+            if ((COMP_CWORD == at + 1)); then
+                mapfile -t COMPREPLY < <(compgen -W "add edit delete --help" -- "$cur")
+                return
+            fi
+            case ${COMP_WORDS[at + 1]} in
+                add) options="--type" ;;
+                edit) options="--was" ;;
+            esac
             ;;
         lookup)
             local verb=${COMP_WORDS[at + 1]}
