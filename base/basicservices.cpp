@@ -163,13 +163,17 @@ bool SaveBounds(const QString& section, int left, int top, int height, int width
     });
 }
 
+QString WithoutTrailingSlashes(QString address)
+{
+    while (address.endsWith(QLatin1Char('/')))
+        address.chop(1);
+    return address;
+}
+
 QString WebBaseAddress()
 {
-    QString base = IniReadStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"),
-                              QStringLiteral("https://www.tovzerodida.hu"));
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
+    return WithoutTrailingSlashes(
+        IniReadStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), QStringLiteral("https://www.tovzerodida.hu")));
 }
 
 } // namespace tekavo

@@ -45,6 +45,8 @@ bool SaveBounds(const QString& section, int left, int top, int height, int width
 // Pulls a rectangle into the work area by its right and bottom edges.
 void PullIntoWorkArea(const QRect& workArea, int& left, int& top, int& height, int& width);
 
+// A web address without the "/" at its end, so that paths can be added with one "/".
+QString WithoutTrailingSlashes(QString address);
 // The maker's site, a setting ("Web"/"BaseUrl"), without a trailing "/".
 QString WebBaseAddress();
 

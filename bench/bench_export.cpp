@@ -36,32 +36,13 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/resource.h>
 
 using namespace tekavo;
+using bench::cpuMs;
 using bench::median;
+using bench::peakKb;
 
 namespace {
-
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Processor time of this process so far, user + system, in milliseconds.
-double cpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
 
 void openSearchView(Store&, Query& q)
 {

@@ -29,31 +29,12 @@
 
 #include <cstdio>
 
-#include <sys/resource.h>
-
 using namespace tekavo;
+using bench::cpuMs;
 using bench::median;
+using bench::peakKb;
 
 namespace {
-
-long peakKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-double cpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
 
 // Child: imports the file into a new catalogue; prints "wall cpu peak items".
 int childCsv(const QString& file, const QString& folder)

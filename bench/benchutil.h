@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace tekavo::bench {
 
 inline double median(std::vector<double> v)
@@ -17,16 +19,35 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Resident memory of this process in kB (Linux), -1 when unknown.
-inline long rssKb()
+// A "Key:   123 kB" line of this process's status (Linux) in kB, -1 when unknown.
+inline long procStatusKb(const char* key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray& l : f.readAll().split('\n'))
-        if (l.startsWith("VmRSS:"))
-            return l.mid(6).trimmed().split(' ').first().toLong();
+        if (l.startsWith(prefix))
+            return l.mid(prefix.size()).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Resident memory of this process now, and at its peak, in kB.
+inline long rssKb()
+{
+    return procStatusKb("VmRSS");
+}
+inline long peakKb()
+{
+    return procStatusKb("VmHWM");
+}
+
+// Processor time (user + system) this process has used, in milliseconds.
+inline double cpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 // The value after an option on the command line ("--db DIR"); empty when it is absent.

@@ -20,13 +20,6 @@ namespace tekavo {
 
 namespace {
 
-QString withoutTrailingSlashes(QString address)
-{
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
-
 // A language code ("hun", "ger", "en") as its Hungarian name ("magyar", "német", "angol");
 // the code itself when it names no language known here.
 QString hungarianLanguageName(const QString& code)
@@ -125,7 +118,7 @@ IsbnSource ConfiguredIsbnSource()
 
 QString OpenLibraryBaseAddress()
 {
-    return withoutTrailingSlashes(IniReadStr(QStringLiteral("Web"), QStringLiteral("OpenLibraryUrl"),
+    return WithoutTrailingSlashes(IniReadStr(QStringLiteral("Web"), QStringLiteral("OpenLibraryUrl"),
                                              QStringLiteral("https://openlibrary.org"))
                                       .trimmed());
 }

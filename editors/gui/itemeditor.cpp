@@ -263,10 +263,13 @@ bool ItemEditor::saveItem()
         m_savedKey = az.isNull() ? 0 : az.toInt();
         if (m_isNew)
             tellNewNumbers(numberBefore, inventoryBefore);
+        itemSaved(m_savedKey);
         return true;
     } catch (const RowChangedError&) {
-        if (handleSaveConflict())
+        if (handleSaveConflict()) {
+            itemSaved(m_savedKey);
             return true;
+        }
     } catch (const StoreError& e) {
         ReportAppError(e.message());
     } catch (const std::exception& e) {

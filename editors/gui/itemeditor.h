@@ -91,6 +91,9 @@ protected:
     // Writes a control's value into the row (errors go to the error handler).
     void writeColumn(const QString& column, const QVariant& value);
     void refreshColumn(const QString& column);
+    // Runs after the item was saved (its key known), still before the window closes:
+    // for what goes with the item besides its row. Must not throw.
+    virtual void itemSaved(int az) { Q_UNUSED(az) }
     // The box, drop-down box, memo or date box that had the focus last.
     QWidget* lastInput() const { return m_lastInput; }
 

@@ -355,9 +355,17 @@ QWidget* ItemEditor::buildCell(const EditorCell& cell, QList<QWidget*>& chain)
             m_byName.insert(mark->objectName(), mark);
         }
         h->addWidget(place);
+        // The book's cover, offered once a lookup found one: ticked, it is attached at "OK".
+        auto* cover = new QCheckBox(QStringLiteral("Borító csatolása"), this);
+        cover->setObjectName(QStringLiteral("chkBorito"));
+        cover->setToolTip(QStringLiteral("A talált borítókép mentéskor a tételhez kerül (Borito mappa)."));
+        cover->hide();
+        m_byName.insert(cover->objectName(), cover);
+        h->addWidget(cover);
         // The button stays level with the boxes of the row, the mark hangs below it.
         h->setAlignment(b, Qt::AlignTop);
         h->setAlignment(place, Qt::AlignTop);
+        h->setAlignment(cover, Qt::AlignTop);
         break;
     }
     }

@@ -1,5 +1,6 @@
 #include "editors/gui/tfrm_szerk_konyv.h"
 
+#include "editors/core/covers.h"
 #include "editors/core/isbnsource.h"
 #include "store/dataset.h"
 #include "store/helpers.h"
@@ -9,6 +10,10 @@
 #include "ui/slots.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QImage>
+#include <QPixmap>
 #include <QToolButton>
 
 namespace tekavo {
@@ -28,6 +33,7 @@ void Tfrm_Szerk_Konyv::BitBtn7Click()
     if (!RunGuarded([&] { isbn = tbl().value(QStringLiteral("isbn")).toString(); }))
         return;
     m_lookupRunning = true;
+    forgetCover();
     // The focus stays in (or goes back to) the box the user was in: a disabled button that
     // held the focus would hand it on to some other box, whose text the next key replaces.
     QWidget* button = control(QStringLiteral("BitBtn7"));
@@ -56,6 +62,15 @@ void Tfrm_Szerk_Konyv::showAnswer(const std::optional<IsbnAnswer>& answer)
         if (ok) {
             success->show();
             failure->hide();
+            QString isbn;
+            RunGuarded([&] { isbn = tbl().value(QStringLiteral("isbn")).toString(); });
+            if (CoversWanted() && !OpenLibraryIsbn(isbn).isEmpty()) {
+                const int request = ++m_coverRequest;
+                StartCoverFetch(CoversBaseAddress(), isbn, this, [this, request](const QByteArray& jpeg) {
+                    if (request == m_coverRequest)
+                        showCover(jpeg);
+                });
+            }
         }
     } else {
         success->hide();
@@ -75,6 +90,48 @@ void Tfrm_Szerk_Konyv::endLookup()
     if (m_focusBack && (!now || now == button || !isAncestorOf(now)))
         m_focusBack->setFocus(Qt::OtherFocusReason);
     Q_EMIT lookupFinished();
+}
+
+void Tfrm_Szerk_Konyv::forgetCover()
+{
+    ++m_coverRequest;
+    m_cover.clear();
+    if (QWidget* box = control(QStringLiteral("chkBorito")))
+        box->hide();
+}
+
+void Tfrm_Szerk_Konyv::showCover(const QByteArray& jpeg)
+{
+    auto* box = qobject_cast<QCheckBox*>(control(QStringLiteral("chkBorito")));
+    QImage picture;
+    if (box && !jpeg.isEmpty() && picture.loadFromData(jpeg, "JPEG")) {
+        m_cover = jpeg;
+        const int side = box->fontMetrics().height() * 2;
+        box->setIconSize(QSize(side, side));
+        box->setIcon(QPixmap::fromImage(
+            picture.scaled(side * box->devicePixelRatio(), side * box->devicePixelRatio(), Qt::KeepAspectRatio,
+                           Qt::SmoothTransformation)));
+        box->setChecked(true);
+        box->show();
+    }
+    Q_EMIT coverFinished();
+}
+
+void Tfrm_Szerk_Konyv::itemSaved(int az)
+{
+    auto* box = qobject_cast<QCheckBox*>(control(QStringLiteral("chkBorito")));
+    if (m_cover.isEmpty() || !box || box->isHidden() || !box->isChecked() || az <= 0)
+        return;
+    try {
+        AttachCover(store(), az, m_cover, QDate::currentDate());
+    } catch (const StoreError& e) {
+        ShowWarning(QStringLiteral("A tételt mentettem, de a borítót nem sikerült csatolni:\r\n") + e.message(),
+                    this);
+    } catch (const std::exception& e) {
+        ShowWarning(QStringLiteral("A tételt mentettem, de a borítót nem sikerült csatolni:\r\n") +
+                        QString::fromLocal8Bit(e.what()),
+                    this);
+    }
 }
 
 } // namespace tekavo

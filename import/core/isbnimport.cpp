@@ -1,15 +1,12 @@
 #include "import/core/isbnimport.h"
 
 #include "base/basicservices.h"
-#include "export/core/textfile.h"
 #include "import/core/itemwriter.h"
-#include "itemextras/core/attachments.h"
 #include "store/dataset.h"
 #include "store/helpers.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,16 +20,8 @@ namespace tekavo {
 
 namespace {
 
-QString withoutTrailingSlashes(QString address)
-{
-    while (address.endsWith(QLatin1Char('/')))
-        address.chop(1);
-    return address;
-}
-
 // The most an answer may hold: one book's limit for every book of a request.
 constexpr qint64 AnswerLimitPerBook = 1024 * 1024;
-constexpr qint64 CoverLimit = 8 * 1024 * 1024;
 constexpr int BatchSize = 50;
 
 } // namespace
@@ -113,17 +102,12 @@ QHash<QString, int> StoredBookIsbns(Store& store)
     return out;
 }
 
-QString TekavoUserAgent()
-{
-    return QStringLiteral("Tov_Tekavo/%1 (+%2)").arg(QStringLiteral(TEKAVO_VERSION), WebBaseAddress());
-}
-
 QString OpenLibraryBatchUrl(const QString& baseAddress, const QStringList& isbns)
 {
     QStringList keys;
     for (const QString& i : isbns)
         keys << QStringLiteral("ISBN:") + OpenLibraryIsbn(i);
-    return withoutTrailingSlashes(baseAddress) + QStringLiteral("/api/books?bibkeys=") +
+    return WithoutTrailingSlashes(baseAddress) + QStringLiteral("/api/books?bibkeys=") +
            keys.join(QLatin1Char(',')) + QStringLiteral("&format=json&jscmd=data");
 }
 
@@ -145,43 +129,6 @@ bool ParseOpenLibraryBatch(const QByteArray& json, const QStringList& isbns,
             found.insert(isbn, a);
     }
     return true;
-}
-
-bool CoversWanted()
-{
-    return IniReadStr(QStringLiteral("Web"), QStringLiteral("Covers"), QStringLiteral("1")).trimmed() !=
-           QLatin1String("0");
-}
-
-QString CoversBaseAddress()
-{
-    return withoutTrailingSlashes(IniReadStr(QStringLiteral("Web"), QStringLiteral("CoversUrl"),
-                                             QStringLiteral("https://covers.openlibrary.org"))
-                                      .trimmed());
-}
-
-QString CoverUrl(const QString& baseAddress, const QString& isbn)
-{
-    return withoutTrailingSlashes(baseAddress) + QStringLiteral("/b/isbn/") + OpenLibraryIsbn(isbn) +
-           QStringLiteral("-L.jpg?default=false");
-}
-
-bool IsJpeg(const QByteArray& bytes)
-{
-    return bytes.size() > 3 && bytes.startsWith("\xFF\xD8\xFF");
-}
-
-QString AttachCover(Store& store, int az, const QByteArray& jpeg, const QDate& today)
-{
-    const QString folder = QDir(store.folder()).filePath(QStringLiteral("Borito"));
-    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(az)));
-    if (const QString why = attachments::PathProblem(store, path); !why.isEmpty())
-        throw StoreError(why);
-    WriteFileBytes(path, jpeg, true);
-    Table tbl(&store);
-    attachments::openFor(tbl, az);
-    attachments::add(tbl, az, path, QStringLiteral("Borító"), today);
-    return path;
 }
 
 // ---------------------------------------------------------------- the queue
@@ -246,7 +193,7 @@ void IsbnLookupQueue::next()
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply* reply = m_nam->get(req);
     m_reply = reply;
-    const qint64 limit = job.cover ? CoverLimit : AnswerLimitPerBook * job.isbns.size();
+    const qint64 limit = job.cover ? CoverDownloadLimit : AnswerLimitPerBook * job.isbns.size();
     connect(reply, &QNetworkReply::downloadProgress, this, [reply, limit](qint64 received, qint64) {
         if (received > limit)
             reply->abort();

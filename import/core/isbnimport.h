@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/core/covers.h"
 #include "editors/core/isbnlookup.h"
 #include "editors/core/isbnsource.h"
 
@@ -66,25 +67,12 @@ struct IsbnLookupResult
     QString error;
 };
 
-// "Tov_Tekavo/<version> (+<web site>)": the program and its version, as Open Library asks
-// of the programs that use it.
-QString TekavoUserAgent();
 // Open Library's address for several books at once.
 QString OpenLibraryBatchUrl(const QString& baseAddress, const QStringList& isbns);
 // An answer about several books: each asked ISBN that it describes, mapped as the book
 // editor's ISBN button maps one. False when the answer is no JSON object.
 bool ParseOpenLibraryBatch(const QByteArray& json, const QStringList& isbns,
                            QHash<QString, IsbnAnswer>& found);
-
-// "Web"/"Covers" (on unless 0) and "Web"/"CoversUrl" (https://covers.openlibrary.org).
-bool CoversWanted();
-QString CoversBaseAddress();
-QString CoverUrl(const QString& baseAddress, const QString& isbn);
-// Saves a cover as "Borito/<az>.jpg" in the catalogue's folder and attaches it to the item
-// with the description "Borító" (an existing file of that name is replaced). Throws StoreError.
-QString AttachCover(Store& store, int az, const QByteArray& jpeg, const QDate& today);
-// Whether the bytes are a JPEG picture.
-bool IsJpeg(const QByteArray& bytes);
 
 // Looks books up, and fetches their covers, one request at a time, in the order asked;
 // each answer arrives as a signal on this thread.

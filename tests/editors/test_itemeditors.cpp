@@ -22,7 +22,9 @@
 #include "tests/common/tinyhttpserver.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,7 +156,8 @@ private:
     TBeall beall;
     QStringList m_errors;
     TinyHttpServer m_server;
-    QByteArray m_body; // the answer to an ISBN request
+    QByteArray m_body;  // the answer to an ISBN request
+    QByteArray m_cover; // the covers service's answer; empty: 404
 
     EditorContext context()
     {
@@ -188,6 +191,10 @@ private Q_SLOTS:
         SetAppErrorHandler([this](const QString& t) { m_errors << t; });
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
         m_server.route = [this](const QByteArray& path, QByteArray& body) {
+            if (path.startsWith("/b/isbn/")) {
+                body = m_cover;
+                return !m_cover.isEmpty();
+            }
             body = m_body;
             return path.startsWith("/qz.php") || path.startsWith("/api/books");
         };
@@ -206,6 +213,8 @@ private Q_SLOTS:
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("BaseUrl"), base);
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("OpenLibraryUrl"), base);
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("IsbnSource"), QStringLiteral("site"));
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("CoversUrl"), base);
+        m_cover.clear();
         f = new CatalogueFixture;
         qryTmp = new Query(&f->store);
         tbl = new Table(&f->store);
@@ -921,8 +930,10 @@ private Q_SLOTS:
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
         QVERIFY(r > 0);
-        QCOMPARE(m_server.requests.value(0),
-                 QByteArray("/api/books?bibkeys=ISBN:9789631193078&format=json&jscmd=data"));
+        // (A cover asked for by an earlier window may arrive at the server meanwhile.)
+        QByteArrayList asked = m_server.requests;
+        asked.removeIf([](const QByteArray& p) { return p.startsWith("/b/isbn/"); });
+        QCOMPARE(asked.value(0), QByteArray("/api/books?bibkeys=ISBN:9789631193078&format=json&jscmd=data"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT szerzo FROM konyv")).toString(),
                  QStringLiteral("Gárdonyi Géza, Szabó Éva"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT kiado_nev FROM konyv")).toString(),
@@ -931,6 +942,80 @@ private Q_SLOTS:
                  QStringLiteral("Történelmi Regény"));
         QCOMPARE(cell(f->store, QStringLiteral("SELECT kiadas FROM konyv")).toInt(), 1998);
         QCOMPARE(cell(f->store, QStringLiteral("SELECT hossz FROM konyv")).toString(), QStringLiteral("528"));
+    }
+
+    // After a book was found, its cover is offered (ticked); at OK a ticked cover is saved
+    // as Borito/<az>.jpg and attached as "Borító". No cover, a page that is no picture, an
+    // unticked box or covers switched off: nothing attached.
+    void isbnLookupOffersTheCover_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("coversOn");
+        QTest::addColumn<bool>("untick");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("attached");
+        QImage picture(40, 60, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "JPEG"));
+        QTest::newRow("found") << jpeg << true << false << true << true;
+        QTest::newRow("unticked") << jpeg << true << true << true << false;
+        QTest::newRow("no cover (404)") << QByteArray() << true << false << false << false;
+        QTest::newRow("not a picture") << QByteArray("<html>no</html>") << true << false << false << false;
+        QTest::newRow("covers off") << jpeg << false << false << false << false;
+    }
+    void isbnLookupOffersTheCover()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, coversOn);
+        QFETCH(bool, untick);
+        QFETCH(bool, offered);
+        QFETCH(bool, attached);
+        IniWriteStr(QStringLiteral("Web"), QStringLiteral("Covers"), coversOn ? QStringLiteral("1") : QStringLiteral("0"));
+        m_server.requests.clear();
+        m_cover = answer;
+        m_body = "[konyv]\r\ntalalat=1\r\ncim=Egri csillagok\r\n";
+        const int r = runEditor(1, true, [&](ItemEditor& e) {
+            auto& book = static_cast<Tfrm_Szerk_Konyv&>(e);
+            auto* box = qobject_cast<QCheckBox*>(e.control(QStringLiteral("chkBorito")));
+            QVERIFY(box && box->isHidden());
+            typeInto(e.control(QStringLiteral("DBEdit4")), QStringLiteral("963-07-5040-x"));
+            QSignalSpy done(&book, &Tfrm_Szerk_Konyv::lookupFinished);
+            QSignalSpy cover(&book, &Tfrm_Szerk_Konyv::coverFinished);
+            QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
+                              Qt::LeftButton);
+            QVERIFY(done.wait(5000));
+            if (coversOn)
+                QVERIFY(cover.count() > 0 || cover.wait(5000));
+            QCOMPARE(box->isVisible(), offered);
+            if (offered) {
+                QVERIFY(box->isChecked());
+                QCOMPARE(book.foundCover(), answer);
+            }
+            if (untick)
+                QTest::mouseClick(box, Qt::LeftButton);
+            QTest::mouseClick(e.okButton(), Qt::LeftButton);
+        });
+        QVERIFY2(r > 0 && m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+        const QString path =
+            QDir::toNativeSeparators(QDir(f->folder).filePath(QStringLiteral("Borito/%1.jpg").arg(r)));
+        const bool coverAsked = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(), [](const QByteArray& p) {
+            return p.startsWith("/b/isbn/963075040") && p.endsWith("-L.jpg?default=false");
+        });
+        QCOMPARE(coverAsked, coversOn);
+        QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM megj WHERE konyv = %1 AND doknev_rovid = "
+                                                "'Borító'")
+                                     .arg(r)),
+                 attached ? 1 : 0);
+        QCOMPARE(QFile::exists(path), attached);
+        if (attached) {
+            QCOMPARE(cell(f->store, QStringLiteral("SELECT doknev FROM megj WHERE konyv = %1").arg(r)).toString(), path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), answer);
+        }
     }
 
     // The real modal loop: Escape closes it as "Mégsem".
