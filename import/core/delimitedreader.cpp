@@ -5,6 +5,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <limits>
+
 namespace tekavo {
 
 TextEncoding DetectEncoding(const QByteArray& bytes)
@@ -131,6 +134,17 @@ int DelimitedSource::rowCount() const
         });
     }
     return m_rows;
+}
+
+int DelimitedSource::roughRowCount() const
+{
+    // Every record ends at a line end (or at the end of the text); values with line breaks
+    // only make the figure larger.
+    const QStringView rest = QStringView(m_text).mid(m_dataStart);
+    qsizetype lines = rest.count(QLatin1Char('\n'));
+    if (lines == 0)
+        lines = rest.count(QLatin1Char('\r')); // old Macintosh line ends
+    return int(std::min<qsizetype>(lines + 1, std::numeric_limits<int>::max()));
 }
 
 bool DelimitedSource::readRecord(qsizetype& pos, int& line, QStringList& cells) const

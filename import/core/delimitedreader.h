@@ -37,6 +37,7 @@ public:
     void forEachRow(const std::function<bool(int line, const QVariantList& cells)>& row) const override;
     // Counted when first asked for (a pass over the file).
     int rowCount() const override;
+    int roughRowCount() const override;
     QString description() const override;
     QChar separator() const { return m_sep; }
     QString qualifier() const { return m_qual; }

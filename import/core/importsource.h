@@ -24,6 +24,9 @@ public:
     virtual void forEachRow(const std::function<bool(int line, const QVariantList& cells)>& row) const = 0;
     // The number of data rows (for the progress bar); it may take a pass over the file.
     virtual int rowCount() const = 0;
+    // About how many data rows there are, found without reading them: to choose how the
+    // rows are written. Never fewer than rowCount() by more than the blank lines.
+    virtual int roughRowCount() const { return rowCount(); }
     // What was found out about the file, for the window and the dry run ("UTF-8, „;” elválasztó").
     virtual QString description() const = 0;
     // A row shorter than the header: a workbook leaves empty cells at the end out, in a

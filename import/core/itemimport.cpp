@@ -7,6 +7,7 @@
 #include "import/core/itemwriter.h"
 #include "import/core/xlsxreader.h"
 #include "store/dataset.h"
+#include "store/readingindexes.h"
 #include "store/rowreader.h"
 #include "store/store.h"
 #include "store/storeerror.h"
@@ -295,6 +296,19 @@ ImportSummary ImportItems(Store& store, const ImportSource& source, const Import
     const WiderPageCache cache(store, 64);
     store.beginExclusive();
     try {
+        // A file with more rows than the catalogue holds (bringing a collection into a new
+        // catalogue): the item table's reading indexes are made again from all the rows at
+        // the end instead of growing with every row.
+        QStringList indexesAgain;
+        if (const int rough = source.roughRowCount(); rough >= 1000) {
+            qint64 stored = 0;
+            {
+                Statement items(store, QStringLiteral("SELECT COUNT(*) FROM konyv"));
+                stored = items.step() ? items.int64(0) : 0;
+            }
+            if (rough > stored)
+                indexesAgain = DropReadingIndexes(store, QStringLiteral("konyv"));
+        }
         ItemWriter writer(store, options.type, options.today);
         QList<int> target; // field index per column, -1: left out
         for (const ImportColumn& c : mapping.columns)
@@ -346,6 +360,8 @@ ImportSummary ImportItems(Store& store, const ImportSource& source, const Import
             return summary;
         }
         writer.finish();
+        for (const QString& sql : std::as_const(indexesAgain))
+            store.exec(sql);
         store.commit();
         summary.written = true;
     } catch (...) {

@@ -486,6 +486,57 @@ private Q_SLOTS:
         QCOMPARE(cli.run({"--db", db, "import", "--type", "12", bad}), 64);
     }
 
+    // A file larger than the catalogue is written without the item table's reading indexes,
+    // which are made again before the commit: afterwards (written, refused or dry run) the
+    // same indexes are there, and a search through them finds the new rows.
+    void largeImportKeepsIndexes_data()
+    {
+        QTest::addColumn<bool>("dryRun");
+        QTest::addColumn<bool>("badRow");
+        QTest::newRow("written") << false << false;
+        QTest::newRow("refused row") << false << true;
+        QTest::newRow("dry run") << true << false;
+    }
+    void largeImportKeepsIndexes()
+    {
+        QFETCH(bool, dryRun);
+        QFETCH(bool, badRow);
+        TestCatalogue c;
+        c.addItem(1, 1, QStringLiteral("Régi"), QStringLiteral("Író"), 1);
+        auto indexes = [&] {
+            QStringList out;
+            Statement q(c.store, QStringLiteral("SELECT name || ':' || COALESCE(sql, '') FROM sqlite_master "
+                                                "WHERE type = 'index' AND tbl_name = 'konyv' ORDER BY name"));
+            while (q.step())
+                out << q.value(0).toString();
+            return out;
+        };
+        const QStringList before = indexes();
+        QVERIFY(before.size() > 5);
+        const QString path = c.dir.filePath(QStringLiteral("sok.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Szerző;Cím;Kiadás\r\n");
+        for (int i = 0; i < 1500; ++i)
+            f.write(QStringLiteral("Szerző %1;Cím %2 ő;%3\r\n")
+                        .arg(i % 97)
+                        .arg(i)
+                        .arg(badRow && i == 1400 ? QStringLiteral("sok") : QString::number(1900 + i % 100))
+                        .toUtf8());
+        f.close();
+        const ImportSummary s = importFile(c.store, 1, path, {}, dryRun);
+        QCOMPARE(s.written, !dryRun && !badRow);
+        QCOMPARE(indexes(), before);
+        QCOMPARE(c.count(QStringLiteral("konyv")), s.written ? 1501 : 1);
+        Statement check(c.store, QStringLiteral("PRAGMA integrity_check"));
+        QVERIFY(check.step());
+        QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        Statement found(c.store, QStringLiteral("SELECT COUNT(*) FROM konyv INDEXED BY konyv_idx_szerzo "
+                                                "WHERE szerzo = 'Szerző 5'"));
+        QVERIFY(found.step());
+        QCOMPARE(found.int64(0), s.written ? 16 : 0);
+    }
+
     // A cancel on the way leaves nothing.
     void cancelLeavesNothing()
     {
