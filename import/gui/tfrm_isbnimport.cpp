@@ -35,7 +35,7 @@ Tfrm_IsbnImport::Tfrm_IsbnImport(Store& store, QWidget* parent) : QDialog(parent
         this));
     m_input = new QPlainTextEdit(this);
     m_input->setObjectName(QStringLiteral("memIsbn"));
-    m_input->setMaximumHeight(80);
+    m_input->setMaximumHeight(m_input->fontMetrics().lineSpacing() * 4 + 12);
     top->addWidget(m_input);
     m_list = new QTableWidget(0, 4, this);
     m_list->setObjectName(QStringLiteral("grdIsbn"));
@@ -43,9 +43,12 @@ Tfrm_IsbnImport::Tfrm_IsbnImport(Store& store, QWidget* parent) : QDialog(parent
         {QStringLiteral("ISBN"), QStringLiteral("Állapot"), QStringLiteral("Szerző"), QStringLiteral("Cím")});
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->setColumnWidth(0, 150);
-    m_list->setColumnWidth(1, 170);
-    m_list->setColumnWidth(2, 180);
+    // Widths that follow the font: a hyphenated ISBN-13, the longest state, a few names.
+    const QFontMetrics fm = m_list->fontMetrics();
+    const int em = fm.horizontalAdvance(QLatin1Char('M'));
+    m_list->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("978-963-00-0000-0")) + 2 * em);
+    m_list->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("hibás ISBN: hibás ellenőrző jegy")) + em);
+    m_list->setColumnWidth(2, 14 * em);
     top->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     m_count = new QLabel(this);
