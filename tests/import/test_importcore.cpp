@@ -15,7 +15,11 @@
 #include "tests/common/tekavocli.h"
 #include "tests/common/testcatalogue.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTest>
 
 using namespace tekavo;
@@ -535,6 +539,79 @@ private Q_SLOTS:
                                                 "WHERE szerzo = 'Szerző 5'"));
         QVERIFY(found.step());
         QCOMPARE(found.int64(0), s.written ? 16 : 0);
+    }
+
+    // "tekavo import" killed at any moment (SIGKILL, a fixed seed) leaves the catalogue as
+    // it was, sound and with its indexes; a run after it imports every row.
+    void killedImportLeavesTheCatalogue()
+    {
+        TestCatalogue c;
+        c.addItem(1, 1, QStringLiteral("Régi"), QStringLiteral("Író"), 1);
+        c.store.close();
+        const QString path = c.dir.filePath(QStringLiteral("sok.csv"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Szerző;Cím;Kiadó;Kiadás\r\n");
+            for (int i = 0; i < 20000; ++i)
+                f.write(QStringLiteral("Szerző %1;Cím %2 ű;Kiadó %3;%4\r\n")
+                            .arg(i % 911)
+                            .arg(i)
+                            .arg(i % 37)
+                            .arg(1900 + i % 100)
+                            .toUtf8());
+        }
+        auto state = [&](QString* indexes) {
+            Store s;
+            s.open(c.folder);
+            Statement check(s, QStringLiteral("PRAGMA integrity_check"));
+            if (!check.step() || check.value(0).toString() != QLatin1String("ok"))
+                return -1;
+            Statement names(s, QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                                              "WHERE type = 'index' AND tbl_name = 'konyv' ORDER BY name)"));
+            *indexes = names.step() ? names.value(0).toString() : QString();
+            Statement n(s, QStringLiteral("SELECT COUNT(*) FROM konyv"));
+            return n.step() ? int(n.int64(0)) : -1;
+        };
+        QString indexesBefore;
+        QCOMPARE(state(&indexesBefore), 1);
+        const QStringList args = {"--db", c.folder, "import", "--type", "1", path};
+        // An uninterrupted run on a copy sets the span the kills fall into.
+        QElapsedTimer whole;
+        whole.start();
+        {
+            QTemporaryDir copy;
+            QVERIFY(QFile::copy(QDir(c.folder).filePath(catalogueFileName()),
+                                copy.filePath(catalogueFileName())));
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", copy.path(), "import", "--type", "1", path});
+            QVERIFY(p.waitForFinished(60000));
+            QCOMPARE(p.exitCode(), 0);
+        }
+        const int span = int(whole.elapsed());
+        QRandomGenerator random(20261214);
+        for (int round = 0; round < 6; ++round) {
+            QProcess p;
+            p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
+            QVERIFY(p.waitForStarted(10000));
+            QThread::msleep(random.bounded(span * 9 / 10 + 1));
+            p.kill();
+            QVERIFY(p.waitForFinished(10000));
+            QString indexes;
+            const int items = state(&indexes);
+            QVERIFY2(items == 1 || items == 20001, qPrintable(QStringLiteral("round %1: %2 items").arg(round).arg(items)));
+            QCOMPARE(indexes, indexesBefore);
+            if (items == 20001) {
+                qInfo("round %d: the kill came after the commit (run %d ms)", round, span);
+                return;
+            }
+        }
+        qInfo("6 killed runs left the catalogue as it was (run %d ms)", span);
+        TekavoCli cli;
+        QCOMPARE(cli.run(args), 0);
+        QString indexes;
+        QCOMPARE(state(&indexes), 20001);
+        QCOMPARE(indexes, indexesBefore);
     }
 
     // A cancel on the way leaves nothing.
