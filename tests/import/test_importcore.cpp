@@ -128,6 +128,18 @@ ImportSummary importFile(Store& store, int type, const QString& path, const Deli
     return ImportItems(store, *src, m, o);
 }
 
+// A delimited text of a header and `rows` generated rows, in UTF-8.
+bool writeRows(const QString& path, const QByteArray& header, int rows, const std::function<QString(int)>& row)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(header + "\r\n");
+    for (int i = 0; i < rows; ++i)
+        f.write((row(i) + QStringLiteral("\r\n")).toUtf8());
+    return true;
+}
+
 } // namespace
 
 class TestImportCore : public QObject
@@ -518,16 +530,12 @@ private Q_SLOTS:
         const QStringList before = indexes();
         QVERIFY(before.size() > 5);
         const QString path = c.dir.filePath(QStringLiteral("sok.csv"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Szerző;Cím;Kiadás\r\n");
-        for (int i = 0; i < 1500; ++i)
-            f.write(QStringLiteral("Szerző %1;Cím %2 ő;%3\r\n")
-                        .arg(i % 97)
-                        .arg(i)
-                        .arg(badRow && i == 1400 ? QStringLiteral("sok") : QString::number(1900 + i % 100))
-                        .toUtf8());
-        f.close();
+        QVERIFY(writeRows(path, "Szerző;Cím;Kiadás", 1500, [&](int i) {
+            return QStringLiteral("Szerző %1;Cím %2 ő;%3")
+                .arg(i % 97)
+                .arg(i)
+                .arg(badRow && i == 1400 ? QStringLiteral("sok") : QString::number(1900 + i % 100));
+        }));
         const ImportSummary s = importFile(c.store, 1, path, {}, dryRun);
         QCOMPARE(s.written, !dryRun && !badRow);
         QCOMPARE(indexes(), before);
@@ -549,18 +557,9 @@ private Q_SLOTS:
         c.addItem(1, 1, QStringLiteral("Régi"), QStringLiteral("Író"), 1);
         c.store.close();
         const QString path = c.dir.filePath(QStringLiteral("sok.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("Szerző;Cím;Kiadó;Kiadás\r\n");
-            for (int i = 0; i < 20000; ++i)
-                f.write(QStringLiteral("Szerző %1;Cím %2 ű;Kiadó %3;%4\r\n")
-                            .arg(i % 911)
-                            .arg(i)
-                            .arg(i % 37)
-                            .arg(1900 + i % 100)
-                            .toUtf8());
-        }
+        QVERIFY(writeRows(path, "Szerző;Cím;Kiadó;Kiadás", 20000, [](int i) {
+            return QStringLiteral("Szerző %1;Cím %2 ű;Kiadó %3;%4").arg(i % 911).arg(i).arg(i % 37).arg(1900 + i % 100);
+        }));
         auto state = [&](QString* indexes) {
             Store s;
             s.open(c.folder);
