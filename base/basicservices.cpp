@@ -82,6 +82,14 @@ QString DefaultDatabaseFolder()
     return QDir(SettingsFolder).filePath(QStringLiteral("Data"));
 }
 
+QString FolderBesideProgram(const QString& name)
+{
+    const QString beside = QDir(ProgramFolder).filePath(name);
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir(SettingsFolder).filePath(name);
+}
+
 QString IniReadStr(const QString& section, const QString& key, const QString& def)
 {
     return IniFile(SettingsFile).readString(section, key, def);

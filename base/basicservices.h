@@ -34,6 +34,10 @@ void InitBasicServices(const QString& programFolder = QString(),
                        const QString& commonAppDataFolder = QString());
 // The default database folder: the settings folder + "Data".
 QString DefaultDatabaseFolder();
+// A folder that belongs beside the programs ("Data", "SQL"): there when it exists (a copy
+// of the programs kept together with its data), else in the settings folder, because the
+// folder of programs installed for the whole machine (/usr/bin) is not the user's to write.
+QString FolderBesideProgram(const QString& name);
 
 QString IniReadStr(const QString& section, const QString& key, const QString& def);
 bool IniWriteStr(const QString& section, const QString& key, const QString& value);

@@ -278,7 +278,7 @@ void Tfrm_SQL::runScript(const QString& text)
 
 QString Tfrm_SQL::sqlFolder() const
 {
-    return QDir(ProgramFolder).filePath(QStringLiteral("SQL"));
+    return FolderBesideProgram(QStringLiteral("SQL"));
 }
 
 void Tfrm_SQL::aUjExecute()
@@ -300,6 +300,7 @@ void Tfrm_SQL::aMegnyitExecute()
 
 void Tfrm_SQL::aMentExecute()
 {
+    QDir().mkpath(sqlFolder()); // the save dialog starts in the SQL folder
     const QString proposed = m_fileName.isEmpty()
                                  ? sqlFolder() + QDir::separator()
                                  : QDir(sqlFolder()).filePath(QFileInfo(m_fileName).fileName());

@@ -69,7 +69,7 @@ QString Tfrm_Upd_Main::initialFolder()
     }
     return QDir::toNativeSeparators(
         IniFile(settings).readString(QStringLiteral("Database"), QStringLiteral("Path"),
-                                     QDir(ProgramFolder).filePath(QStringLiteral("Data"))));
+                                     FolderBesideProgram(QStringLiteral("Data"))));
 }
 
 Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)

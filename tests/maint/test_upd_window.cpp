@@ -45,7 +45,7 @@ private Q_SLOTS:
         InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
         Tfrm_Upd_Main w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Tov Zerodida program adatbázis karbantartás V8.0.0.233"));
-        QCOMPARE(w.folderEdit()->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("prog/Data"))));
+        QCOMPARE(w.folderEdit()->text(), QDir::toNativeSeparators(QDir(SettingsFolder).filePath("Data")));
         const auto buttons = w.findChildren<QPushButton*>();
         QStringList captions;
         QList<QPushButton*> ordered = buttons;
@@ -73,6 +73,20 @@ private Q_SLOTS:
         QFile::remove(prog + QStringLiteral("/Vevururu.ini"));
         InitBasicServices(prog, dir.filePath(QStringLiteral("common")));
         QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(QStringLiteral("/a")));
+    }
+
+    // Without a "Database"/"Path", the catalogue beside the tool when there is one, else the
+    // one in the settings folder (the tool installed for the whole machine).
+    void defaultFolder()
+    {
+        QTemporaryDir dir;
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        QDir().mkpath(prog);
+        InitBasicServices(prog, dir.filePath(QStringLiteral("common")));
+        QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(QDir(SettingsFolder).filePath("Data")));
+        QVERIFY(!SettingsFolder.startsWith(prog));
+        QDir().mkpath(prog + QStringLiteral("/Data"));
+        QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(prog + QStringLiteral("/Data")));
     }
 
     void missingFolderChangesNothing_data()
