@@ -26,6 +26,9 @@ namespace {
 
 int collateHu(void* arg, int len1, const void* s1, int len2, const void* s2)
 {
+    // The same bytes are the same text: index builds and sorts meet many repeated values.
+    if (len1 == len2 && std::memcmp(s1, s2, static_cast<size_t>(len1)) == 0)
+        return 0;
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(static_cast<UCollator*>(arg), static_cast<const char*>(s1),
                                                 len1, static_cast<const char*>(s2), len2, &status);

@@ -188,6 +188,22 @@ QDate parseDate(QString s)
 // A number written with a decimal comma or point, spaces between the thousands.
 bool parseNumber(QString s, double* out)
 {
+    // Most cells are plain whole numbers: read without the copies below.
+    if (!s.isEmpty() && s.size() <= 9) {
+        int v = 0;
+        bool digits = true;
+        for (const QChar c : std::as_const(s)) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                digits = false;
+                break;
+            }
+            v = v * 10 + (c.unicode() - '0');
+        }
+        if (digits) {
+            *out = v;
+            return true;
+        }
+    }
     s = s.trimmed();
     s.remove(QLatin1Char(' '));
     s.remove(QChar(0x00A0));
