@@ -50,13 +50,16 @@ QLabel* labelOfItem(QLayoutItem* item)
     return item ? namingLabel(item->widget()) : nullptr;
 }
 
-// An item that takes no room on the screen: a spacing, a stretch, an explicitly hidden widget.
+// An item that names nothing and is no control: a spacing, a stretch, an explicitly hidden
+// widget, a picture.
 bool isBlank(QLayoutItem* item)
 {
     if (!item || item->spacerItem())
         return true;
-    if (QWidget* w = item->widget())
-        return w->isHidden();
+    if (QWidget* w = item->widget()) {
+        auto* picture = qobject_cast<QLabel*>(w);
+        return w->isHidden() || (picture && picture->text().isEmpty());
+    }
     return false;
 }
 
@@ -252,12 +255,22 @@ QString nameFromSurroundings(QWidget* w, const QList<QLabel*>& labels)
         if (!outer.isEmpty())
             return outer;
     }
-    if (QLabel* l = labelFor(w, labels))
+    if (QLabel* l = labelFor(w, labels)) {
+        // The label also becomes the control's buddy: screen readers on Linux read a
+        // drop-down box's value as its name and find its label through this relation.
+        if (!l->buddy())
+            l->setBuddy(w);
         return LabelName(l->text());
+    }
     if (const QString page = pageName(w); !page.isEmpty())
         return page;
-    if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->placeholderText().isEmpty())
-        return e->placeholderText().trimmed();
+    if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->placeholderText().isEmpty()) {
+        // "Keresés…" reads as "Keresés".
+        QString hint = e->placeholderText().trimmed();
+        while (hint.endsWith(QChar(0x2026)) || hint.endsWith(QLatin1Char('.')))
+            hint.chop(1);
+        return hint.trimmed();
+    }
     if (!w->toolTip().isEmpty())
         return firstLine(w->toolTip());
     return QString();

@@ -8,8 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -154,7 +156,18 @@ private Q_SLOTS:
             e->setPlaceholderText(QStringLiteral("Keresés…"));
             h->addWidget(e);
             return static_cast<QWidget*>(e);
-        }) << QStringLiteral("Keresés…");
+        }) << QStringLiteral("Keresés");
+        QTest::newRow("alone on a tab page") << Build([](QWidget* w) {
+            auto* v = new QVBoxLayout(w);
+            auto* tabs = new QTabWidget(w);
+            auto* page = new QWidget;
+            auto* memo = new QPlainTextEdit(page);
+            (new QVBoxLayout(page))->addWidget(memo);
+            tabs->addTab(new QLineEdit, QStringLiteral("Adatok"));
+            tabs->addTab(page, QStringLiteral("&Tartalom"));
+            v->addWidget(tabs);
+            return static_cast<QWidget*>(memo);
+        }) << QStringLiteral("Tartalom");
         QTest::newRow("placed by hand, label left") << Build([](QWidget* w) {
             auto* l = new QLabel(QStringLiteral("Fájl:"), w);
             l->setGeometry(10, 10, 40, 20);
@@ -194,6 +207,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(e->accessibleName(), QStringLiteral("Szerző"));
+        QCOMPARE(label->buddy(), e); // the label relation that screen readers on Linux follow
         label->setText(QStringLiteral("Előadó:"));
         window.hide();
         window.show();
