@@ -1,5 +1,9 @@
 #include "ui/icons.h"
+#include "ui/drawnpixmap.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -250,17 +254,46 @@ void draw(QPainter& p, const QString& n)
     }
 }
 
+// The picture drawn `side` device pixels wide: the drawing is scaled, never the pixels,
+// so that it stays sharp at every size.
+QPixmap render(const QString& name, int side)
+{
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.scale(side / 64.0, side / 64.0);
+    draw(p, name);
+    return pm;
+}
+
 } // namespace
+
+} // namespace tekavo::Icons
+
+namespace tekavo {
+
+QPixmap DrawnPixmap(QSize size, const std::function<void(QPainter&)>& paint)
+{
+    // As many pixels as the screen shows for `size` (twice as many at 200 %).
+    const qreal dpr = qGuiApp ? std::max<qreal>(1.0, qGuiApp->devicePixelRatio()) : 1.0;
+    QPixmap pm(size * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(p);
+    return pm;
+}
+
+} // namespace tekavo
+
+namespace tekavo::Icons {
 
 QPixmap pixmap(const QString& name, int size)
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
+    return DrawnPixmap(QSize(size, size), [&](QPainter& p) {
+        p.scale(size / 64.0, size / 64.0);
         draw(p, name);
-    }
-    return size == 64 ? pm : pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    });
 }
 
 QIcon icon(const QString& name)
@@ -269,9 +302,11 @@ QIcon icon(const QString& name)
     auto it = cache.find(name);
     if (it != cache.end())
         return *it;
+    // The sizes of menus, tool bars, tabs and buttons, also at 150 % and 200 %: the icon
+    // picks the one that fits the device pixels.
     QIcon ic;
-    for (int s : {16, 24, 32, 48, 64})
-        ic.addPixmap(pixmap(name, s));
+    for (int s : {16, 20, 24, 32, 40, 48, 64, 96, 128})
+        ic.addPixmap(render(name, s));
     cache.insert(name, ic);
     return ic;
 }

@@ -2,6 +2,7 @@
 
 #include "base/basicservices.h"
 #include "base/qttranslations.h"
+#include "ui/accessnames.h"
 #include "ui/messages.h"
 #include "ui/windowplacement.h"
 
@@ -16,6 +17,7 @@ void StartGuiProgram(const QString& name, const QString& title)
     InitBasicServices();
     InitWorkArea();
     LoadQtTranslations();
+    InstallControlNaming(QCoreApplication::instance());
 }
 
 } // namespace tekavo

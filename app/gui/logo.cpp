@@ -1,5 +1,7 @@
 #include "app/gui/logo.h"
 
+#include "ui/drawnpixmap.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -51,40 +53,40 @@ void paintMark(QPainter& p, const QRectF& r)
 
 QPixmap TekavoLogo()
 {
-    QPixmap pm(600, 200);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    QLinearGradient bg(0, 0, 0, 200);
-    bg.setColorAt(0.0, QColor(0xfb, 0xfc, 0xfe));
-    bg.setColorAt(1.0, QColor(0xe4, 0xec, 0xf7));
-    p.fillRect(pm.rect(), bg);
-    p.fillRect(QRect(0, 192, 600, 8), QColor(0x1f, 0x5f, 0xa8));
-    p.fillRect(QRect(0, 188, 600, 4), QColor(0xf0, 0x8c, 0x1e));
-    paintMark(p, QRectF(28, 30, 140, 140));
+    // Drawn for the screen's pixels: sharp on a screen scaled to 150 % or 200 % as well.
+    return DrawnPixmap(QSize(600, 200), [](QPainter& p) {
+        p.fillRect(QRect(0, 0, 600, 200), Qt::white);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QLinearGradient bg(0, 0, 0, 200);
+        bg.setColorAt(0.0, QColor(0xfb, 0xfc, 0xfe));
+        bg.setColorAt(1.0, QColor(0xe4, 0xec, 0xf7));
+        p.fillRect(QRect(0, 0, 600, 200), bg);
+        p.fillRect(QRect(0, 192, 600, 8), QColor(0x1f, 0x5f, 0xa8));
+        p.fillRect(QRect(0, 188, 600, 4), QColor(0xf0, 0x8c, 0x1e));
+        paintMark(p, QRectF(28, 30, 140, 140));
 
-    QFont title(QStringLiteral("Liberation Sans"));
-    title.setStyleHint(QFont::SansSerif);
-    title.setPixelSize(58);
-    title.setBold(true);
-    p.setFont(title);
-    p.setPen(QColor(0x1a, 0x2a, 0x44));
-    p.drawText(QRect(190, 34, 400, 72), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tov Tekavo"));
-    QFont sub(title);
-    sub.setPixelSize(21);
-    sub.setBold(false);
-    p.setFont(sub);
-    p.setPen(QColor(0x45, 0x55, 0x6e));
-    p.drawText(QRect(194, 106, 400, 30), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("könyvek, lemezek, filmek katalógusa"));
-    QFont mark(sub);
-    mark.setPixelSize(16);
-    mark.setItalic(true);
-    p.setFont(mark);
-    p.setPen(QColor(0x1f, 0x5f, 0xa8));
-    p.drawText(QRect(194, 140, 390, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tov Zerodida"));
-    return pm;
+        QFont title(QStringLiteral("Liberation Sans"));
+        title.setStyleHint(QFont::SansSerif);
+        title.setPixelSize(58);
+        title.setBold(true);
+        p.setFont(title);
+        p.setPen(QColor(0x1a, 0x2a, 0x44));
+        p.drawText(QRect(190, 34, 400, 72), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tov Tekavo"));
+        QFont sub(title);
+        sub.setPixelSize(21);
+        sub.setBold(false);
+        p.setFont(sub);
+        p.setPen(QColor(0x45, 0x55, 0x6e));
+        p.drawText(QRect(194, 106, 400, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("könyvek, lemezek, filmek katalógusa"));
+        QFont mark(sub);
+        mark.setPixelSize(16);
+        mark.setItalic(true);
+        p.setFont(mark);
+        p.setPen(QColor(0x1f, 0x5f, 0xa8));
+        p.drawText(QRect(194, 140, 390, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tov Zerodida"));
+    });
 }
 
 QPixmap TekavoMark(int size)

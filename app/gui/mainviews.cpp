@@ -117,6 +117,7 @@ void Tfrm_Main::createViews()
         pl->setSpacing(0);
         auto* grid = new QTableView(panel);
         grid->setObjectName(QString::fromLatin1(GridNames[p]));
+        grid->setAccessibleName(views::tabCaption(type)); // what a screen reader calls the grid
         Query* q = p == SearchPanel ? &m_searchQuery : &m_itemQuery;
         m_models[p] = new ViewModel(q, type, grid);
         connectCommand(
@@ -127,6 +128,7 @@ void Tfrm_Main::createViews()
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the grid
         grid->setShowGrid(true);
         grid->setWordWrap(false);
         grid->setAlternatingRowColors(false);

@@ -1,6 +1,7 @@
 // The main window's other windows: backup, settings, attachments, content list, About, splash.
 #include "app/gui/tfrm_main.h"
 
+#include "app/gui/backupprogress.h"
 #include "app/gui/tfrm_beallit.h"
 #include "app/gui/tfrm_logo.h"
 #include "app/gui/tfrm_nevjegy.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 namespace tekavo {
 
@@ -67,6 +69,19 @@ void Tfrm_Main::aListaExecute()
     syncGridToDataset(panelOfTab(currentTab()));
 }
 
+std::unique_ptr<QProgressDialog> NewBackupProgress(QWidget* owner)
+{
+    auto dlg = std::make_unique<QProgressDialog>(QStringLiteral("Az adatbázis mentése folyamatban…"),
+                                                 QStringLiteral("Mégsem"), 0, 1000, owner);
+    dlg->setWindowTitle(QStringLiteral("Adatbázis mentés"));
+    ApplyWindowFont(dlg.get());
+    dlg->setWindowModality(Qt::ApplicationModal);
+    dlg->setMinimumDuration(0);
+    dlg->setAutoClose(false);
+    dlg->setAutoReset(false);
+    return dlg;
+}
+
 namespace {
 // Writes the archive on a worker thread while a progress window keeps the program responsive;
 // returns the error's message, empty on success (or cancel).
@@ -79,14 +94,8 @@ QString writeWithProgress(QWidget* owner, const QString& folder, const QString& 
     options.cancel = &cancel;
     options.progress = [&permille](double share) { permille = int(share * 1000); };
 
-    QProgressDialog dlg(QStringLiteral("Az adatbázis mentése folyamatban…"), QStringLiteral("Mégsem"), 0,
-                        1000, owner);
-    dlg.setWindowTitle(QStringLiteral("Adatbázis mentés"));
-    ApplyWindowFont(&dlg);
-    dlg.setWindowModality(Qt::ApplicationModal);
-    dlg.setMinimumDuration(0);
-    dlg.setAutoClose(false);
-    dlg.setAutoReset(false);
+    const std::unique_ptr<QProgressDialog> window = NewBackupProgress(owner);
+    QProgressDialog& dlg = *window;
     QObject::connect(&dlg, &QProgressDialog::canceled, &dlg, [&cancel] { cancel = true; });
 
     QThread* worker = QThread::create([&] {

@@ -84,6 +84,7 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
 
     cb = new QListWidget(this);
     cb->setObjectName(QStringLiteral("cb"));
+    cb->setAccessibleName(QStringLiteral("Fülön megjelenő tételtípusok")); // no label names the list
     for (const char* n : TypeNames) {
         auto* item = new QListWidgetItem(QString::fromUtf8(n), cb);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);

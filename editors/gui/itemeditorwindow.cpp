@@ -11,6 +11,7 @@
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
+#include "ui/drawnpixmap.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/slots.h"
@@ -58,21 +59,19 @@ QVariant numberValue(const QString& text, FieldType type)
 // A green tick (success) or a red cross (failure).
 QPixmap MarkPixmap(bool success, int size)
 {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size;
-    p.setPen(QPen(success ? QColor(0, 150, 0) : QColor(210, 0, 0), std::max(2.0, s / 8), Qt::SolidLine,
-                  Qt::RoundCap, Qt::RoundJoin));
-    if (success) {
-        p.drawPolyline(
-            QPolygonF({QPointF(s * 0.15, s * 0.55), QPointF(s * 0.4, s * 0.8), QPointF(s * 0.85, s * 0.2)}));
-    } else {
-        p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.8, s * 0.8));
-        p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.2, s * 0.8));
-    }
-    return pm;
+    return DrawnPixmap(QSize(size, size), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double s = size;
+        p.setPen(QPen(success ? QColor(0, 150, 0) : QColor(210, 0, 0), std::max(2.0, s / 8), Qt::SolidLine,
+                      Qt::RoundCap, Qt::RoundJoin));
+        if (success) {
+            p.drawPolyline(QPolygonF(
+                {QPointF(s * 0.15, s * 0.55), QPointF(s * 0.4, s * 0.8), QPointF(s * 0.85, s * 0.2)}));
+        } else {
+            p.drawLine(QPointF(s * 0.2, s * 0.2), QPointF(s * 0.8, s * 0.8));
+            p.drawLine(QPointF(s * 0.8, s * 0.2), QPointF(s * 0.2, s * 0.8));
+        }
+    });
 }
 
 } // namespace

@@ -49,6 +49,7 @@ Tfrm_Dymo::Tfrm_Dymo(Store& store, int az, QWidget* parent) : QDialog(parent), m
     grid->addWidget(m_layout, 1, 1);
     auto* browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Tallózás"));
     grid->addWidget(browse, 1, 2);
 
     m_preview = new QLabel(this);

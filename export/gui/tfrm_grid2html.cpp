@@ -78,6 +78,7 @@ Tfrm_Grid2Html::Tfrm_Grid2Html(QTableView* grid, Dataset& data, const QString& l
     row->addWidget(m_path, 1);
     auto* browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Tallózás"));
     row->addWidget(browse);
     top->addLayout(row);
     m_openAfter = new QCheckBox(QStringLiteral("Mentés után megnyitás"), this);

@@ -55,6 +55,7 @@ Tfrm_Hatarolt::Tfrm_Hatarolt(Dataset& data, const QString& proposedName, QWidget
     fileRow->addWidget(m_file, 1);
     auto* browseButton = new QToolButton(this);
     browseButton->setText(QStringLiteral("..."));
+    browseButton->setToolTip(QStringLiteral("Tallózás"));
     connectCommand(browseButton, &QToolButton::clicked, this, QStringLiteral("BrowseClick"),
                    [this] { browse(); });
     fileRow->addWidget(browseButton);
@@ -63,6 +64,7 @@ Tfrm_Hatarolt::Tfrm_Hatarolt(Dataset& data, const QString& proposedName, QWidget
     auto* middle = new QHBoxLayout;
     auto* fieldCol = new QVBoxLayout;
     m_fields = new QListWidget(this);
+    m_fields->setAccessibleName(QStringLiteral("Kiírandó mezők"));
     for (const DatasetField& f : data.fields()) {
         auto* item = new QListWidgetItem(f.name, m_fields);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -35,6 +36,31 @@
 namespace tekavo {
 
 namespace {
+
+// Tab indents the SQL text as in any code editor; Ctrl+Tab and Ctrl+Shift+Tab take the
+// focus on to the next or back to the previous control, so that the keyboard never stays
+// caught in the editor.
+class SqlEditor : public QsciScintilla
+{
+public:
+    using QsciScintilla::QsciScintilla;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool ctrl = e->modifiers() & Qt::ControlModifier;
+        if (ctrl && (e->key() == Qt::Key_Backtab ||
+                     (e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier)))) {
+            QWidget::focusNextPrevChild(false);
+            return;
+        }
+        if (ctrl && e->key() == Qt::Key_Tab) {
+            QWidget::focusNextPrevChild(true);
+            return;
+        }
+        QsciScintilla::keyPressEvent(e);
+    }
+};
 const char* const Section = "Tfrm_SQL";
 }
 
@@ -99,7 +125,7 @@ Tfrm_SQL::Tfrm_SQL(Store& store, QWidget* parent)
     auto* lay = new QVBoxLayout(central);
     lay->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(central);
-    m_editor = new QsciScintilla(m_tabs);
+    m_editor = new SqlEditor(m_tabs);
     m_editor->setObjectName(QStringLiteral("SQLEditor"));
     auto* lexer = new QsciLexerSQL(m_editor);
     QFont mono(QStringLiteral("Courier New"), 10);
@@ -135,6 +161,7 @@ Tfrm_SQL::Tfrm_SQL(Store& store, QWidget* parent)
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_model = new DatasetModel(m_grid);
     m_grid->setModel(m_model);
+    m_grid->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the grid
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_tabs->addTab(m_grid, QStringLiteral("Eredmény"));
     lay->addWidget(m_tabs, 1);

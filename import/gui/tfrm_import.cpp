@@ -90,6 +90,7 @@ Tfrm_Import::Tfrm_Import(Store& store, int type, QWidget* parent) : QDialog(pare
     m_preview = new QTableWidget(this);
     m_preview->setObjectName(QStringLiteral("grdElonezet"));
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the grid
     top->addWidget(m_preview, 3);
     top->addWidget(new QLabel(QStringLiteral("Próbafuttatás eredménye:"), this));
     m_summary = new QPlainTextEdit(this);
@@ -225,6 +226,8 @@ void Tfrm_Import::fillPreview()
     for (int c = 0; c < header.size(); ++c) {
         auto* box = new QComboBox(m_preview);
         box->setObjectName(QStringLiteral("cbMezo%1").arg(c));
+        // Above it stands only the column's title in the grid's header.
+        box->setAccessibleName(QStringLiteral("A(z) „%1” oszlop mezője").arg(header.at(c)));
         box->addItem(QStringLiteral("(kimarad)"), QString());
         for (const ImportField& f : std::as_const(m_fields))
             box->addItem(f.label == f.name ? f.name : QStringLiteral("%1 (%2)").arg(f.label, f.name), f.name);

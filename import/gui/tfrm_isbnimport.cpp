@@ -36,12 +36,15 @@ Tfrm_IsbnImport::Tfrm_IsbnImport(Store& store, QWidget* parent) : QDialog(parent
     m_input = new QPlainTextEdit(this);
     m_input->setObjectName(QStringLiteral("memIsbn"));
     m_input->setMaximumHeight(m_input->fontMetrics().lineSpacing() * 4 + 12);
+    m_input->setTabChangesFocus(true); // numbers and Enter only: Tab goes on to the list
     top->addWidget(m_input);
     m_list = new QTableWidget(0, 4, this);
     m_list->setObjectName(QStringLiteral("grdIsbn"));
+    m_list->setAccessibleName(QStringLiteral("Beolvasott ISBN számok"));
     m_list->setHorizontalHeaderLabels(
         {QStringLiteral("ISBN"), QStringLiteral("Állapot"), QStringLiteral("Szerző"), QStringLiteral("Cím")});
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the grid
     m_list->horizontalHeader()->setStretchLastSection(true);
     // Widths that follow the font: a hyphenated ISBN-13, the longest state, a few names.
     const QFontMetrics fm = m_list->fontMetrics();

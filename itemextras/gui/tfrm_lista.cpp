@@ -112,6 +112,7 @@ Tfrm_Lista::Tfrm_Lista(QWidget* parent) : QDialog(parent)
     model = new ContentListModel(this);
     listView = new QTreeView(this);
     listView->setObjectName(QStringLiteral("ListView1"));
+    listView->setAccessibleName(QStringLiteral("Lista"));
     listView->setRootIsDecorated(false);
     listView->setItemsExpandable(false);
     listView->setUniformRowHeights(true); // 100,000 rows stay quick

@@ -6,6 +6,7 @@
 #include "maint/core/paradoximport.h"
 #include "store/store.h"
 #include "store/storeerror.h"
+#include "ui/drawnpixmap.h"
 #include "ui/messages.h"
 #include "ui/slots.h"
 
@@ -34,26 +35,24 @@ namespace {
 // A database drum with a spanner: drawn, so that it never shows as an empty square.
 QPixmap toolPicture()
 {
-    QPixmap pm(64, 64);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor body(70, 110, 170), top(120, 160, 215);
-    p.setPen(QPen(QColor(30, 50, 90), 2));
-    for (int i = 2; i >= 0; --i) {
-        const int y = 14 + i * 14;
-        p.setBrush(body);
-        p.drawRect(8, y, 38, 14);
-        p.drawEllipse(8, y + 7, 38, 12);
-    }
-    p.setBrush(top);
-    p.drawEllipse(8, 8, 38, 12);
-    p.setPen(QPen(QColor(90, 90, 90), 6, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(38, 56, 56, 38);
-    p.setPen(QPen(QColor(90, 90, 90), 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QPointF(55, 37), 6, 6);
-    return pm;
+    return DrawnPixmap(QSize(64, 64), [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor body(70, 110, 170), top(120, 160, 215);
+        p.setPen(QPen(QColor(30, 50, 90), 2));
+        for (int i = 2; i >= 0; --i) {
+            const int y = 14 + i * 14;
+            p.setBrush(body);
+            p.drawRect(8, y, 38, 14);
+            p.drawEllipse(8, y + 7, 38, 12);
+        }
+        p.setBrush(top);
+        p.drawEllipse(8, 8, 38, 12);
+        p.setPen(QPen(QColor(90, 90, 90), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(38, 56, 56, 38);
+        p.setPen(QPen(QColor(90, 90, 90), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(55, 37), 6, 6);
+    });
 }
 
 } // namespace

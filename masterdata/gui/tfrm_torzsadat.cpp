@@ -240,6 +240,7 @@ void Tfrm_Torzsadat::setUp(int initialKey, const QString& table, const QString& 
     m_caption = caption;
     setWindowTitle(caption);
     captionLabel->setText(caption + QStringLiteral("  "));
+    grid->setAccessibleName(caption); // the rows of this lookup table
     m_model->setTitle(caption);
     m_rows.close();
     m_rows.setTable(table, scopeColumn, scopeValue);

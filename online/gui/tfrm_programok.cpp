@@ -146,8 +146,10 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
     m_model = new ProgramsModel(this);
     m_grid = new QTableView(this);
     m_grid->setModel(m_model);
+    m_grid->setAccessibleName(QStringLiteral("Quvadi programjai"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setTabKeyNavigation(false); // Tab goes on to the next control, the arrows move in the grid
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setSectionsClickable(true);
@@ -175,6 +177,7 @@ Tfrm_Programok::Tfrm_Programok(Store& store, QWidget* parent) : QDialog(parent),
     m_download = linkLabel(letolt);
     m_description = new QPlainTextEdit(this);
     m_description->setReadOnly(true);
+    m_description->setAccessibleName(QStringLiteral("A program leírása"));
     auto* links = new QVBoxLayout;
     links->addWidget(new QLabel(QStringLiteral("A program honlapja"), this));
     links->addWidget(m_home);
