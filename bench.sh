@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Builds, makes the synthetic catalogues once (bench/data/) and reports medians.
+# Builds, makes the synthetic catalogues once (build/benchdata/) and reports medians.
+#   ./bench.sh                 every benchmark, on 10,000 and 100,000 items
+#   ./bench.sh --items N       the store and the main window on a catalogue of N items
 set -euo pipefail
 cd "$(dirname "$0")"
+ITEMS=""
+if [ "${1:-}" = "--items" ]; then
+  ITEMS="${2:?--items needs a number}"
+  case "$ITEMS" in '' | *[!0-9]*) echo "--items needs a number" >&2; exit 2 ;; esac
+fi
 ./scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 mkdir -p build/benchdata
-for n in 10000 100000; do
+make_catalogue() {
+  local n=$1
   # Made again when the generator has changed since (the marker beside it names its version).
   if [ ! -f "build/benchdata/c$n/tekavo.db" ] || [ ! -f "build/benchdata/c$n.generator-2" ]; then
     rm -rf "build/benchdata/c$n" "build/benchdata/px$n"
     build/bin/tekavo_gen --db "build/benchdata/c$n" --items "$n" --seed 42
     touch "build/benchdata/c$n.generator-2"
   fi
-done
+}
+if [ -n "$ITEMS" ]; then
+  make_catalogue "$ITEMS"
+  echo "== $ITEMS items =="
+  build/bin/bench_store --db "build/benchdata/c$ITEMS" --runs "${RUNS:-9}"
+  echo "== main window, $ITEMS items =="
+  build/bin/bench_gui --db "build/benchdata/c$ITEMS" --runs "${RUNS:-7}"
+  exit 0
+fi
+for n in 10000 100000; do make_catalogue "$n"; done
 for n in 10000 100000; do
   echo "== $n items =="
   build/bin/bench_store --db "build/benchdata/c$n" --runs "${RUNS:-9}"

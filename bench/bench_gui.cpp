@@ -3,7 +3,9 @@
 // its count, a tab switch, a keystroke in the books and the search view (the slowest
 // of several words), a keystroke right after the window shows, a click on each column
 // title of both views (the slowest column), resident memory once the search texts
-// and orders are read. Details go to the error output.
+// and orders are read. The starts after the first find the texts and orders that an
+// earlier start kept (as the program's starts on an unchanged catalogue do); "--index
+// --keep" reads and keeps them once beforehand. Details go to the error output.
 #include "app/gui/tfrm_main.h"
 #include "base/basicservices.h"
 #include "base/memorypolicy.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -127,7 +130,12 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    const QString db = bench::option(a, "--db");
+    const QString db = bench::catalogueOption(a);
+    if (db.isEmpty()) {
+        std::fprintf(stderr,
+                     "usage: bench_gui --db FOLDER | --items N [--runs N] [--index [--texts] [--keep]]\n");
+        return 2;
+    }
     const int runs = bench::runsOption(a, 7);
     QTemporaryDir home;
     bench::useOwnHome(home);
@@ -144,15 +152,18 @@ int main(int argc, char** argv)
     TestSeam::reset();
 
     if (a.contains(QStringLiteral("--index"))) {
-        // The search texts and orders read on their own, for profiling the read.
+        // The search texts and orders read on their own, for profiling the read; with
+        // "--keep", where the window keeps them (so that the next starts find them).
         Store store(QStringLiteral("Bench"));
         store.open(db);
         SearchIndex index(store);
+        if (a.contains(QStringLiteral("--keep")))
+            index.setKeepFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
         index.preload(db);
         index.waitUntilReady(600000, !a.contains(QStringLiteral("--texts")));
         const SearchIndex::LoadTimes lt = index.loadTimes();
-        std::printf("texts %.0f ms (%.0f ms processor), orders %.0f ms (%.0f ms processor)\n", lt.textsMs,
-                    lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs);
+        std::printf("texts %.0f ms (%.0f ms processor), orders %.0f ms (%.0f ms processor)%s\n", lt.textsMs,
+                    lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs, lt.fromFile ? ", from the kept file" : "");
         return 0;
     }
     if (a.contains(QStringLiteral("--child"))) {
@@ -175,9 +186,11 @@ int main(int argc, char** argv)
         const bool loaded = waitForIndex(w, 60000);
         if (a.contains(QStringLiteral("--trace"))) {
             const SearchIndex::LoadTimes lt = w.searchIndex().loadTimes();
-            std::fprintf(stderr,
-                         "texts read in %.0f ms (%.0f ms processor), orders in %.0f ms (%.0f ms processor)\n",
-                         lt.textsMs, lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs);
+            std::fprintf(
+                stderr,
+                "texts read in %.0f ms (%.0f ms processor), orders in %.0f ms (%.0f ms processor)%s\n",
+                lt.textsMs, lt.textsCpuMs, lt.ordersMs, lt.ordersCpuMs,
+                lt.fromFile ? ", both from the kept file" : "");
             // Where the resident memory lies: the program's own, the libraries' pages.
             if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
                 char line[256];

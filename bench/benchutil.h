@@ -2,11 +2,15 @@
 
 #include "base/basicservices.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <sys/resource.h>
@@ -62,6 +66,34 @@ inline int runsOption(const QStringList& args, int fallback)
 {
     const QString v = option(args, "--runs");
     return v.isEmpty() ? fallback : v.toInt();
+}
+
+// "--db DIR"; or, with "--items N", the generated catalogue of N items beside the programs
+// (build/benchdata/cN), made once with tekavo_gen as bench.sh makes it (seed 42, and a
+// marker naming the generator's version). Empty when neither is given or it cannot be made.
+inline QString catalogueOption(const QStringList& args)
+{
+    const QString db = option(args, "--db");
+    const QString items = option(args, "--items");
+    if (!db.isEmpty() || items.isEmpty())
+        return db;
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString data = QDir(bin + QStringLiteral("/../benchdata")).absolutePath();
+    const QString folder = data + QStringLiteral("/c") + items;
+    const QString marker = folder + QStringLiteral(".generator-2");
+    if (QFile::exists(folder + QStringLiteral("/tekavo.db")) && QFile::exists(marker))
+        return folder;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(data);
+    std::fprintf(stderr, "making a catalogue of %s items in %s\n", qPrintable(items), qPrintable(folder));
+    QProcess gen;
+    gen.setProcessChannelMode(QProcess::ForwardedChannels);
+    gen.start(bin + QStringLiteral("/tekavo_gen"), {QStringLiteral("--db"), folder, QStringLiteral("--items"),
+                                                    items, QStringLiteral("--seed"), QStringLiteral("42")});
+    if (!gen.waitForFinished(-1) || gen.exitStatus() != QProcess::NormalExit || gen.exitCode() != 0)
+        return QString();
+    QFile(marker).open(QIODevice::WriteOnly);
+    return folder;
 }
 
 // Settings and shared files in a folder of the run's own, so that a benchmark never reads

@@ -352,6 +352,7 @@ void Tfrm_Main::ShowView(int index)
     m_actions.value(viewActionName(type))->setChecked(true);
     ++m_searchGeneration; // a search still running was for the view left
     m_searchPending = false;
+    m_lastScan = nullptr;
     // The view's condition is ViewCondition; the rows and their order from memory when it can tell.
     if (index == Beall.SearchTab) {
         m_searchQuery.close();
@@ -406,7 +407,11 @@ void Tfrm_Main::Edit1Change(const QString& text)
     // store answers.
     const quint64 generation = ++m_searchGeneration;
     m_searchPending = false;
-    std::shared_ptr<SearchIndex::Scan> scan = m_index.startScan(type, text);
+    // Right after the start the texts may be on their way from this computer's cache:
+    // taking them is quicker than a search of the catalogue.
+    m_index.waitForKeptFile(2000);
+    // A word typed on looks only among the rows the text before it found.
+    std::shared_ptr<SearchIndex::Scan> scan = m_index.startScan(type, text, m_lastScan.get());
     if (scan && !scan->run(QDeadlineTimer(SearchSliceMs))) {
         m_searchPending = true;
         QTimer::singleShot(0, this, [this, generation, index, text, scan] {
@@ -438,6 +443,7 @@ void Tfrm_Main::showSearch(int index, const QString& text, const std::shared_ptr
     if (StartFailed)
         return;
     const bool search = index == Beall.SearchTab;
+    m_lastScan = scan && scan->done() ? scan : nullptr;
     Query& q = search ? m_searchQuery : m_itemQuery;
     q.close();
     views::applySearch(q, search ? m_searchView : m_itemView, text, &m_index, scan);

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -263,7 +264,9 @@ void Tfrm_Main::FormCreate()
     if (!ready)
         return;
     // The search texts are read on a connection of their own while the window is built,
-    // so that they are ready, or nearly, when the first key comes.
+    // so that they are ready, or nearly, when the first key comes; from this computer's
+    // cache when the catalogue has not changed since they were last read.
+    m_index.setKeepFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     m_index.preload(Beall.DatabasePath);
     // The application's hint colour.
     QPalette tip = QToolTip::palette();

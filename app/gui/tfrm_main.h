@@ -135,9 +135,10 @@ private:
     Table m_itemTable{&m_store};
     ItemCommands m_cmd{m_store, m_scratchQuery, m_itemTable, *beallPtr()};
     SearchIndex m_index{m_store};
-    CatalogueUseMark m_useMark; // tells the maintenance tool that the catalogue is open here
+    CatalogueUseMark m_useMark;     // tells the maintenance tool that the catalogue is open here
     quint64 m_searchGeneration = 0; // every keystroke and view change; an older search stops
     bool m_searchPending = false;
+    std::shared_ptr<SearchIndex::Scan> m_lastScan; // the last finished search, for the next keystroke
     bool StartFailed = false;
     bool m_shown = false;
     bool m_placed = false; // placed on the desktop (once, before the window first shows)

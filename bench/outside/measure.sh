@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The main window's figures measured from outside, as a user meets them: the real
 # program under Xvfb on a catalogue, X input events through XTEST, each figure the
-# time from the event until the window stops drawing (XDAMAGE). Medians of RUNS starts.
-#   bench/outside/measure.sh <Tov_Tekavo binary> <catalogue folder> [runs]
+# time from the event until the window stops drawing (XDAMAGE). Medians of RUNS starts,
+# each catalogue in turn (say the 100,000 and the 1,000,000 item ones).
+#   bench/outside/measure.sh <Tov_Tekavo binary> <catalogue folder>... [runs]
 # Needs: Xvfb, xdotool, cc, libX11/libXdamage/libXtst headers.
 set -euo pipefail
-APP=$(realpath "$1"); DB=$(realpath "$2"); RUNS=${3:-5}
+APP=$(realpath "$1"); shift
+DBS=(); RUNS=5
+for a in "$@"; do
+  if [[ "$a" =~ ^[0-9]+$ ]]; then RUNS=$a; else DBS+=("$(realpath "$a")"); fi
+done
+[ ${#DBS[@]} -gt 0 ] || { echo "usage: $0 <Tov_Tekavo binary> <catalogue folder>... [runs]" >&2; exit 2; }
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d)
 cc -O2 -o "$WORK/xidle" "$HERE/xidle.c" -lX11 -lXdamage -lXtst
 mkdir -p "$WORK/xdg/Tov_Tekavo" "$WORK/rt" && chmod 700 "$WORK/rt"
-printf '[Database]\r\nPath=%s\r\n[Defaults]\r\nFullScreen=0\r\n' "$DB" > "$WORK/xdg/Tov_Tekavo/Tov_Tekavo.ini"
 Xvfb :78 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 trap 'kill $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -29,6 +34,9 @@ BOOK_TITLES="42 194|132 194|300 194|530 194|690 194|780 194|900 194"
 SEARCH_TITLES="100 194|290 194|440 194|530 194|630 194|830 194"
 SEARCH_TAB="950 171"
 
+for DB in "${DBS[@]}"; do
+printf '[Database]\r\nPath=%s\r\n[Defaults]\r\nFullScreen=0\r\n' "$DB" > "$WORK/xdg/Tov_Tekavo/Tov_Tekavo.ini"
+rm -f "$WORK/res"
 for i in $(seq "$RUNS"); do
   # Start: from the launch until the window has drawn its first view and is quiet.
   t0=$(now); "$APP" >/dev/null 2>&1 & PID=$!
@@ -59,7 +67,9 @@ for i in $(seq "$RUNS"); do
   IFS='|'; for p in $SEARCH_TITLES; do IFS=' '; echo "sort_search $($X "$WID" click $p 600)" >> "$WORK/res"; IFS='|'; done; IFS=' '
   kill $PID; wait $PID 2>/dev/null || true
 done
+echo "== $DB"
 for f in start firstkey key_books key_search sort_books sort_search rss; do
   printf '%s median %s max %s\n' "$f" "$(awk -v f=$f '$1==f {print $2}' "$WORK/res" | median)" \
     "$(awk -v f=$f '$1==f {print $2}' "$WORK/res" | max)"
+done
 done

@@ -1,6 +1,7 @@
 #include "catalogue/core/searchindex.h"
 #include "catalogue/core/searchindexdata.h"
 #include "catalogue/core/views.h"
+#include "store/contentversion.h"
 #include "store/dialect.h"
 #include "store/helpers.h"
 #include "store/rowreader.h"
@@ -8,6 +9,7 @@
 #include "store/storeerror.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -70,28 +72,9 @@ void SearchIndex::preload(const QString& databaseFolder)
     }
     m_folder = databaseFolder;
     m_loader = loader;
-    m_threads.emplace_back(loader, std::thread([loader, databaseFolder] {
+    m_threads.emplace_back(loader, std::thread([loader, databaseFolder, keep = m_keepFolder] {
                                try {
-                                   const Clocks start;
-                                   Store own(QStringLiteral("Kereses"));
-                                   own.open(databaseFolder);
-                                   std::shared_ptr<const Data> data = readTexts(own, loader->cancel);
-                                   if (data) {
-                                       const Clocks texts;
-                                       {
-                                           std::lock_guard<std::mutex> lock(loader->mutex);
-                                           loader->data = data;
-                                           loader->times.textsMs = texts.wallMs - start.wallMs;
-                                           loader->times.textsCpuMs = texts.cpuMs - start.cpuMs;
-                                       }
-                                       std::shared_ptr<const Orders> orders =
-                                           readOrders(own, *data, loader->cancel);
-                                       const Clocks end;
-                                       std::lock_guard<std::mutex> lock(loader->mutex);
-                                       loader->orders = orders;
-                                       loader->times.ordersMs = end.wallMs - texts.wallMs;
-                                       loader->times.ordersCpuMs = end.cpuMs - texts.cpuMs;
-                                   }
+                                   load(*loader, databaseFolder, keep);
                                } catch (...) {
                                }
 #ifdef __GLIBC__
@@ -99,6 +82,56 @@ void SearchIndex::preload(const QString& databaseFolder)
 #endif
                                loader->finished = true;
                            }));
+}
+
+void SearchIndex::load(Loader& loader, const QString& databaseFolder, const QString& keepFolder)
+{
+    const Clocks start;
+    Store own(QStringLiteral("Kereses"));
+    own.open(databaseFolder);
+    // The content as it is before anything is read: texts read later are never older
+    // than what the kept file claims to hold.
+    const QByteArray version = keepFolder.isEmpty() ? QByteArray() : catalogueContentVersion(own);
+    const QString file = version.isEmpty() ? QString() : indexFileName(keepFolder, own.databaseFile());
+    if (!file.isEmpty()) {
+        std::shared_ptr<Data> data;
+        std::shared_ptr<Orders> orders;
+        loader.readingKeptFile = QFileInfo::exists(file);
+        const bool found = loadIndexFile(file, version, data, orders, loader.cancel);
+        loader.readingKeptFile = false;
+        if (found) {
+            const Clocks end;
+            std::lock_guard<std::mutex> lock(loader.mutex);
+            loader.data = data;
+            loader.orders = orders;
+            loader.times.textsMs = end.wallMs - start.wallMs;
+            loader.times.textsCpuMs = end.cpuMs - start.cpuMs;
+            loader.times.fromFile = true;
+            return;
+        }
+    }
+    std::shared_ptr<const Data> data = readTexts(own, loader.cancel);
+    if (!data)
+        return;
+    const Clocks texts;
+    {
+        std::lock_guard<std::mutex> lock(loader.mutex);
+        loader.data = data;
+        loader.times.textsMs = texts.wallMs - start.wallMs;
+        loader.times.textsCpuMs = texts.cpuMs - start.cpuMs;
+    }
+    std::shared_ptr<const Orders> orders = readOrders(own, *data, loader.cancel);
+    const Clocks end;
+    {
+        std::lock_guard<std::mutex> lock(loader.mutex);
+        loader.orders = orders;
+        loader.times.ordersMs = end.wallMs - texts.wallMs;
+        loader.times.ordersCpuMs = end.cpuMs - texts.cpuMs;
+    }
+    // Kept for the next run when nothing changed while they were read (a newer read
+    // under way meanwhile makes no difference: the file names what it holds).
+    if (orders && !file.isEmpty() && catalogueContentVersion(own) == version)
+        saveIndexFile(file, version, *data, *orders);
 }
 
 bool SearchIndex::isCurrent()
@@ -147,6 +180,14 @@ bool SearchIndex::ready(bool sorting)
     return isCurrent() && (!sorting || m_orders);
 }
 
+bool SearchIndex::waitForKeptFile(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!ready(true) && m_loader && m_loader->readingKeptFile && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ready(true);
+}
+
 bool SearchIndex::waitUntilReady(int timeoutMs, bool sorting)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -160,7 +201,8 @@ bool SearchIndex::waitUntilReady(int timeoutMs, bool sorting)
 
 // ---------------------------------------------------------------- scan
 
-SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words)
+SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words,
+                        const Scan* narrowed)
     : m_data(std::move(data)), m_viewType(viewType)
 {
     for (const QString& w : words) {
@@ -177,8 +219,30 @@ SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QS
                          });
     static const std::vector<uint32_t> none;
     m_rows = viewType >= 0 && viewType <= 9 ? &m_data->viewRows[viewType] : &none;
+    if (narrowed && narrows(*narrowed)) {
+        // Every row this search finds, the earlier one found too: only those are looked at.
+        m_narrowedRows = narrowed->m_hits;
+        m_rows = &m_narrowedRows;
+    }
     m_end = uint32_t(m_rows->size());
     m_keep.assign(m_data->rows(), 0);
+}
+
+bool SearchIndex::Scan::narrows(const Scan& earlier) const
+{
+    // Only plain words (no wildcard, looked for in the joined fields): a row holding every
+    // word here holds each earlier word when that is part of one of these words.
+    if (earlier.m_data != m_data || earlier.m_viewType != m_viewType || !earlier.done() || !m_joined ||
+        !earlier.m_joined)
+        return false;
+    for (const LikePattern& old : earlier.m_patterns) {
+        bool inSome = false;
+        for (const LikePattern& p : m_patterns)
+            inSome = inSome || p.substring().find(old.substring()) != npos;
+        if (!inSome)
+            return false;
+    }
+    return true;
 }
 
 bool SearchIndex::Scan::rowMatches(uint32_t r) const
@@ -208,7 +272,10 @@ bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
         const uint32_t stop = std::min(m_end, m_next + 2048);
         for (; m_next < stop; ++m_next) {
             const uint32_t r = (*m_rows)[m_next];
-            m_keep[r] = rowMatches(r) ? 1 : 0;
+            if (rowMatches(r)) {
+                m_keep[r] = 1;
+                m_hits.push_back(r);
+            }
         }
         if (m_next < m_end && deadline.hasExpired())
             return false;
@@ -216,7 +283,8 @@ bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
     return true;
 }
 
-std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QString& text)
+std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QString& text,
+                                                          const Scan* narrowed)
 {
     const QStringList words = SearchWords(text); // as SearchCondition takes them
     if (words.isEmpty() || !isCurrent())
@@ -226,7 +294,7 @@ std::shared_ptr<SearchIndex::Scan> SearchIndex::startScan(int viewType, const QS
     for (const QString& w : words)
         if (w.toUtf8().size() + 2 > limit)
             return nullptr;
-    return std::make_shared<Scan>(m_data, viewType, words);
+    return std::make_shared<Scan>(m_data, viewType, words, narrowed);
 }
 
 // ---------------------------------------------------------------- orders
@@ -239,7 +307,7 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool desc
     if (viewType < 0 || viewType > 9)
         return false;
     const QString field = orderField.trimmed();
-    const std::vector<uint32_t>* ranks = nullptr;
+    const Ranks* ranks = nullptr;
     if (viewType == 0 && field.compare(QLatin1String("altipus_nev"), Qt::CaseInsensitive) == 0) {
         // The search view's "altipus_nev" is its select list's expression, not the column.
         if (m_orders->hasKind)
@@ -255,25 +323,48 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool desc
     }
     if (!ranks)
         return false; // a field the index does not rank
-    if (m_cached.viewType != viewType || m_cached.field.compare(field, Qt::CaseInsensitive) != 0 ||
-        m_cached.descending != descending) {
-        // By the field (descending: its ranks reversed), then by the key ascending, as the
-        // views' ORDER BY field, az.
-        const std::vector<uint32_t>& rank = *ranks;
-        const std::vector<qint64>& az = m_orders->az;
-        std::vector<uint32_t> rows = m_data->viewRows[viewType];
+    const Ranks& rank = *ranks;
+    const qint64* az = m_orders->keys(*m_data);
+    // Few rows found: those alone are sorted.
+    if (scan && scan->viewType() == viewType &&
+        scan->hits().size() < m_data->viewRows[viewType].size() / 64) {
+        std::vector<uint32_t> rows = scan->hits();
         std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
             if (rank[a] != rank[b])
                 return descending ? rank[a] > rank[b] : rank[a] < rank[b];
             return az[a] < az[b];
         });
+        out.clear();
+        out.reserve(rows.size());
+        for (const uint32_t r : rows)
+            out.push_back(m_data->rowids[r]);
+        return true;
+    }
+    if (m_cached.viewType != viewType || m_cached.field.compare(field, Qt::CaseInsensitive) != 0 ||
+        m_cached.descending != descending) {
+        // By the field (descending: its ranks reversed), then by the key ascending, as the
+        // views' ORDER BY field, az: the view's rows taken in key order and placed by
+        // rank, keeping that order within a rank (a counting sort, linear in the rows).
+        const std::vector<uint32_t>& byAz =
+            m_orders->rowsInAzOrder ? m_data->viewRows[viewType] : m_orders->byAz[viewType];
+        uint32_t top = 0;
+        for (const uint32_t r : byAz)
+            top = std::max(top, rank[r]);
+        std::vector<uint32_t> start(size_t(top) + 2, 0);
+        for (const uint32_t r : byAz)
+            ++start[(descending ? top - rank[r] : rank[r]) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<uint32_t> rows(byAz.size());
+        for (const uint32_t r : byAz)
+            rows[start[descending ? top - rank[r] : rank[r]]++] = r;
         m_cached.viewType = viewType;
         m_cached.field = field;
         m_cached.descending = descending;
         m_cached.rows = std::move(rows);
     }
     out.clear();
-    out.reserve(scan ? 1024 : m_cached.rows.size());
+    out.reserve(scan ? scan->hits().size() : m_cached.rows.size());
     for (const uint32_t r : m_cached.rows)
         if (!scan || scan->keeps(r))
             out.push_back(m_data->rowids[r]);

@@ -41,9 +41,15 @@ public:
     // Starts reading the texts again on a connection of its own in the background.
     // Never waits: a read still under way is told to stop.
     void preload(const QString& databaseFolder);
+    // Where the texts and orders are kept between runs (empty, the default: nowhere). A
+    // read finds them there when the catalogue has not changed since they were kept.
+    void setKeepFolder(const QString& folder) { m_keepFolder = folder; }
     // Whether the texts in memory are those of the catalogue as it is now (takes a
     // finished background read). Never waits. `sorting`: also the ranks for the orders.
     bool ready(bool sorting = false);
+    // While the texts and orders are being read from the kept file (a matter of a moment),
+    // waits until they are in (or the time is up); at once otherwise. Whether they are.
+    bool waitForKeptFile(int timeoutMs);
     // For tools and tests: waits until the background read has ended (or the time is up).
     bool waitUntilReady(int timeoutMs, bool sorting = true);
     int size() const;
@@ -52,14 +58,17 @@ public:
     struct LoadTimes
     {
         double textsMs = 0, textsCpuMs = 0, ordersMs = 0, ordersCpuMs = 0;
+        bool fromFile = false; // found in the keep folder
     };
     LoadTimes loadTimes() const { return m_loadTimes; }
 
     // A search of the words of a text over the fields of a view (item type 1..9, or 0
     // for the search view), run in slices so that a newer keystroke can abandon it.
     class Scan;
-    // nullptr when the texts are not ready or the text gives no word.
-    std::shared_ptr<Scan> startScan(int viewType, const QString& text);
+    // nullptr when the texts are not ready or the text gives no word. `narrowed`: a
+    // finished scan of an earlier text; when every row this text can find is among its
+    // rows (a word typed on), only those rows are looked at.
+    std::shared_ptr<Scan> startScan(int viewType, const QString& text, const Scan* narrowed = nullptr);
 
     // The keys (rowids) of the view's rows in the order of its "ORDER BY field, az"
     // (descending: "field DESC, az"), thinned by a finished scan (nullptr: every row of
@@ -83,10 +92,12 @@ public:
 
 private:
     struct Loader;
+    static void load(Loader& loader, const QString& databaseFolder, const QString& keepFolder);
     void reap(bool all);
     bool isCurrent();
     Store& m_store;
     QString m_folder; // where the texts are read from; empty until the first preload
+    QString m_keepFolder;
     std::shared_ptr<const Data> m_data;
     std::shared_ptr<const Orders> m_orders;
     qint64 m_stamp = -1;
@@ -106,22 +117,29 @@ private:
 class SearchIndex::Scan
 {
 public:
-    Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words);
+    Scan(std::shared_ptr<const Data> data, int viewType, const QStringList& words,
+         const Scan* narrowed = nullptr);
     // Goes on until done or until the deadline; true when done.
     bool run(const QDeadlineTimer& deadline);
     bool done() const { return m_next >= m_end; }
     bool keeps(uint32_t row) const { return m_keep[row] != 0; }
+    // The rows found so far, in the order they were looked at.
+    const std::vector<uint32_t>& hits() const { return m_hits; }
     const Data* data() const { return m_data.get(); }
+    int viewType() const { return m_viewType; }
 
 private:
     bool rowMatches(uint32_t r) const;
+    bool narrows(const Scan& earlier) const;
     std::shared_ptr<const Data> m_data;
     int m_viewType;
     std::vector<LikePattern> m_patterns;
     bool m_joined = true;                          // no wildcard: one look at the row's joined fields
     const std::vector<uint32_t>* m_rows = nullptr; // the view's rows
+    std::vector<uint32_t> m_narrowedRows;          // the rows of the scan narrowed
     std::vector<uint8_t> m_keep;                   // by row
-    uint32_t m_next = 0, m_end = 0;                // place in m_rows
+    std::vector<uint32_t> m_hits;
+    uint32_t m_next = 0, m_end = 0; // place in m_rows
 };
 
 } // namespace tekavo

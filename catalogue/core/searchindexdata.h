@@ -5,6 +5,7 @@
 
 #include "catalogue/core/searchindex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -45,7 +46,7 @@ const char* const OrderFields[] = {"sorszam",   "isbn",        "szerzo",       "
 struct SearchIndex::Data
 {
     std::vector<qint64> rowids; // ascending
-    std::vector<qint64> types;
+    std::vector<uint8_t> types; // the item type when it is one of the views' 1..9, else 0
     std::vector<uint8_t> flags;
     std::vector<uint8_t> nulls; // bit f: field f is NULL
     std::string arena;          // upper-cased texts
@@ -68,7 +69,7 @@ struct SearchIndex::Data
     {
         if (viewType == 0)
             return (flags[r] & HasAltipus) != 0;
-        return types[r] == viewType && (flags[r] & HasTipus) != 0;
+        return viewType > 0 && types[r] == viewType && (flags[r] & HasTipus) != 0;
     }
     int position(qint64 rowid) const
     {
@@ -77,29 +78,54 @@ struct SearchIndex::Data
     }
 };
 
+// A column's rank by row: two bytes a row when its distinct values are few.
+struct Ranks
+{
+    std::vector<uint16_t> narrow;
+    std::vector<uint32_t> wide;
+    size_t size() const { return wide.empty() ? narrow.size() : wide.size(); }
+    uint32_t operator[](size_t r) const { return wide.empty() ? narrow[r] : wide[r]; }
+    void assign(std::vector<uint32_t>&& ranks)
+    {
+        if (std::all_of(ranks.begin(), ranks.end(), [](uint32_t x) { return x <= 0xFFFF; })) {
+            narrow.assign(ranks.begin(), ranks.end());
+            wide.clear();
+        } else {
+            wide = std::move(ranks);
+            narrow.clear();
+        }
+    }
+};
+
 // Per field, the rank of each row's value in the order ORDER BY gives (equal values,
 // equal ranks); rows of equal rank come in the order of their item key az.
 struct SearchIndex::Orders
 {
     std::vector<QString> fields;
-    std::vector<std::vector<uint32_t>> ranks;
-    const std::vector<uint32_t>* find(const QString& field) const
+    std::vector<Ranks> ranks;
+    const Ranks* find(const QString& field) const
     {
         for (size_t i = 0; i < fields.size(); ++i)
             if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
                 return &ranks[i];
         return nullptr;
     }
-    std::vector<uint32_t> kindRank; // search view's "altipus_nev": rank by row
+    Ranks kindRank; // search view's "altipus_nev": rank by row
     bool hasKind = false;
     std::vector<qint64> az; // the item key by row, when every row has an integer one
     bool hasAz = false;
+    bool azIsRowid = false; // the key is the row's rowid in every row: `az` is left empty
+    const qint64* keys(const Data& d) const { return azIsRowid ? d.rowids.data() : az.data(); }
+    // Each view's rows in the order of their keys, where that is not the rows' own order.
+    std::vector<uint32_t> byAz[10];
+    bool rowsInAzOrder = true;
 };
 
 struct SearchIndex::Loader
 {
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
+    std::atomic<bool> readingKeptFile{false}; // the texts come from the kept file: soon
     std::mutex mutex;
     std::shared_ptr<const Data> data;
     std::shared_ptr<const Orders> orders;
@@ -126,10 +152,25 @@ struct Clocks
     }
 };
 
+// A stored item type as the views' conditions meet it: 1..9, else 0 (in no item view).
+inline uint8_t typeCode(qint64 type)
+{
+    return type >= 1 && type <= 9 ? uint8_t(type) : uint8_t(0);
+}
+
 // Every item's upper-cased search texts, read in one pass.
 std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel);
 // The ranks of every sortable column's values, in the views' order.
 std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::atomic<bool>& cancel);
+
+// The file in `folder` that keeps the index of the catalogue file between runs.
+QString indexFileName(const QString& folder, const QString& databaseFile);
+// Writes the texts and orders read from the catalogue at `contentVersion` (Store::contentVersion).
+bool saveIndexFile(const QString& file, const QByteArray& contentVersion, const Data& d, const Orders& o);
+// Reads them back when the file was made from the catalogue's content as it is now
+// (`contentVersion`) and by the same text rules; false otherwise.
+bool loadIndexFile(const QString& file, const QByteArray& contentVersion, std::shared_ptr<Data>& data,
+                   std::shared_ptr<Orders>& orders, const std::atomic<bool>& cancel);
 
 } // namespace searchindexdata
 } // namespace tekavo

@@ -93,7 +93,7 @@ std::shared_ptr<Data> readTextsJoined(Store& store, const std::atomic<bool>& can
             type = q.int64(1);
         else if (q.kind(1) == RowReader::Kind::Real && q.real(1) == double(qint64(q.real(1))))
             type = qint64(q.real(1));
-        d->types.push_back(type);
+        d->types.push_back(typeCode(type));
         uint8_t flags = 0;
         if (q.int64(2) != 0)
             flags |= HasTipus;
@@ -155,7 +155,7 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
             return readTextsJoined(store, cancel);
         d->rowids.push_back(q.int64(0));
         const qint64 type = q.kind(1) == RowReader::Kind::Integer ? q.int64(1) : -1;
-        d->types.push_back(type);
+        d->types.push_back(typeCode(type));
         const auto it = q.kind(1) == RowReader::Kind::Integer ? kinds.find(type) : kinds.end();
         const Kind& kind = it != kinds.end() ? it->second : none;
         d->flags.push_back(kind.flags);
@@ -353,8 +353,20 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
     // Ties between equal values break by the key: a key that is not an integer in
     // every row (an old catalogue's) leaves the orders to the store.
     o->hasAz = azIntegers;
-    if (!azIntegers)
+    if (azIntegers && az == data.rowids) {
+        o->azIsRowid = true; // the key is the rowid itself: nothing more to keep
         std::vector<qint64>().swap(az);
+    } else if (!azIntegers) {
+        std::vector<qint64>().swap(az);
+    } else if (!std::is_sorted(az.begin(), az.end())) {
+        // The keys are not in the rows' order: each view's rows by key, once.
+        o->rowsInAzOrder = false;
+        for (int view = 0; view < 10; ++view) {
+            o->byAz[view] = data.viewRows[view];
+            std::stable_sort(o->byAz[view].begin(), o->byAz[view].end(),
+                             [&az](uint32_t a, uint32_t b) { return az[a] < az[b]; });
+        }
+    }
     for (int c = 0; c < n; ++c) {
         ColumnValues& v = values[size_t(c)];
         v.num.resize(v.kind.size());
@@ -367,11 +379,12 @@ std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::at
         if (!ok)
             continue;
         if (c == n - 1) {
-            o->kindRank = std::move(ranks);
+            o->kindRank.assign(std::move(ranks));
             o->hasKind = true;
         } else {
             o->fields.push_back(cols.at(c));
-            o->ranks.push_back(std::move(ranks));
+            o->ranks.emplace_back();
+            o->ranks.back().assign(std::move(ranks));
         }
     }
     return o;

@@ -10,7 +10,9 @@
 #include "store/store.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,6 +313,99 @@ private Q_SLOTS:
         r.open();
         QCOMPARE(shownKeys(r), plainKeys(c.store, rView));
         QCOMPARE(r.recordCount(), 3);
+    }
+
+    // The texts and orders kept between runs: a later run finds them while the catalogue
+    // is as it was, with the same rows and orders; after a change by another program, or
+    // with a damaged file, the catalogue is read again.
+    void keptBetweenRuns()
+    {
+        Catalogue c(700, 17);
+        QTemporaryDir keep;
+        auto run = [&](bool expectFromFile) {
+            SearchIndex index(c.store);
+            index.setKeepFolder(keep.path());
+            index.preload(c.dir.path());
+            QVERIFY(index.waitUntilReady(20000));
+            QCOMPARE(index.loadTimes().fromFile, expectFromFile);
+            sameRowsEitherWay(c, index);
+        };
+        run(false);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList files = QDir(keep.path()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        run(true);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            Store other;
+            other.open(c.dir.path());
+            other.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 9"));
+        }
+        run(false);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            SearchIndex index(c.store);
+            index.setKeepFolder(keep.path());
+            index.preload(c.dir.path());
+            QVERIFY(index.waitUntilReady(20000));
+            QVERIFY(index.loadTimes().fromFile);
+            auto scan = index.startScan(1, QStringLiteral("egyedülálló"));
+            QVERIFY(scan && scan->run(QDeadlineTimer(QDeadlineTimer::Forever)));
+            std::vector<qint64> keys;
+            QVERIFY(index.orderedKeys(1, QStringLiteral("cim"), false, scan.get(), keys));
+            QCOMPARE(keys, std::vector<qint64>{9});
+        }
+        // A damaged or cut file is not taken.
+        QFile f(QDir(keep.path()).filePath(files.first()));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(f.seek(16));
+        f.write(QByteArray(16, char(0xFF)));
+        f.close();
+        run(false);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(f.resize(size - 9));
+        run(false);
+    }
+
+    // Narrowing a finished search as words are typed on gives the rows a whole scan gives.
+    void typingOnNarrows_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("letters") << QStringList{"k", "ko", "kov", "kova", "kovác"};
+        QTest::newRow("a word added") << QStringList{"kov", "kov ", "kov é", "kov év"};
+        QTest::newRow("wildcards") << QStringList{"a", "a_", "a_b", "a%", "a%b"};
+        QTest::newRow("backspace") << QStringList{"tükö", "tük", "tü", "zs"};
+        QTest::newRow("a word taken back") << QStringList{"ács éva", "ács"};
+    }
+    void typingOnNarrows()
+    {
+        QFETCH(QStringList, texts);
+        Catalogue c(3000, 21);
+        SearchIndex index(c.store);
+        index.preload(c.dir.path());
+        QVERIFY(index.waitUntilReady(20000));
+        for (int type : {0, 1}) {
+            std::shared_ptr<SearchIndex::Scan> last;
+            for (const QString& text : texts) {
+                auto narrowed = index.startScan(type, text, last.get());
+                auto whole = index.startScan(type, text);
+                QVERIFY(narrowed && whole);
+                QVERIFY(narrowed->run(QDeadlineTimer(QDeadlineTimer::Forever)));
+                QVERIFY(whole->run(QDeadlineTimer(QDeadlineTimer::Forever)));
+                for (bool desc : {false, true}) {
+                    std::vector<qint64> a, b;
+                    QVERIFY(index.orderedKeys(type, QStringLiteral("cim"), desc, narrowed.get(), a));
+                    QVERIFY(index.orderedKeys(type, QStringLiteral("cim"), desc, whole.get(), b));
+                    QVERIFY2(a == b, qPrintable(text));
+                }
+                last = narrowed;
+            }
+        }
     }
 
     // Every sortable column of every view, from memory, in exactly the plain statement's order.

@@ -1,4 +1,5 @@
 // The catalogue store: new catalogues, folder rules, collation, UPPER, declared types.
+#include "store/contentversion.h"
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/hungarian_sql.h"
@@ -285,6 +286,36 @@ private Q_SLOTS:
         again.open(f.folder);
         again.close();
         QCOMPARE(folderBytes(f.folder), before);
+    }
+
+    // The content's version stays while nothing is written, by any connection or any
+    // later run, and moves with every write made elsewhere; inside a transaction it
+    // cannot tell.
+    void contentVersionFollowsWrites()
+    {
+        CatalogueFixture f;
+        Store other;
+        other.open(f.folder);
+        const QByteArray v = catalogueContentVersion(f.store);
+        QVERIFY(!v.isEmpty());
+        QCOMPARE(catalogueContentVersion(other), v);
+        Query q(&f.store);
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM konyv"));
+        q.open();
+        q.close();
+        f.store.close();
+        f.store.open(f.folder);
+        QCOMPARE(catalogueContentVersion(f.store), v);
+        other.exec(QStringLiteral("INSERT INTO tipus (tipus, tipus_nev) VALUES (77, 'Új')"));
+        const QByteArray changed = catalogueContentVersion(f.store);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(changed != v);
+        other.exec(QStringLiteral("UPDATE tipus SET tipus_nev = 'Más' WHERE tipus = 77"));
+        QVERIFY(catalogueContentVersion(f.store) != changed);
+        f.store.exec(QStringLiteral("BEGIN"));
+        QVERIFY(catalogueContentVersion(f.store).isEmpty());
+        f.store.exec(QStringLiteral("ROLLBACK"));
+        QVERIFY(!catalogueContentVersion(f.store).isEmpty());
     }
 
     // Scripts are cut where SQLite sees a statement end; every statement is
