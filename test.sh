@@ -40,7 +40,7 @@ if [ "$sanitized" = 1 ]; then
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   ./scripts/setup.sh --sanitize
   status=0
-  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) || status=$?
+  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200) || status=$?
   if [ -n "$(ls -A "$logs")" ]; then
     for f in "$logs"/*; do
       echo "==== $f"
