@@ -2,6 +2,9 @@
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds incrementally into build/: the targets named as
 # arguments, or everything (tests and benchmarks too) when none is named.
+# With --sanitize first, the build goes to build-asan/ instead: every program and
+# test with AddressSanitizer and UndefinedBehaviorSanitizer, without the benchmarks,
+# lightly optimised and with little debug information (line numbers for the reports).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,13 +26,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f build/build.ninja ]; then
+dir=build
+config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  dir=build-asan
+  config=(-DTEKAVO_SANITIZE=ON -DTEKAVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
+          "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1")
+fi
+if [ ! -f "$dir/build.ninja" ]; then
   # A compiler cache, when the machine has one, makes rebuilds in several
   # checkouts of the tree cheap; the build does not depend on it.
   launcher=()
   command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  cmake -S . -B "$dir" -G Ninja "${config[@]}" "${launcher[@]}"
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build build --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"

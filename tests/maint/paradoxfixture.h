@@ -385,3 +385,19 @@ inline bool writeParadox(const QString& path, const QList<PxField>& fields, int 
         w.add(row);
     return w.finish();
 }
+
+// The type table and the item table as an older version kept them: no sorszam, no name
+// copies beyond kiado_nev.
+const QList<PxField> tipusFields = {
+    {"Tipus", pxfAutoInc, 4}, {"TIPUS_NEV", pxfAlpha, 30}, {"altipus", pxfShort, 2}};
+const QList<PxField> konyvFields = {{"AZ", pxfAutoInc, 4},         {"tipus", pxfShort, 2},
+                                    {"szerzo", pxfAlpha, 255},     {"cim", pxfAlpha, 75},
+                                    {"kiado", pxfLong, 4},         {"datum", pxfDate, 4},
+                                    {"polcon", pxfLogical, 1},     {"ar", pxfNumber, 8},
+                                    {"kiado_nev", pxfAlpha, 50},   {"lista", pxfMemoBLOb, 11},
+                                    {"kiadas", pxfLong, 4},        {"targykor", pxfLong, 4},
+                                    {"kolcsonadva", pxfAlpha, 50}, {"prgkod", pxfAlpha, 50},
+                                    {"prgtipus", pxfLong, 4},      {"mufaj", pxfLong, 4},
+                                    {"minoseg", pxfLong, 4},       {"kotetszam", pxfLong, 4},
+                                    {"hossz", pxfAlpha, 20},       {"tartalom", pxfFmtMemoBLOb, 20},
+                                    {"azonosito", pxfAlpha, 10}};

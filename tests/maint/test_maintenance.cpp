@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "store/storeerror.h"
 #include "store/uselock.h"
+#include "tests/common/oldcatalogue.h"
 #include "tests/maint/usemarkholder.h"
 
 #include <QCryptographicHash>
@@ -81,24 +82,6 @@ struct OpeningRecorder : CatalogueOpening
 };
 
 // A catalogue built from the SQL of an older version.
-struct OldCatalogue
-{
-    QTemporaryDir dir;
-    Store store;
-    OldCatalogue()
-    {
-        // Built through SQLite itself: the store opens only what is a catalogue already.
-        sqlite3* db = nullptr;
-        sqlite3_open(dir.filePath(catalogueFileName()).toUtf8().constData(), &db);
-        registerHungarianSql(db);
-        QFile sql(QStringLiteral(TEKAVO_TEST_DATA "/old_catalogue.sql"));
-        sql.open(QIODevice::ReadOnly);
-        for (const QString& statement : splitStatements(QString::fromUtf8(sql.readAll())))
-            sqlite3_exec(db, translateSql(statement).toUtf8().constData(), nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        store.open(dir.path());
-    }
-};
 
 QString schemaText(Store& s)
 {

@@ -27,22 +27,6 @@ using namespace tekavo;
 
 namespace {
 
-const QList<PxField> tipusFields = {
-    {"Tipus", pxfAutoInc, 4}, {"TIPUS_NEV", pxfAlpha, 30}, {"altipus", pxfShort, 2}};
-
-// konyv as an older version kept it: no sorszam, no name copies beyond kiado_nev.
-const QList<PxField> konyvFields = {{"AZ", pxfAutoInc, 4},         {"tipus", pxfShort, 2},
-                                    {"szerzo", pxfAlpha, 255},     {"cim", pxfAlpha, 75},
-                                    {"kiado", pxfLong, 4},         {"datum", pxfDate, 4},
-                                    {"polcon", pxfLogical, 1},     {"ar", pxfNumber, 8},
-                                    {"kiado_nev", pxfAlpha, 50},   {"lista", pxfMemoBLOb, 11},
-                                    {"kiadas", pxfLong, 4},        {"targykor", pxfLong, 4},
-                                    {"kolcsonadva", pxfAlpha, 50}, {"prgkod", pxfAlpha, 50},
-                                    {"prgtipus", pxfLong, 4},      {"mufaj", pxfLong, 4},
-                                    {"minoseg", pxfLong, 4},       {"kotetszam", pxfLong, 4},
-                                    {"hossz", pxfAlpha, 20},       {"tartalom", pxfFmtMemoBLOb, 20},
-                                    {"azonosito", pxfAlpha, 10}};
-
 QByteArray digest(const QString& folder)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
@@ -736,7 +720,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(to));
     }
 
-    // Random damage to the tables' headers and first block: every import ends, soon,
+    // Random damage to the tables' headers and first block, and to the memo file: every import ends, soon,
     // in a catalogue or a message; nothing beside the target folder is touched.
     void fuzzedTablesEndInACatalogueOrAMessage()
     {
@@ -754,7 +738,10 @@ private slots:
             QDir().mkpath(from);
             for (const QString& e : QDir(clean).entryList(QDir::Files))
                 QFile::copy(QDir(clean).filePath(e), QDir(from).filePath(e));
-            QFile f(QDir(from).filePath(round % 3 == 0 ? "TIPUS.DB" : "konyv.db"));
+            // The memo file as well: its blocks are found through the table's pointers.
+            QFile f(QDir(from).filePath(round % 3 == 0   ? "TIPUS.DB"
+                                        : round % 5 == 4 ? "konyv.MB"
+                                                         : "konyv.db"));
             QVERIFY(f.open(QIODevice::ReadWrite));
             QByteArray bytes = f.readAll();
             const int flips = 1 + int(random.bounded(6));
