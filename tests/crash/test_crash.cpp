@@ -42,6 +42,14 @@ Run runTekavo(const QStringList& args, int killAfterMs)
 {
     Run r;
     QProcess p;
+    // In a build with the sanitizers, a kill that lands while the leak check runs at the
+    // program's end leaves a report of the check itself; a killed run has no leaks to tell
+    // of, and the runs that end normally are checked for leaks by the command-line tests.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                     QStringLiteral(":detect_leaks=0"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), args);
     if (!p.waitForStarted(10000))
         return r;
