@@ -227,6 +227,12 @@ private Q_SLOTS:
         TestSeam::takeShown(TestSeam::Kind::Pick);
     }
 
+    void cleanupTestCase()
+    {
+        delete m_settings;
+        m_settings = nullptr;
+    }
+
     void cleanup()
     {
         delete cmd;
