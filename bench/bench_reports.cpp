@@ -327,13 +327,7 @@ int main(int argc, char** argv)
         }
     }
     // The kernel's own high-water mark of the resident set, over the whole run.
-    QFile status(QStringLiteral("/proc/self/status"));
-    long hwm = -1;
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& l : status.readAll().split('\n'))
-            if (l.startsWith("VmHWM:"))
-                hwm = l.mid(6).trimmed().split(' ').first().toLong();
-    line(QStringLiteral("peak_rss"), hwm / 1024.0, QStringLiteral("MB"));
+    line(QStringLiteral("peak_rss"), bench::peakKb() / 1024.0, QStringLiteral("MB"));
     line(QStringLiteral("peak_rss_sampled"), peakKb / 1024.0, QStringLiteral("MB"));
     return 0;
 }
