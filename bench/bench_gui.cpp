@@ -133,7 +133,8 @@ int main(int argc, char** argv)
     const QString db = bench::catalogueOption(a);
     if (db.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: bench_gui --db FOLDER | --items N [--runs N] [--index [--texts] [--keep]]\n");
+                     "usage: bench_gui --db FOLDER | --items N [--runs N] [--index [--texts] [--keep]]\n"
+                     "       [--repeat TABACTION WORD]\n");
         return 2;
     }
     const int runs = bench::runsOption(a, 7);
@@ -206,6 +207,28 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (a.contains(QStringLiteral("--repeat"))) {
+        Tfrm_Main w;
+        w.show();
+        settle();
+        const int repeat = a.indexOf(QStringLiteral("--repeat"));
+        if (repeat > 0 && repeat + 2 < a.size()) {
+            // For a profiler: one keystroke (the word one letter short, then the word) over
+            // and over in the view named (a tab's action, aKonyvek or aKereso).
+            w.action(a.at(repeat + 1))->trigger();
+            if (!waitForIndex(w, 60000))
+                return 1;
+            const QString word = a.at(repeat + 2);
+            std::vector<double> t;
+            for (int i = 0; i < runs; ++i) {
+                w.searchBox()->setText(word.left(word.size() - 1));
+                untilIdle(w);
+                t.push_back(timed(w, [&] { w.searchBox()->setText(word); }));
+            }
+            figure("key_ms", median(t), "ms");
+            return 0;
+        }
+    }
     std::vector<double> start, rss, firstKey;
     for (int i = 0; i < runs; ++i) {
         QProcess p;

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -346,6 +347,11 @@ void Tfrm_Main::ShowView(int index)
     const int p = panelOfTab(index);
     if (p < 0)
         return;
+    // Only the grid shown follows its query.
+    for (int other = 0; other < 10; ++other)
+        if (other != p)
+            m_models[other]->setShown(false);
+    m_models[p]->setShown(true);
     m_stack->setCurrentIndex(p);
     const int type = p == SearchPanel ? 0 : p + 1;
     ViewCondition = views::viewCondition(type);
@@ -649,7 +655,16 @@ void Tfrm_Main::ApplyFontSize()
     // The header, the detail titles and the search box keep their own fonts.
     for (int p = 0; p < 10; ++p) {
         m_detailTitle[p]->setFont(boldArial15());
-        m_grids[p]->verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+        // The rows' height, without a signal for each row: the grid is laid out once after.
+        QHeaderView* rows = m_grids[p]->verticalHeader();
+        const int height = QFontMetrics(f).height() + 6;
+        if (rows->defaultSectionSize() != height) {
+            {
+                const QSignalBlocker quiet(rows);
+                rows->setDefaultSectionSize(height);
+            }
+            m_grids[p]->doItemsLayout();
+        }
     }
     updateColumnWidths(); // the titles' room follows the font
 }

@@ -17,11 +17,21 @@ ViewModel::ViewModel(Query* query, int viewType, QObject* parent)
     reset();
 }
 
+void ViewModel::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    reset();
+}
+
 void ViewModel::reset()
 {
+    if (!m_shown && !m_open)
+        return; // hidden and empty already
     beginResetModel();
     m_unreadable.clear();
-    m_open = m_query->isOpen();
+    m_open = m_shown && m_query->isOpen();
     m_fieldIndex.clear();
     for (const views::GridColumn& c : m_columns)
         m_fieldIndex << (m_open ? m_query->fieldIndex(c.field) : -1);

@@ -37,6 +37,12 @@ public:
     int viewType() const { return m_type; }
     std::function<QDate()> today = [] { return QDate::currentDate(); };
 
+    // Whether the grid is the one shown. A hidden grid's model stays empty and follows
+    // its query only when shown again: the item views share one query, and a grid's
+    // headers do work for every row at each change of the rows.
+    void setShown(bool shown);
+    bool isShown() const { return m_shown; }
+
     // Forgets the rows that could not be read and repaints them.
     void retry();
     bool hasUnreadableRows() const { return !m_unreadable.isEmpty(); }
@@ -56,6 +62,7 @@ private:
     QList<int> m_fieldIndex;
     int m_polcon = -1, m_due = -1;
     bool m_open = false;
+    bool m_shown = false;
 };
 
 // Paints lent rows: item grids light blue with blue text, red on pink when due;

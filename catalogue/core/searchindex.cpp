@@ -225,7 +225,7 @@ SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QS
         m_rows = &m_narrowedRows;
     }
     m_end = uint32_t(m_rows->size());
-    m_keep.assign(m_data->rows(), 0);
+    m_keep.assign((m_data->rows() + 63) / 64, 0);
 }
 
 bool SearchIndex::Scan::narrows(const Scan& earlier) const
@@ -250,7 +250,7 @@ bool SearchIndex::Scan::rowMatches(uint32_t r) const
     const Data& d = *m_data;
     const int first = m_viewType == 0 ? 1 : 0;
     if (m_joined) {
-        const std::string_view run = d.run(r, first, first + 4);
+        const std::string_view run = d.run(r, m_viewType == 0);
         for (const LikePattern& p : m_patterns)
             if (!memmem(run.data(), run.size(), p.substring().data(), p.substring().size()))
                 return false;
@@ -273,7 +273,7 @@ bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
         for (; m_next < stop; ++m_next) {
             const uint32_t r = (*m_rows)[m_next];
             if (rowMatches(r)) {
-                m_keep[r] = 1;
+                m_keep[r >> 6] |= uint64_t(1) << (r & 63);
                 m_hits.push_back(r);
             }
         }
@@ -363,11 +363,22 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool desc
         m_cached.descending = descending;
         m_cached.rows = std::move(rows);
     }
-    out.clear();
-    out.reserve(scan ? scan->hits().size() : m_cached.rows.size());
-    for (const uint32_t r : m_cached.rows)
+    // The rows come in the order of the field, their keys from all over the table: the
+    // keys a little ahead are asked for early, so that the waits for memory overlap.
+    const std::vector<uint32_t>& rows = m_cached.rows;
+    const qint64* rowids = m_data->rowids.data();
+    const size_t n = rows.size();
+    constexpr size_t Ahead = 24;
+    out.resize(scan ? scan->hits().size() : n);
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + Ahead < n && (!scan || scan->keeps(rows[i + Ahead])))
+            __builtin_prefetch(rowids + rows[i + Ahead]);
+        const uint32_t r = rows[i];
         if (!scan || scan->keeps(r))
-            out.push_back(m_data->rowids[r]);
+            out[kept++] = rowids[r];
+    }
+    out.resize(kept);
     return true;
 }
 

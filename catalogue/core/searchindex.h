@@ -122,7 +122,7 @@ public:
     // Goes on until done or until the deadline; true when done.
     bool run(const QDeadlineTimer& deadline);
     bool done() const { return m_next >= m_end; }
-    bool keeps(uint32_t row) const { return m_keep[row] != 0; }
+    bool keeps(uint32_t row) const { return (m_keep[row >> 6] >> (row & 63)) & 1u; }
     // The rows found so far, in the order they were looked at.
     const std::vector<uint32_t>& hits() const { return m_hits; }
     const Data* data() const { return m_data.get(); }
@@ -137,7 +137,7 @@ private:
     bool m_joined = true;                          // no wildcard: one look at the row's joined fields
     const std::vector<uint32_t>* m_rows = nullptr; // the view's rows
     std::vector<uint32_t> m_narrowedRows;          // the rows of the scan narrowed
-    std::vector<uint8_t> m_keep;                   // by row
+    std::vector<uint64_t> m_keep;                  // a bit by row: small enough to stay in the cache
     std::vector<uint32_t> m_hits;
     uint32_t m_next = 0, m_end = 0; // place in m_rows
 };

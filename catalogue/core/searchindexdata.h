@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,7 @@ enum RowFlags : uint8_t
 {
     HasTipus = 1,   // the item view's inner join finds its tipus row
     HasAltipus = 2, // the search view's inner joins find tipus and altipus
+    Irregular = 4,  // the row's field places are in Data::irregular (see there)
 };
 
 // The fields whose orders the index holds: every sortable column of the views.
@@ -49,21 +51,61 @@ struct SearchIndex::Data
     std::vector<uint8_t> types; // the item type when it is one of the views' 1..9, else 0
     std::vector<uint8_t> flags;
     std::vector<uint8_t> nulls; // bit f: field f is NULL
-    std::string arena;          // upper-cased texts
-    std::vector<uint32_t> off;  // start of field f of row r at r * FieldCount + f; one more at the end
-    std::vector<uint32_t> viewRows[10]; // the rows of each view: 0 the search view, 1..9 the item views
+    std::string arena;          // upper-cased texts, each field followed by the separator
+    // Where each row's fields begin in the arena; one more at the end. The fields are
+    // found from there by their separators, and the runs the searches look at by the
+    // lengths of the first and the last field: six bytes a row instead of a place for
+    // each field. A row where that does not hold (the separator inside a text, a first
+    // or last field of 255 bytes or more) is flagged Irregular and keeps its places here.
+    std::vector<uint32_t> start;
+    std::vector<uint8_t> firstLen, lastLen;
+    std::vector<uint32_t> irregularRows;  // ascending
+    std::vector<uint32_t> irregularStart; // FieldCount + 1 places for each of them
+    std::vector<uint32_t> viewRows[10];   // the rows of each view: 0 the search view, 1..9 the item views
 
     size_t rows() const { return rowids.size(); }
+    // Just past the next separator from p, or the row's end `e` when there is none.
+    size_t afterSeparator(size_t p, size_t e) const
+    {
+        const void* s = p < e ? std::memchr(arena.data() + p, Separator, e - p) : nullptr;
+        return s ? size_t(static_cast<const char*>(s) - arena.data()) + 1 : e;
+    }
+    size_t irregularIndex(size_t r) const
+    {
+        return size_t(std::lower_bound(irregularRows.begin(), irregularRows.end(), uint32_t(r)) -
+                      irregularRows.begin());
+    }
+    // Start of field f (0..FieldCount: FieldCount is the end of the row) in the arena.
+    size_t fieldStart(size_t r, int f) const
+    {
+        if (flags[r] & Irregular)
+            return irregularStart[irregularIndex(r) * (FieldCount + 1) + size_t(f)];
+        size_t p = start[r];
+        const size_t e = start[r + 1];
+        if (f == FieldCount)
+            return e;
+        for (int i = 0; i < f; ++i)
+            p = afterSeparator(p, e);
+        return p;
+    }
     std::string_view field(size_t r, int f) const
     {
-        const size_t i = r * FieldCount + size_t(f);
-        return std::string_view(arena.data() + off[i], off[i + 1] - off[i] - 1);
+        const size_t a = fieldStart(r, f);
+        const size_t b = (flags[r] & Irregular) ? fieldStart(r, f + 1) : afterSeparator(a, start[r + 1]);
+        return std::string_view(arena.data() + a, b > a ? b - a - 1 : 0);
     }
-    // Fields first..last of a row with their separators between them.
-    std::string_view run(size_t r, int first, int last) const
+    // The five searched fields of a row with their separators between them: 0..4 for
+    // the item views, 1..5 for the search view.
+    std::string_view run(size_t r, bool searchView) const
     {
-        const size_t a = r * FieldCount + size_t(first), b = r * FieldCount + size_t(last) + 1;
-        return std::string_view(arena.data() + off[a], off[b] - off[a] - 1);
+        if (flags[r] & Irregular) {
+            const int first = searchView ? 1 : 0;
+            const size_t a = fieldStart(r, first), b = fieldStart(r, first + 5);
+            return std::string_view(arena.data() + a, b - a - 1);
+        }
+        const size_t a = start[r] + (searchView ? size_t(firstLen[r]) + 1 : 0);
+        const size_t b = start[r + 1] - 1 - (searchView ? 0 : size_t(lastLen[r]) + 1);
+        return std::string_view(arena.data() + a, b - a);
     }
     bool inView(size_t r, int viewType) const
     {

@@ -18,7 +18,7 @@ namespace tekavo::searchindexdata {
 namespace {
 
 constexpr char Magic[8] = {'T', 'K', 'V', 'K', 'E', 'R', 'E', 'S'};
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;
 constexpr int KeptFiles = 4; // files of other catalogues (or folders) kept beside this one
 
 class Writer
@@ -142,15 +142,35 @@ bool rowsBelow(const std::vector<uint32_t>& rows, size_t n)
 bool consistent(const Data& d, const Orders& o)
 {
     const size_t n = d.rows();
-    if (d.types.size() != n || d.flags.size() != n || d.nulls.size() != n ||
-        d.off.size() != n * FieldCount + 1 || !std::is_sorted(d.rowids.begin(), d.rowids.end()))
+    if (d.types.size() != n || d.flags.size() != n || d.nulls.size() != n || d.start.size() != n + 1 ||
+        d.firstLen.size() != n || d.lastLen.size() != n || d.start.back() > d.arena.size() ||
+        d.irregularStart.size() != d.irregularRows.size() * (FieldCount + 1) ||
+        !std::is_sorted(d.rowids.begin(), d.rowids.end()))
         return false;
-    // Every field holds at least its separator, inside the texts.
-    if (d.off.back() > d.arena.size())
-        return false;
-    for (size_t i = 1; i < d.off.size(); ++i)
-        if (d.off[i] <= d.off[i - 1])
+    // Every row holds at least a separator after each field, inside the texts; its first
+    // and last field fit in it.
+    size_t irregular = 0;
+    for (size_t r = 0; r < n; ++r) {
+        if (d.start[r + 1] < d.start[r] + FieldCount)
             return false;
+        if (d.flags[r] & Irregular)
+            ++irregular;
+        else if (size_t(d.firstLen[r]) + d.lastLen[r] + 2 > d.start[r + 1] - d.start[r])
+            return false;
+    }
+    if (irregular != d.irregularRows.size() || !std::is_sorted(d.irregularRows.begin(), d.irregularRows.end()))
+        return false;
+    for (size_t i = 0; i < d.irregularRows.size(); ++i) {
+        const uint32_t r = d.irregularRows[i];
+        if (r >= n || !(d.flags[r] & Irregular))
+            return false;
+        const uint32_t* place = &d.irregularStart[i * (FieldCount + 1)];
+        if (place[0] != d.start[r] || place[FieldCount] != d.start[r + 1])
+            return false;
+        for (int f = 1; f <= FieldCount; ++f)
+            if (place[f] <= place[f - 1])
+                return false;
+    }
     for (const auto& rows : d.viewRows)
         if (!rowsBelow(rows, n))
             return false;
@@ -206,7 +226,11 @@ bool saveIndexFile(const QString& file, const QByteArray& contentVersion, const 
     w.vec(d.flags);
     w.vec(d.nulls);
     w.str(d.arena);
-    w.vec(d.off);
+    w.vec(d.start);
+    w.vec(d.firstLen);
+    w.vec(d.lastLen);
+    w.vec(d.irregularRows);
+    w.vec(d.irregularStart);
     for (const auto& rows : d.viewRows)
         w.vec(rows);
     w.u64(o.fields.size());
@@ -253,7 +277,11 @@ bool loadIndexFile(const QString& file, const QByteArray& contentVersion, std::s
     r.vec(d->flags);
     r.vec(d->nulls);
     r.str(d->arena);
-    r.vec(d->off);
+    r.vec(d->start);
+    r.vec(d->firstLen);
+    r.vec(d->lastLen);
+    r.vec(d->irregularRows);
+    r.vec(d->irregularStart);
     for (auto& rows : d->viewRows)
         r.vec(rows);
     if (cancel.load())

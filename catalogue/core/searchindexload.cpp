@@ -24,10 +24,10 @@ namespace tekavo::searchindexdata {
 namespace {
 
 // Appends a field's upper-cased text (nothing for NULL) and the separator; the ASCII
-// letters folded as SQLite's LIKE folds them.
-void appendField(Data& d, const RowReader& q, int col, uint8_t& nulls, int f)
+// letters folded as SQLite's LIKE folds them. `place`: where the field begins.
+void appendField(Data& d, const RowReader& q, int col, uint8_t& nulls, int f, uint32_t& place)
 {
-    d.off.push_back(uint32_t(d.arena.size()));
+    place = uint32_t(d.arena.size());
     const std::string_view text = q.text(col);
     if (text.data() == nullptr && q.kind(col) == RowReader::Kind::Null) {
         nulls |= uint8_t(1u << f);
@@ -42,9 +42,31 @@ void appendField(Data& d, const RowReader& q, int col, uint8_t& nulls, int f)
     d.arena += Separator;
 }
 
+// Notes where the row just appended begins (`place`: its fields' starts) and the lengths
+// of its first and last field, or, when its fields cannot be found by their separators
+// and those lengths, its places themselves.
+void finishRow(Data& d, const uint32_t (&place)[FieldCount])
+{
+    const uint32_t end = uint32_t(d.arena.size());
+    const size_t first = place[1] - place[0] - 1, last = end - place[FieldCount - 1] - 1;
+    const size_t separators = size_t(std::count(d.arena.begin() + place[0], d.arena.end(), Separator));
+    d.start.push_back(place[0]);
+    if (first < 255 && last < 255 && separators == FieldCount) {
+        d.firstLen.push_back(uint8_t(first));
+        d.lastLen.push_back(uint8_t(last));
+        return;
+    }
+    d.firstLen.push_back(0);
+    d.lastLen.push_back(0);
+    d.flags.back() |= Irregular;
+    d.irregularRows.push_back(uint32_t(d.rows() - 1));
+    d.irregularStart.insert(d.irregularStart.end(), std::begin(place), std::end(place));
+    d.irregularStart.push_back(end);
+}
+
 void finishTexts(Data& d)
 {
-    d.off.push_back(uint32_t(d.arena.size()));
+    d.start.push_back(uint32_t(d.arena.size()));
     for (uint32_t r = 0; r < d.rows(); ++r)
         for (int v = 0; v < 10; ++v)
             if (d.inView(r, v))
@@ -56,7 +78,9 @@ void finishTexts(Data& d)
     d.types.shrink_to_fit();
     d.flags.shrink_to_fit();
     d.nulls.shrink_to_fit();
-    d.off.shrink_to_fit();
+    d.start.shrink_to_fit();
+    d.firstLen.shrink_to_fit();
+    d.lastLen.shrink_to_fit();
 }
 
 QString itemFields(Store& store)
@@ -101,9 +125,11 @@ std::shared_ptr<Data> readTextsJoined(Store& store, const std::atomic<bool>& can
             flags |= HasAltipus;
         d->flags.push_back(flags);
         uint8_t nulls = 0;
+        uint32_t place[FieldCount];
         for (int f = 0; f < FieldCount; ++f)
-            appendField(*d, q, 4 + f, nulls, f);
+            appendField(*d, q, 4 + f, nulls, f, place[f]);
         d->nulls.push_back(nulls);
+        finishRow(*d, place);
     }
     finishTexts(*d);
     return d;
@@ -160,15 +186,17 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel)
         const Kind& kind = it != kinds.end() ? it->second : none;
         d->flags.push_back(kind.flags);
         uint8_t nulls = 0;
+        uint32_t place[FieldCount];
         for (int f = 0; f < 5; ++f)
-            appendField(*d, q, 2 + f, nulls, f);
-        d->off.push_back(uint32_t(d->arena.size()));
+            appendField(*d, q, 2 + f, nulls, f, place[f]);
+        place[5] = uint32_t(d->arena.size());
         if (kind.nameNull || !(kind.flags & HasAltipus))
             nulls |= uint8_t(1u << 5);
         else
             d->arena += kind.upperName;
         d->arena += Separator;
         d->nulls.push_back(nulls);
+        finishRow(*d, place);
     }
     finishTexts(*d);
     return d;

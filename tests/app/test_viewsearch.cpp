@@ -42,7 +42,10 @@ struct Catalogue
         const QStringList parts = {"kov",   "Kovács", "ács",  "Éva",   "éva",   "O'Brien", "tükör", "TÜKÖR",
                                    "cs",    "zs",     "Ödön", "ő",     "ű",     "a_b",     "50%",   "Film",
                                    "könyv", "",       "dal",  "Zsolt", "Cukor", "csiga",   "Ádám",  "adam",
-                                   "12",    "9",      "A😀B",  "ß",     "Ωmega", "z",       " x",    "Z"};
+                                   "12",    "9",      "A😀B",  "ß",     "Ωmega", "z",       " x",    "Z",
+                                   // The texts' own separator inside a value, and a value too long
+                                   // for a first field's length byte.
+                                   QStringLiteral("c\x1F" "d"), QString(300, QLatin1Char('h')) + "vég"};
         auto pick = [&] { return parts[int(rng() % parts.size())]; };
         store.exec(QStringLiteral("BEGIN"));
         for (int az = 1; az <= items; ++az) {
@@ -237,7 +240,10 @@ private Q_SLOTS:
                                    "%",
                                    "_",
                                    "Z%",
-                                   "%_%"};
+                                   "%_%",
+                                   QStringLiteral("\x1F"),
+                                   QStringLiteral("c\x1F" "d hvég"),
+                                   "hhv"};
         for (int type : {0, 1, 3}) {
             for (const QString& text : texts) {
                 for (const char* sort : {"szerzo", "cim", "sorszam"}) {
