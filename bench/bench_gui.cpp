@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -219,13 +220,21 @@ int main(int argc, char** argv)
             if (!waitForIndex(w, 60000))
                 return 1;
             const QString word = a.at(repeat + 2);
-            std::vector<double> t;
+            std::vector<double> t, cpu;
+            auto cpuMs = [] {
+                timespec c{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c);
+                return double(c.tv_sec) * 1e3 + double(c.tv_nsec) / 1e6;
+            };
             for (int i = 0; i < runs; ++i) {
                 w.searchBox()->setText(word.left(word.size() - 1));
                 untilIdle(w);
+                const double before = cpuMs();
                 t.push_back(timed(w, [&] { w.searchBox()->setText(word); }));
+                cpu.push_back(cpuMs() - before);
             }
             figure("key_ms", median(t), "ms");
+            figure("key_cpu_ms", median(cpu), "ms");
             return 0;
         }
     }

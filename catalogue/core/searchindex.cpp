@@ -9,6 +9,10 @@
 #include "store/storeerror.h"
 
 #include <QDeadlineTimer>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QFileInfo>
 
 #ifdef __GLIBC__
@@ -245,6 +249,46 @@ bool SearchIndex::Scan::narrows(const Scan& earlier) const
     return true;
 }
 
+namespace {
+
+// Whether the needle occurs in the text. The texts are short and the words mostly two to
+// a few letters, where the library's search spends its time setting up: sixteen places
+// at a time are tried here by the word's first and last byte, and only those where both
+// fit are compared.
+bool contains(const char* text, size_t n, std::string_view needle)
+{
+    const size_t m = needle.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    if (m == 1)
+        return std::memchr(text, needle[0], n) != nullptr;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[m - 1]);
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const size_t at = i + size_t(__builtin_ctz(mask));
+            if (std::memcmp(text + at + 1, needle.data() + 1, m - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i)
+        if (text[i] == needle[0] && text[i + m - 1] == needle[m - 1] &&
+            std::memcmp(text + i + 1, needle.data() + 1, m - 2) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool SearchIndex::Scan::rowMatches(uint32_t r) const
 {
     const Data& d = *m_data;
@@ -252,7 +296,7 @@ bool SearchIndex::Scan::rowMatches(uint32_t r) const
     if (m_joined) {
         const std::string_view run = d.run(r, m_viewType == 0);
         for (const LikePattern& p : m_patterns)
-            if (!memmem(run.data(), run.size(), p.substring().data(), p.substring().size()))
+            if (!contains(run.data(), run.size(), p.substring()))
                 return false;
         return true;
     }
@@ -268,10 +312,23 @@ bool SearchIndex::Scan::rowMatches(uint32_t r) const
 
 bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
 {
+    // The rows looked at after a narrowing lie all over the texts: the texts of the rows a
+    // little ahead are asked for early (their places a little before that), so that the
+    // waits for memory overlap instead of coming one after the other.
+    const std::vector<uint32_t>& rows = *m_rows;
+    const Data& d = *m_data;
+    constexpr uint32_t Ahead = 12;
     while (m_next < m_end) {
         const uint32_t stop = std::min(m_end, m_next + 2048);
         for (; m_next < stop; ++m_next) {
-            const uint32_t r = (*m_rows)[m_next];
+            if (m_next + 2 * Ahead < m_end)
+                __builtin_prefetch(&d.start[rows[m_next + 2 * Ahead]]);
+            if (m_next + Ahead < m_end) {
+                const char* text = d.arena.data() + d.start[rows[m_next + Ahead]];
+                __builtin_prefetch(text);
+                __builtin_prefetch(text + 64);
+            }
+            const uint32_t r = rows[m_next];
             if (rowMatches(r)) {
                 m_keep[r >> 6] |= uint64_t(1) << (r & 63);
                 m_hits.push_back(r);
@@ -361,23 +418,25 @@ bool SearchIndex::orderedKeys(int viewType, const QString& orderField, bool desc
         m_cached.viewType = viewType;
         m_cached.field = field;
         m_cached.descending = descending;
+        // Their keys in the same order: each search then reads both from front to back.
+        std::vector<qint64> keys(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys[i] = m_data->rowids[rows[i]];
         m_cached.rows = std::move(rows);
+        m_cached.keys = std::move(keys);
     }
-    // The rows come in the order of the field, their keys from all over the table: the
-    // keys a little ahead are asked for early, so that the waits for memory overlap.
     const std::vector<uint32_t>& rows = m_cached.rows;
-    const qint64* rowids = m_data->rowids.data();
-    const size_t n = rows.size();
-    constexpr size_t Ahead = 24;
-    out.resize(scan ? scan->hits().size() : n);
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + Ahead < n && (!scan || scan->keeps(rows[i + Ahead])))
-            __builtin_prefetch(rowids + rows[i + Ahead]);
-        const uint32_t r = rows[i];
-        if (!scan || scan->keeps(r))
-            out[kept++] = rowids[r];
+    const std::vector<qint64>& keys = m_cached.keys;
+    if (!scan) {
+        out = keys;
+        return true;
     }
+    const size_t n = rows.size();
+    out.resize(scan->hits().size());
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (scan->keeps(rows[i]))
+            out[kept++] = keys[i];
     out.resize(kept);
     return true;
 }

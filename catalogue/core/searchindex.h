@@ -111,6 +111,7 @@ private:
         QString field;
         bool descending = false;
         std::vector<uint32_t> rows;
+        std::vector<qint64> keys; // the rows' keys (rowids) in the same order
     } m_cached;
 };
 
