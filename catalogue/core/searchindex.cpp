@@ -229,6 +229,7 @@ SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QS
         m_rows = &m_narrowedRows;
     }
     m_end = uint32_t(m_rows->size());
+    m_hits.reserve(m_end); // pages never written are never taken
     m_keep.assign((m_data->rows() + 63) / 64, 0);
 }
 
