@@ -8,6 +8,7 @@
 #include "catalogue/core/views.h"
 #include "cli/commandline.h"
 #include "cli/consolereporter.h"
+#include "cli/copycmd.h"
 #include "cli/importcmd.h"
 #include "cli/itemcmd.h"
 #include "cli/lookupcmd.h"
@@ -551,6 +552,12 @@ int main(int argc, char** argv)
             out().flush();
             err() << e.message() << "\n";
             return 1;
+        }
+    if (command == QLatin1String("copy")) // names its own source and target
+        try {
+            return CopyCommand(args, out(), err());
+        } catch (const WrongUse& w) {
+            return wrongUse(command, w.mistake);
         }
     if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
         err() << m << "\n";
