@@ -26,6 +26,7 @@
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/outputguard.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 
@@ -559,6 +560,12 @@ int main(int argc, char** argv)
         } catch (const WrongUse& w) {
             return wrongUse(command, w.mistake);
         }
+    // A catalogue on a server is only copied so far; the other commands work on folders.
+    if (isServerAddress(folder)) {
+        err() << "A kiszolgálón levő katalógussal egyelőre csak a „tekavo copy” parancs dolgozik; a --db "
+                 "(és a beállítási fájl Path kulcsa) adatbázis mappát vár.\n";
+        return 2;
+    }
     if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
         err() << m << "\n";
         return 2;

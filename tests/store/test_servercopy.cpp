@@ -19,6 +19,16 @@
 
 using namespace tekavo;
 
+// A copy that has to go through: its failure fails the test with the store's message.
+#define COPY_OR_FAIL(from, to)                                                                               \
+    do {                                                                                                     \
+        try {                                                                                                \
+            copyCatalogue(from, to);                                                                         \
+        } catch (const StoreError& e) {                                                                      \
+            QFAIL(qPrintable(e.message()));                                                                  \
+        }                                                                                                    \
+    } while (false)
+
 namespace {
 
 // Every row of every table of the schema, by key order, as typed values.
@@ -132,16 +142,10 @@ class TestServerCopy : public QObject
                            "(7, 'Prg', 'http://x', 'I', 'első sor\r\nmásodik')"));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // Roles for the login and rights cases; the passwords reach libpq only through
+    // the password file, as the user's would. Then the source catalogue.
+    void prepareServer()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QVERIFY(m_work.isValid());
-        m_skip = m_server.start();
-        if (!m_skip.isEmpty())
-            return;
-        // Roles for the login and rights cases; the passwords reach libpq only through
-        // the password file, as the user's would.
         m_server.admin(QStringLiteral("CREATE ROLE vendeg LOGIN PASSWORD '%1'").arg(m_guestPassword));
         m_server.admin(QStringLiteral("CREATE ROLE tevedo LOGIN PASSWORD '%1'").arg(m_otherPassword));
         m_server.admin(QStringLiteral("CREATE ROLE jelszotlan LOGIN PASSWORD '%1'").arg(randomSecret()));
@@ -156,6 +160,21 @@ private Q_SLOTS:
         QFile::setPermissions(passFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(passFile));
         makeSource();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_work.isValid());
+        m_skip = m_server.start();
+        if (!m_skip.isEmpty())
+            return;
+        try {
+            prepareServer();
+        } catch (const StoreError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
     }
 
     void cleanupTestCase() { m_server.stop(); }
@@ -363,16 +382,26 @@ private Q_SLOTS:
         const QString second = m_server.socketAddress(newDatabase());
         const QString back = m_work.filePath(QStringLiteral("Vissza/Data")); // its parent is made too
         const QString direct = m_work.filePath(QStringLiteral("Kozvetlen"));
+        // What a killed copy left there is no catalogue and no hindrance.
+        QDir().mkpath(direct);
+        QFile leftover(QDir(direct).filePath(QStringLiteral("tekavo.db.new")));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("félkész");
+        leftover.close();
         QStringList progress;
-        const QList<CopiedTable> counts =
-            copyCatalogue(m_source, first, [&](const QString& table, qint64) { progress << table; });
+        QList<CopiedTable> counts;
+        try {
+            counts = copyCatalogue(m_source, first, [&](const QString& table, qint64) { progress << table; });
+        } catch (const StoreError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
         QCOMPARE(counts.size(), catalogueSchema().size());
         QCOMPARE(progress.size(), catalogueSchema().size());
         for (const CopiedTable& c : counts)
             QCOMPARE(c.targetRows, c.sourceRows);
-        copyCatalogue(first, second);
-        copyCatalogue(second, back);
-        copyCatalogue(m_source, direct);
+        COPY_OR_FAIL(first, second);
+        COPY_OR_FAIL(second, back);
+        COPY_OR_FAIL(m_source, direct);
 
         const QMap<QString, TableRows> expected = folderContent(m_source);
         QVERIFY(expected.value(QStringLiteral("konyv")).size() > 300);
@@ -429,7 +458,7 @@ private Q_SLOTS:
             }
         }
         const QString server = m_server.socketAddress(newDatabase());
-        copyCatalogue(folder, server);
+        COPY_OR_FAIL(folder, server);
         QStringList inFolder;
         {
             Store s;
@@ -456,7 +485,7 @@ private Q_SLOTS:
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         const QString server = m_server.socketAddress(newDatabase());
-        copyCatalogue(m_source, server);
+        COPY_OR_FAIL(m_source, server);
         ServerStore s;
         s.open(address(server));
         const qint64 maxKiado = s.scalar(QStringLiteral("SELECT max(kiado) FROM kiado")).toLongLong();
@@ -473,7 +502,7 @@ private Q_SLOTS:
         const QString empty = m_server.socketAddress(newDatabase());
         const QString folder = m_work.filePath(QStringLiteral("Ures"));
         Store::createCatalogue(folder);
-        copyCatalogue(folder, empty);
+        COPY_OR_FAIL(folder, empty);
         ServerStore e;
         e.open(address(empty));
         QCOMPARE(e.scalar(QStringLiteral("INSERT INTO sorozat (sorozat_nev) VALUES ('x') RETURNING sorozat")),
@@ -487,7 +516,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_skip));
         const QString db = newDatabase();
         const QString server = m_server.socketAddress(db);
-        copyCatalogue(m_source, server);
+        COPY_OR_FAIL(m_source, server);
         const QString before = serverScalar(db, QStringLiteral("SELECT count(*) FROM konyv"));
         try {
             copyCatalogue(m_source, server);
@@ -582,6 +611,37 @@ private Q_SLOTS:
         QCOMPARE(serverTables(stopped), QStringList());
     }
 
+    // A COPY cut off half way (the source failed) is ended and rolled back; the
+    // connection stays usable.
+    void cutOffCopy()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        const QString db = newDatabase();
+        ServerStore s;
+        s.open(address(m_server.socketAddress(db)));
+        s.begin();
+        s.exec(QStringLiteral("CREATE TABLE t (n integer)"));
+        s.beginCopyIn(QStringLiteral("COPY t FROM STDIN"));
+        s.putCopyData("1\n2\n");
+        s.rollback();
+        QVERIFY(s.isOpen());
+        QVERIFY(!s.inTransaction());
+        QCOMPARE(s.tables(), QStringList());
+
+        s.begin(QStringLiteral("READ ONLY"));
+        int lines = 0;
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, s.copyOut(QStringLiteral("COPY (SELECT generate_series(1, 100000)) TO STDOUT"),
+                                  [&](const char*, int) {
+                                      if (++lines == 10)
+                                          throw StoreError(QStringLiteral("megszakítva"));
+                                  }));
+        s.rollback();
+        QVERIFY(s.isOpen());
+        QCOMPARE(s.scalar(QStringLiteral("SELECT 41 + 1")), QStringLiteral("42"));
+    }
+
     // What the user is told when the server cannot be used; nothing is written then.
     void serverErrors_data()
     {
@@ -670,6 +730,10 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("jelszót")), cli.err.constData());
         QVERIFY(!cli.err.contains("Titok99") && !cli.out.contains("Titok99"));
         QCOMPARE(cli.run({"copy", "--from", m_source}), 64);
+        // The other commands do not take a server yet, and say so.
+        QCOMPARE(cli.run({"--db", server, "list", "--type", "1"}), 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("csak a „tekavo copy”")),
+                 cli.err.constData());
         QCOMPARE(cli.run({"copy", "--help"}), 0);
         QVERIFY(cli.out.contains("copy --from"));
     }
