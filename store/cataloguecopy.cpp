@@ -444,18 +444,21 @@ public:
     {
         m_server.open(address);
         m_server.checkCatalogueServer();
-        QStringList present;
-        if (serverHoldsCatalogue(m_server, &present)) {
-            const QString part =
-                present.size() == catalogueSchema().size()
-                    ? QString()
-                    : QStringLiteral(" (vagy egy része: %1)").arg(present.join(QStringLiteral(", ")));
-            throw StoreError(
-                QStringLiteral("A céladatbázisban már van katalógus%1: %2\nA másolás nem írt semmit.")
-                    .arg(part, address.displayText()));
-        }
         m_server.begin();
         try {
+            // Two copies into the same database at once: the second waits here, then finds
+            // the first one's tables and is refused.
+            m_server.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tekavo-katalogus'))"));
+            QStringList present;
+            if (serverHoldsCatalogue(m_server, &present)) {
+                const QString part =
+                    present.size() == catalogueSchema().size()
+                        ? QString()
+                        : QStringLiteral(" (vagy egy része: %1)").arg(present.join(QStringLiteral(", ")));
+                throw StoreError(
+                    QStringLiteral("A céladatbázisban már van katalógus%1: %2\nA másolás nem írt semmit.")
+                        .arg(part, address.displayText()));
+            }
             m_server.ensureHungarianCollation();
             for (const TableDef& t : catalogueSchema())
                 m_server.exec(serverCreateTable(t));
