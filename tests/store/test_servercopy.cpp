@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -457,8 +458,15 @@ private Q_SLOTS:
                 ins.reset();
             }
         }
-        const QString server = m_server.socketAddress(newDatabase());
+        // A database without the collation (dropped here): the copy makes it.
+        const QString db = newDatabase();
+        m_server.admin(QStringLiteral("DROP COLLATION pg_catalog.\"hu-HU-x-icu\""), db);
+        const QString server = m_server.socketAddress(db);
         COPY_OR_FAIL(folder, server);
+        QCOMPARE(
+            serverScalar(db, QStringLiteral("SELECT n.nspname FROM pg_collation c JOIN pg_namespace n ON "
+                                            "n.oid = c.collnamespace WHERE c.collname = 'hu-HU-x-icu'")),
+            QStringLiteral("public"));
         QStringList inFolder;
         {
             Store s;
@@ -715,6 +723,20 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("\nkonyv\t303\t303\n")), qPrintable(out));
 
         QCOMPARE(cli.run({"copy", "--from", m_source, "--to", server}), 1);
+        // Two copies into one database at the same time: one goes through, the other is refused.
+        {
+            const QString both = m_server.socketAddress(newDatabase());
+            QProcess a, b;
+            for (QProcess* p : {&a, &b})
+                p->start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
+                         {"copy", "--from", m_source, "--to", both});
+            QVERIFY(a.waitForFinished(60000) && b.waitForFinished(60000));
+            QCOMPARE(QList<int>({a.exitCode(), b.exitCode()}) == QList<int>({0, 1}) ||
+                         QList<int>({a.exitCode(), b.exitCode()}) == QList<int>({1, 0}),
+                     true);
+            const QString refused = QString::fromUtf8((a.exitCode() ? a : b).readAllStandardError());
+            QVERIFY2(refused.contains(QStringLiteral("már van katalógus")), qPrintable(refused));
+        }
         QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("már van katalógus")),
                  cli.err.constData());
         QCOMPARE(cli.run({"copy", "--from", m_work.filePath(QStringLiteral("Nincs")), "--to",
