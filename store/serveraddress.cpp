@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
 
@@ -152,8 +154,12 @@ std::optional<ServerAddress> parseServerAddress(const QString& input, QString* e
                                 .arg(value));
             a.socketFolder = QDir::cleanPath(value);
         } else if (key == QLatin1String("service")) {
-            if (value.isEmpty())
-                return fail(QStringLiteral("Hiányzik a service= paraméter értéke."));
+            static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+            if (!serviceName.match(value).hasMatch())
+                return fail(
+                    QStringLiteral("A service= paraméter egy pg_service.conf szolgáltatás neve (betűk, "
+                                   "számjegyek, _ . -), nem: %1")
+                        .arg(value));
             a.service = value;
         } else if (key == QLatin1String("connect_timeout")) {
             bool ok = false;
@@ -222,6 +228,24 @@ QList<QPair<QByteArray, QByteArray>> ServerAddress::connectionKeywords() const
     k.append({QByteArray("client_encoding"), QByteArray("UTF8")});
     k.append({QByteArray("application_name"), QByteArray("tekavo")});
     return k;
+}
+
+void ServerAddress::applyTo(QSqlDatabase& db) const
+{
+    // The driver quotes the host, database and user; the options hold only checked values.
+    db.setHostName(!socketFolder.isEmpty() ? socketFolder : host);
+    if (port > 0)
+        db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    QStringList options;
+    if (!sslMode.isEmpty())
+        options << QStringLiteral("sslmode=") + sslMode;
+    if (!service.isEmpty())
+        options << QStringLiteral("service=") + service;
+    options << QStringLiteral("connect_timeout=%1").arg(connectTimeout)
+            << QStringLiteral("application_name=tekavo");
+    db.setConnectOptions(options.join(QLatin1Char(';')));
 }
 
 } // namespace tekavo

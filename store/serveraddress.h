@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QSqlDatabase;
+
 namespace tekavo {
 
 // Where a catalogue on a PostgreSQL server is:
@@ -28,6 +30,8 @@ struct ServerAddress
     QString displayText() const;
     // The keywords and values for libpq's PQconnectdbParams.
     QList<QPair<QByteArray, QByteArray>> connectionKeywords() const;
+    // The same for a connection through Qt's PostgreSQL driver (QPSQL).
+    void applyTo(QSqlDatabase& db) const;
 };
 
 // Whether the text names a server ("postgresql://..." or "postgres://...") rather than a folder.

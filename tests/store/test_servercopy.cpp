@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -278,6 +281,12 @@ private Q_SLOTS:
                                                 << ""
                                                 << "" << 0 << ""
                                                 << "";
+        QTest::newRow("service with blanks") << "postgresql://gep/kat?service=a b"
+                                             << "service="
+                                             << ""
+                                             << ""
+                                             << "" << 0 << ""
+                                             << "";
         QTest::newRow("unknown parameter") << "postgresql://anna@gep/kat?options=-cfoo"
                                            << "Ismeretlen paraméter"
                                            << ""
@@ -617,6 +626,28 @@ private Q_SLOTS:
                     throw StoreError(QStringLiteral("megszakítva"));
             }));
         QCOMPARE(serverTables(stopped), QStringList());
+    }
+
+    // The same address opens a connection through Qt's PostgreSQL driver.
+    void qtDriver()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+            QSKIP("Qt PostgreSQL driver (libqt6sql6-psql) is not installed");
+        const QString db = newDatabase();
+        for (const QString& text :
+             {m_server.socketAddress(db), m_server.tcpAddress(db, QStringLiteral("vendeg"))}) {
+            {
+                QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("qt"));
+                address(text).applyTo(c);
+                QVERIFY2(c.open(), qPrintable(c.lastError().text()));
+                QSqlQuery q(c);
+                QVERIFY(q.exec(QStringLiteral("SELECT current_database()")) && q.next());
+                QCOMPARE(q.value(0).toString(), db);
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("qt"));
+        }
     }
 
     // A COPY cut off half way (the source failed) is ended and rolled back; the
