@@ -66,7 +66,8 @@ int CopyCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         qint64 rows = 0;
         for (const CopiedTable& t : tables)
             rows += t.targetRows;
-        out << "Kész: " << tables.size() << " tábla, " << rows << " sor, " << timer.elapsed() / 1000.0
+        out << "Kész: " << tables.size() << " tábla, " << rows << " sor, "
+            << QString::number(timer.elapsed() / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
             << " mp.\n";
         out.flush();
         return 0;
