@@ -774,6 +774,12 @@ private Q_SLOTS:
                           m_work.filePath(QStringLiteral("Cel"))}),
                  2);
         QVERIFY(!QFileInfo::exists(m_work.filePath(QStringLiteral("Cel"))));
+        QCOMPARE(cli.run({"copy", "--from", m_server.socketAddress(newDatabase()), "--to",
+                          m_work.filePath(QStringLiteral("Cel"))}),
+                 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("nem tartalmaz katalógust")),
+                 cli.err.constData());
+        QVERIFY(!QFileInfo::exists(m_work.filePath(QStringLiteral("Cel"))));
         const QString back = m_work.filePath(QStringLiteral("CliVissza"));
         QCOMPARE(cli.run({"copy", "--from", server, "--to", back}), 0);
         QVERIFY(QFileInfo::exists(QDir(back).filePath(catalogueFileName())));
