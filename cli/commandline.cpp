@@ -99,6 +99,13 @@ constexpr CommandUsage commandUsages[] = {
      "                                        (alapértelmezés: Archiv/ééééhhnn.zip; a hiányzó\n"
      "                                        mappát létrehozza)\n",
      "--to"},
+    {"copy",
+     "copy --from FORRÁS --to CÉL\n"
+     "                                        a teljes katalógus átmásolása egy tranzakcióban; a FORRÁS\n"
+     "                                        és a CÉL adatbázis mappa vagy kiszolgáló cím\n"
+     "                                        (postgresql://felhasználó@gép:port/adatbázis); a cél még\n"
+     "                                        nem tartalmazhat katalógust\n",
+     "--from --to"},
 };
 
 const CommandUsage* findCommand(const QString& name)

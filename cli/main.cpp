@@ -8,6 +8,7 @@
 #include "catalogue/core/views.h"
 #include "cli/commandline.h"
 #include "cli/consolereporter.h"
+#include "cli/copycmd.h"
 #include "cli/importcmd.h"
 #include "cli/itemcmd.h"
 #include "cli/lookupcmd.h"
@@ -25,6 +26,7 @@
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/outputguard.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 
@@ -552,6 +554,18 @@ int main(int argc, char** argv)
             err() << e.message() << "\n";
             return 1;
         }
+    if (command == QLatin1String("copy")) // names its own source and target
+        try {
+            return CopyCommand(args, out(), err());
+        } catch (const WrongUse& w) {
+            return wrongUse(command, w.mistake);
+        }
+    // A catalogue on a server is only copied so far; the other commands work on folders.
+    if (isServerAddress(folder)) {
+        err() << "A kiszolgálón levő katalógussal egyelőre csak a „tekavo copy” parancs dolgozik; a --db "
+                 "(és a beállítási fájl Path kulcsa) adatbázis mappát vár.\n";
+        return 2;
+    }
     if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
         err() << m << "\n";
         return 2;

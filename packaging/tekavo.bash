@@ -20,7 +20,7 @@ _tekavo()
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
 
-    local commands="init sql list export lookup item lend return lista megj report programs isbn reindex upgrade import-paradox backup help"
+    local commands="init sql list export lookup item lend return lista megj report programs isbn reindex upgrade import-paradox backup copy help"
 
     # The subcommand: the first word after the program and an optional "--db FOLDER".
     local i=1 command="" at=0
@@ -34,8 +34,9 @@ _tekavo()
 
     # Values of options, wherever they stand.
     case $prev in
-        --db | --from)
-            if [[ $prev == --db || $command == import-paradox ]]; then
+        --db | --from | --to)
+            # A folder (copy also takes a server address, typed by hand).
+            if [[ $prev == --db || $command == import-paradox || $command == copy ]]; then
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -d -- "$cur")
                 return
@@ -92,6 +93,7 @@ _tekavo()
         programs) options="--refresh --search --help" ;;
         import-paradox) options="--from --help" ;;
         backup) options="--to --help" ;;
+        copy) options="--from --to --help" ;;
         report)
             options="--type --search --sort --az --group --key --from --to --pdf --help"
             if ((COMP_CWORD == at + 1)) && [[ $cur != -* ]]; then

@@ -12,7 +12,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-tools-dev libqscintilla2-qt6-dev
   libzip-dev zipcmp zipmerge ziptool libxlsxwriter-dev libicu-dev libsqlite3-dev sqlite3
   pxlib-dev xvfb xauth imagemagick poppler-utils fonts-liberation2 fontconfig unzip
-  qt6-translations-l10n openbox)
+  qt6-translations-l10n openbox libpq-dev postgresql-15)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -299,22 +299,8 @@ void Store::createCatalogue(const QString& folder)
     try {
         {
             Store s(QStringLiteral("create"));
-            s.m_folder = folder;
-            const QByteArray path = QFile::encodeName(tmpName);
-            int rc = sqlite3_open_v2(path.constData(), &s.m_handle,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            if (rc != SQLITE_OK)
-                throwSqliteError(s.m_handle, rc);
-            registerHungarianSql(s.m_handle);
+            s.buildNew(tmpName);
             try {
-                // Locked from the start: another program sees that it is being built.
-                s.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-                for (const TableDef& t : catalogueSchema()) {
-                    s.exec(createTableStatement(t));
-                    for (const IndexDef& i : t.indexes)
-                        s.exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                   .arg(physicalIndexName(t.name, i.name), t.name, i.field));
-                }
                 static const char* kinds[] = {"Könyv", "Zene", "Film", "Szoftver", "Kotta"};
                 for (int k = 0; k < 5; ++k)
                     s.exec(QStringLiteral("INSERT INTO altipus VALUES (%1, '%2');")
@@ -331,7 +317,6 @@ void Store::createCatalogue(const QString& folder)
                             .arg(typeKind[t]));
                 s.exec(
                     QStringLiteral("INSERT INTO beallit (leltszam, leltszammaszk) VALUES (0, '0000000');"));
-                s.ensureViewIndexes(); // born with the store's own indexes
                 s.exec(QStringLiteral("COMMIT"));
             } catch (...) {
                 s.close();
@@ -346,6 +331,35 @@ void Store::createCatalogue(const QString& folder)
         QFile::remove(tmpName);
         QFile::remove(tmpName + QStringLiteral("-journal"));
         removeCreatedFolders(created);
+        throw;
+    }
+}
+
+void Store::buildNew(const QString& file)
+{
+    close();
+    m_folder = QFileInfo(file).absolutePath();
+    m_file = file;
+    const QByteArray path = QFile::encodeName(file);
+    int rc =
+        sqlite3_open_v2(path.constData(), &m_handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throwSqliteError(m_handle, rc);
+        registerHungarianSql(m_handle);
+        // Locked from the start: another program sees that it is being built.
+        exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        for (const TableDef& t : catalogueSchema()) {
+            exec(createTableStatement(t));
+            for (const IndexDef& i : t.indexes)
+                exec(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                         .arg(physicalIndexName(t.name, i.name), t.name, i.field));
+        }
+        ensureViewIndexes(); // born with the store's own indexes
+    } catch (...) {
+        close();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral("-journal"));
         throw;
     }
 }

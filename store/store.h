@@ -55,6 +55,11 @@ public:
     // The same for a catalogue file under another name: one that is being built and
     // takes the catalogue's name only when complete.
     void openFile(const QString& file);
+    // Makes a new catalogue file under a build name ("tekavo.db.new"): the schema's
+    // tables and indexes, no rows, in an exclusive transaction left open, so that another
+    // program sees the file being built. The caller fills it, commits, closes it and
+    // gives it the catalogue's name only then. Throws StoreError; the file is gone then.
+    void buildNew(const QString& file);
     void close();
     bool isOpen() const;
     QString folder() const { return m_folder; }

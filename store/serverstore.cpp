@@ -1,0 +1,508 @@
+#include "store/serverstore.h"
+
+#include "store/storeerror.h"
+
+#include <QDate>
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+namespace tekavo {
+
+namespace {
+
+// The collation of every text field: ICU's Hungarian rules, as the folder catalogue's.
+const char* const HungarianCollation = "hu-HU-x-icu";
+
+// The state a COPY leaves the connection in until it is finished or drained.
+enum CopyState
+{
+    NoCopy = 0,
+    CopyingIn = 1,
+    CopyingOut = 2
+};
+
+QString addressText(const ServerAddress& a)
+{
+    return a.displayText();
+}
+
+// What the user is told when the connection cannot be made. libpq's own text (which never
+// holds a password) follows for whoever has to look into it.
+StoreError connectionFailure(const ServerAddress& a, const QString& detail, bool needsPassword,
+                             bool usedPassword)
+{
+    const QString who = a.user.isEmpty() ? QStringLiteral("(alapértelmezett)") : a.user;
+    QString message;
+    StoreError::Kind kind = StoreError::General;
+    if (needsPassword) {
+        message =
+            QStringLiteral("A kiszolgáló jelszót kér a(z) %1 felhasználótól, de nincs megadva. A jelszót "
+                           "a ~/.pgpass fájlba (vagy a pg_service.conf egy szolgáltatásába) kell "
+                           "írni: %2")
+                .arg(who, addressText(a));
+    } else if (detail.contains(QLatin1String("password authentication failed")) || usedPassword) {
+        message = QStringLiteral("A kiszolgáló nem fogadta el a bejelentkezést: hibás a(z) %1 felhasználó "
+                                 "neve vagy jelszava (a jelszó a ~/.pgpass fájlban van): %2")
+                      .arg(who, addressText(a));
+    } else if (detail.contains(QLatin1String("database \"")) &&
+               detail.contains(QLatin1String("does not exist"))) {
+        message = QStringLiteral("Nincs %1 nevű adatbázis a kiszolgálón: %2").arg(a.database, addressText(a));
+    } else if (detail.contains(QLatin1String("role \"")) &&
+               detail.contains(QLatin1String("does not exist"))) {
+        message = QStringLiteral("Nincs %1 nevű felhasználó a kiszolgálón: %2").arg(who, addressText(a));
+    } else if (detail.contains(QLatin1String("pg_hba.conf")) ||
+               detail.contains(QLatin1String("permission denied"))) {
+        message = QStringLiteral("A kiszolgáló nem engedi be a(z) %1 felhasználót a(z) %2 adatbázisba (nincs "
+                                 "hozzá joga): %3")
+                      .arg(who, a.database, addressText(a));
+    } else {
+        message = QStringLiteral("Nem érhető el a kiszolgáló: %1\nFut a kiszolgáló, és jó a gép neve, a port "
+                                 "és a socket mappa?")
+                      .arg(addressText(a));
+    }
+    if (!detail.isEmpty())
+        message += QStringLiteral("\n(") + detail + QLatin1Char(')');
+    return StoreError(message, kind);
+}
+
+QByteArray parameterText(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? "t" : "f";
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(v.toDouble(), 'g', 17);
+    case QMetaType::QByteArray:
+        return "\\x" + v.toByteArray().toHex();
+    default:
+        return v.toString().toUtf8();
+    }
+}
+
+struct Result
+{
+    PGresult* r = nullptr;
+    explicit Result(PGresult* res) : r(res) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+};
+
+} // namespace
+
+ServerStore::~ServerStore()
+{
+    close();
+}
+
+void ServerStore::open(const ServerAddress& address)
+{
+    close();
+    const QList<QPair<QByteArray, QByteArray>> k = address.connectionKeywords();
+    std::vector<const char*> keys, values;
+    for (const auto& [key, value] : k) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw StoreError(QStringLiteral("Nem sikerült kapcsolatot kezdeni a kiszolgálóval (elfogyott a "
+                                        "memória?): %1")
+                             .arg(addressText(address)));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString detail = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        const bool needsPassword = PQconnectionNeedsPassword(conn) != 0;
+        const bool usedPassword = PQconnectionUsedPassword(conn) != 0;
+        PQfinish(conn);
+        throw connectionFailure(address, detail, needsPassword, usedPassword);
+    }
+    // The server's notices ("... already exists, skipping") are not the user's business.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    m_conn = conn;
+    m_address = address;
+    try {
+        // Dates and bytes in the forms the copy reads and writes.
+        exec(QStringLiteral("SET datestyle = ISO, YMD"));
+        exec(QStringLiteral("SET bytea_output = hex"));
+        exec(QStringLiteral("SET extra_float_digits = 3"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void ServerStore::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    m_copyBuffer.clear();
+}
+
+int ServerStore::serverVersion() const
+{
+    return m_conn ? PQserverVersion(m_conn) : 0;
+}
+
+QString serverRequirementsProblem(int serverVersion, bool hasIcu, const QString& encoding)
+{
+    if (serverVersion < 150000)
+        return QStringLiteral("A kiszolgáló túl régi (%1.%2): a katalógushoz legalább 15-ös PostgreSQL kell.")
+            .arg(serverVersion / 10000)
+            .arg(serverVersion % 10000);
+    if (!hasIcu)
+        return QStringLiteral(
+            "A kiszolgáló ICU nélkül készült: a magyar ábécérend (hu-HU-x-icu rendezés) nem "
+            "érhető el rajta, ezért katalógust nem tárolhat.");
+    if (encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Az adatbázis kódolása %1, a katalógushoz UTF8 kódolású adatbázis kell "
+                              "(createdb -E UTF8).")
+            .arg(encoding);
+    return QString();
+}
+
+void ServerStore::checkCatalogueServer()
+{
+    checkConnection();
+    const int version = serverVersion();
+    QString problem = serverRequirementsProblem(version, true, QStringLiteral("UTF8"));
+    if (problem.isEmpty()) {
+        const bool icu = scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collprovider = 'i'"))
+                             .toLongLong() > 0;
+        const QString encoding = scalar(QStringLiteral(
+            "SELECT pg_encoding_to_char(encoding) FROM pg_database WHERE datname = current_database()"));
+        problem = serverRequirementsProblem(version, icu, encoding);
+    }
+    if (!problem.isEmpty())
+        throw StoreError(problem + QStringLiteral("\n") + addressText(m_address));
+}
+
+void ServerStore::ensureHungarianCollation()
+{
+    const QString found = scalar(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = $1 AND "
+                                                "collprovider = 'i' AND pg_collation_is_visible(oid)"),
+                                 {QString::fromLatin1(HungarianCollation)});
+    if (found.toLongLong() > 0)
+        return;
+    exec(QStringLiteral("CREATE COLLATION %1 (provider = icu, locale = 'hu-HU')")
+             .arg(quoteName(QString::fromLatin1(HungarianCollation))));
+}
+
+void ServerStore::checkConnection()
+{
+    if (!m_conn)
+        throw StoreError(QStringLiteral("Nincs kapcsolat a kiszolgálóval."));
+}
+
+namespace {
+
+// A statement's failure in Hungarian, by its SQLSTATE; the server's own words follow.
+[[noreturn]] void throwResultError(PGconn* conn, PGresult* res, const ServerAddress& a)
+{
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw StoreError(QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval: %1\n(%2)")
+                             .arg(addressText(a), QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
+    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString server = QString::fromUtf8(res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
+    if (server.isEmpty())
+        server = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (res)
+        if (const char* where = PQresultErrorField(res, PG_DIAG_CONTEXT))
+            server += QStringLiteral("; ") + QString::fromUtf8(where);
+    const QString who = a.user.isEmpty() ? QStringLiteral("(alapértelmezett)") : a.user;
+    QString message;
+    StoreError::Kind kind = StoreError::General;
+    if (state == "42501") {
+        message = QStringLiteral("Nincs joga a(z) %1 felhasználónak ehhez a kiszolgálón (a(z) %2 "
+                                 "adatbázisban):")
+                      .arg(who, a.database);
+        kind = StoreError::ReadOnly;
+    } else if (state == "22001") {
+        message = QStringLiteral("Egy érték hosszabb, mint amennyit a mezője befogad:");
+    } else if (state == "3D000") {
+        message = QStringLiteral("Nincs %1 nevű adatbázis a kiszolgálón:").arg(a.database);
+    } else if (state == "53100") {
+        message = QStringLiteral("Megtelt a kiszolgáló lemeze:");
+    } else if (state == "40P01" || state == "55P03") {
+        message = QStringLiteral("A táblákat egy másik program foglalja; próbálja újra később:");
+        kind = StoreError::Busy;
+    } else if (state == "0A000" && server.contains(QLatin1String("ICU"))) {
+        message = serverRequirementsProblem(150000, false, QStringLiteral("UTF8"));
+    } else {
+        message = QStringLiteral("A kiszolgáló hibát jelzett:");
+    }
+    throw StoreError(message + QLatin1Char('\n') + server, kind);
+}
+
+} // namespace
+
+qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
+{
+    checkConnection();
+    const QByteArray text = sql.toUtf8();
+    std::vector<QByteArray> held;
+    std::vector<const char*> values;
+    held.reserve(size_t(params.size()));
+    for (const QVariant& p : params) {
+        if (!p.isValid() || p.isNull()) {
+            values.push_back(nullptr);
+            continue;
+        }
+        held.push_back(parameterText(p));
+        values.push_back(held.back().constData());
+    }
+    Result res(params.isEmpty() ? PQexec(m_conn, text.constData())
+                                : PQexecParams(m_conn, text.constData(), int(values.size()), nullptr,
+                                               values.data(), nullptr, nullptr, 0));
+    const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throwResultError(m_conn, res.r, m_address);
+    return QByteArray(PQcmdTuples(res.r)).toLongLong();
+}
+
+QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& params)
+{
+    checkConnection();
+    const QByteArray text = sql.toUtf8();
+    std::vector<QByteArray> held;
+    std::vector<const char*> values;
+    held.reserve(size_t(params.size()));
+    for (const QVariant& p : params) {
+        if (!p.isValid() || p.isNull()) {
+            values.push_back(nullptr);
+            continue;
+        }
+        held.push_back(parameterText(p));
+        values.push_back(held.back().constData());
+    }
+    Result res(PQexecParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                            nullptr, 0));
+    if (!res.r || PQresultStatus(res.r) != PGRES_TUPLES_OK)
+        throwResultError(m_conn, res.r, m_address);
+    QList<QStringList> out;
+    const int n = PQntuples(res.r), cols = PQnfields(res.r);
+    out.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QStringList row;
+        for (int c = 0; c < cols; ++c)
+            row << (PQgetisnull(res.r, r, c) ? QString() : QString::fromUtf8(PQgetvalue(res.r, r, c)));
+        out << row;
+    }
+    return out;
+}
+
+QString ServerStore::scalar(const QString& sql, const QVariantList& params)
+{
+    const QList<QStringList> r = rows(sql, params);
+    return r.isEmpty() || r.first().isEmpty() ? QString() : r.first().first();
+}
+
+void ServerStore::begin(const QString& mode)
+{
+    exec(mode.isEmpty() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ") + mode);
+}
+
+void ServerStore::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+}
+
+void ServerStore::rollback()
+{
+    if (!m_conn)
+        return;
+    // A COPY cut off by a failure is ended first; a connection that cannot be brought
+    // back is closed, and the server then rolls back by itself.
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_IDLE:
+        return;
+    case PQTRANS_ACTIVE: {
+        ExecStatusType st = PGRES_COMMAND_OK;
+        if (PGresult* r = PQgetResult(m_conn)) {
+            st = PQresultStatus(r);
+            PQclear(r);
+        }
+        if (st == PGRES_COPY_IN) {
+            PQputCopyEnd(m_conn, "megszakítva");
+        } else if (st == PGRES_COPY_OUT) {
+            char* buf = nullptr;
+            while (PQgetCopyData(m_conn, &buf, 0) > 0)
+                PQfreemem(buf);
+        }
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+        break;
+    }
+    default:
+        break;
+    }
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return;
+    PGresult* r = PQexec(m_conn, "ROLLBACK");
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok)
+        close();
+    m_copyBuffer.clear();
+}
+
+bool ServerStore::inTransaction() const
+{
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+QStringList ServerStore::tables()
+{
+    QStringList names;
+    for (const QStringList& r :
+         rows(QStringLiteral("SELECT lower(tablename) FROM pg_tables WHERE schemaname = current_schema() "
+                             "ORDER BY 1")))
+        names << r.value(0);
+    return names;
+}
+
+void ServerStore::beginCopyIn(const QString& sql)
+{
+    checkConnection();
+    m_copyBuffer.clear();
+    Result res(PQexec(m_conn, sql.toUtf8().constData()));
+    if (!res.r || PQresultStatus(res.r) != PGRES_COPY_IN)
+        throwResultError(m_conn, res.r, m_address);
+}
+
+void ServerStore::putCopyData(const QByteArray& data)
+{
+    m_copyBuffer += data;
+    if (m_copyBuffer.size() < (1 << 20))
+        return;
+    if (PQputCopyData(m_conn, m_copyBuffer.constData(), int(m_copyBuffer.size())) != 1)
+        throwResultError(m_conn, nullptr, m_address);
+    m_copyBuffer.clear();
+}
+
+void ServerStore::endCopyIn()
+{
+    if (!m_copyBuffer.isEmpty() &&
+        PQputCopyData(m_conn, m_copyBuffer.constData(), int(m_copyBuffer.size())) != 1)
+        throwResultError(m_conn, nullptr, m_address);
+    m_copyBuffer.clear();
+    if (PQputCopyEnd(m_conn, nullptr) != 1)
+        throwResultError(m_conn, nullptr, m_address);
+    Result res(PQgetResult(m_conn));
+    while (PGresult* more = PQgetResult(m_conn))
+        PQclear(more);
+    if (!res.r || PQresultStatus(res.r) != PGRES_COMMAND_OK)
+        throwResultError(m_conn, res.r, m_address);
+}
+
+void ServerStore::copyOut(const QString& sql, const std::function<void(const char*, int)>& line)
+{
+    checkConnection();
+    {
+        Result res(PQexec(m_conn, sql.toUtf8().constData()));
+        if (!res.r || PQresultStatus(res.r) != PGRES_COPY_OUT)
+            throwResultError(m_conn, res.r, m_address);
+    }
+    for (;;) {
+        char* buf = nullptr;
+        const int n = PQgetCopyData(m_conn, &buf, 0);
+        if (n < 0)
+            break;
+        struct Freed
+        {
+            char* p;
+            ~Freed() { PQfreemem(p); }
+        } freed{buf};
+        line(buf, n > 0 && buf[n - 1] == '\n' ? n - 1 : n);
+    }
+    Result res(PQgetResult(m_conn));
+    while (PGresult* more = PQgetResult(m_conn))
+        PQclear(more);
+    if (!res.r || PQresultStatus(res.r) != PGRES_COMMAND_OK)
+        throwResultError(m_conn, res.r, m_address);
+}
+
+QString ServerStore::quoteName(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// ---------------------------------------------------------------- schema
+
+QString serverIdentityField(const TableDef& t)
+{
+    if (t.primaryKey.size() != 1)
+        return QString();
+    const FieldDef* f = t.field(t.primaryKey.first());
+    return f && (f->type == FieldType::AutoInc || f->type == FieldType::Int) ? f->name : QString();
+}
+
+QString serverCreateTable(const TableDef& t)
+{
+    const QString identity = serverIdentityField(t);
+    const QString collate =
+        QStringLiteral(" COLLATE ") + ServerStore::quoteName(QString::fromLatin1(HungarianCollation));
+    QStringList parts;
+    for (const FieldDef& f : t.fields) {
+        QString type;
+        switch (f.type) {
+        case FieldType::AutoInc:
+        case FieldType::Int:
+            type = QStringLiteral("integer");
+            break;
+        case FieldType::Char:
+            type = QStringLiteral("varchar(%1)").arg(f.size) + collate;
+            break;
+        case FieldType::Float:
+            type = QStringLiteral("double precision");
+            break;
+        case FieldType::Date:
+            type = QStringLiteral("date");
+            break;
+        case FieldType::Boolean:
+            type = QStringLiteral("boolean");
+            break;
+        case FieldType::Blob:
+            type = QStringLiteral("bytea");
+            break;
+        case FieldType::Memo:
+        case FieldType::Unknown:
+            type = QStringLiteral("text") + collate;
+            break;
+        }
+        if (f.name == identity)
+            type += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+        parts << ServerStore::quoteName(f.name) + QLatin1Char(' ') + type;
+    }
+    QStringList key;
+    for (const QString& k : t.primaryKey)
+        key << ServerStore::quoteName(k);
+    parts << QStringLiteral("PRIMARY KEY (") + key.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + ServerStore::quoteName(t.name) + QStringLiteral(" (") +
+           parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QStringList serverCreateIndexes(const TableDef& t)
+{
+    QStringList out;
+    for (const IndexDef& i : t.indexes)
+        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                   .arg(ServerStore::quoteName(physicalIndexName(t.name, i.name)),
+                        ServerStore::quoteName(t.name), ServerStore::quoteName(i.field));
+    return out;
+}
+
+} // namespace tekavo

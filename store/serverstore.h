@@ -1,0 +1,89 @@
+#pragma once
+
+#include "store/schema.h"
+#include "store/serveraddress.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+struct pg_conn;
+
+namespace tekavo {
+
+// One connection to a catalogue's database on a PostgreSQL server (through libpq).
+// Statements take their values as bound parameters, never inside the text; names are
+// quoted with quoteName. Every failure is thrown as StoreError with a Hungarian message
+// that says what went wrong (unreachable, login refused, no rights, no such database);
+// no message ever holds a password.
+class ServerStore
+{
+public:
+    ServerStore() = default;
+    ~ServerStore();
+    ServerStore(const ServerStore&) = delete;
+    ServerStore& operator=(const ServerStore&) = delete;
+
+    // Connects. Throws StoreError.
+    void open(const ServerAddress& address);
+    void close();
+    bool isOpen() const { return m_conn != nullptr; }
+    const ServerAddress& address() const { return m_address; }
+    int serverVersion() const; // 150004 for 15.4
+
+    // Refuses a server that cannot hold a catalogue (older than 15, built without ICU,
+    // a database not in UTF-8). Throws StoreError.
+    void checkCatalogueServer();
+    // Makes the Hungarian collation "hu-HU-x-icu" when the database lacks it. Inside a
+    // transaction it goes with that transaction.
+    void ensureHungarianCollation();
+
+    // Runs one statement; returns the rows it changed. Throws StoreError.
+    qint64 exec(const QString& sql, const QVariantList& params = {});
+    // The rows of a query as text (a null is a null QString). Throws StoreError.
+    QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row; null when there is no row.
+    QString scalar(const QString& sql, const QVariantList& params = {});
+
+    void begin(const QString& mode = QString()); // e.g. "ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+    void commit();
+    void rollback(); // never throws: a broken connection has nothing to roll back
+    bool inTransaction() const;
+
+    // The tables of the connection's current schema, lower case.
+    QStringList tables();
+
+    // COPY ... FROM STDIN: start, feed text-format lines (each ending with "\n"), finish.
+    void beginCopyIn(const QString& sql);
+    void putCopyData(const QByteArray& data);
+    void endCopyIn();
+    // COPY ... TO STDOUT: each line of text format (without its "\n") to `line`.
+    void copyOut(const QString& sql, const std::function<void(const char* line, int size)>& line);
+
+    static QString quoteName(const QString& name);
+
+private:
+    void checkConnection();
+
+    pg_conn* m_conn = nullptr;
+    ServerAddress m_address;
+    QByteArray m_copyBuffer;
+};
+
+// The one check of a server's version and ICU: empty when it can hold a catalogue,
+// else the Hungarian message that says why not.
+QString serverRequirementsProblem(int serverVersion, bool hasIcu, const QString& encoding);
+
+// The statements that make a catalogue table on the server (the schema's fields, widths
+// and keys; text with the Hungarian collation; a lone integer key as an identity column
+// so that new keys come from the server) and, apart, its secondary indexes.
+QString serverCreateTable(const TableDef& t);
+QStringList serverCreateIndexes(const TableDef& t);
+// The field whose values the server gives (an identity column); empty when none.
+QString serverIdentityField(const TableDef& t);
+
+} // namespace tekavo
