@@ -21,11 +21,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QSignalBlocker>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -159,8 +159,10 @@ void Tfrm_Main::createViews()
         });
         // The dataset follows the grid's current row; the detail strip follows the dataset.
         connectCommand(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                       gridName + QStringLiteral("RowChange"), [this, q](const QModelIndex& cur) {
-                           if (m_syncing || !cur.isValid() || !q->isOpen())
+                       gridName + QStringLiteral("RowChange"), [this, q, p](const QModelIndex& cur) {
+                           // Rows replaced under the grid move its current row; the dataset
+                           // keeps its own and the grid follows it afterwards.
+                           if (m_syncing || !cur.isValid() || !q->isOpen() || m_models[p]->replacingRows())
                                return;
                            const QScopedValueRollback<bool> syncing(m_syncing, true);
                            try {

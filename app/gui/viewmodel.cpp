@@ -4,15 +4,19 @@
 #include "store/dataset.h"
 #include "ui/windowplacement.h"
 
+#include <QScopedValueRollback>
 #include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace tekavo {
 
 ViewModel::ViewModel(Query* query, int viewType, QObject* parent)
     : QAbstractTableModel(parent), m_query(query), m_type(viewType), m_columns(views::gridColumns(viewType))
 {
-    connect(query, &Dataset::opened, this, &ViewModel::reset);
-    connect(query, &Dataset::closed, this, &ViewModel::reset);
+    connect(query, &Dataset::opened, this, &ViewModel::follow);
+    connect(query, &Dataset::closed, this, &ViewModel::closedLater);
     connect(query, &Dataset::rowsChanged, this, &ViewModel::reset);
     reset();
 }
@@ -25,8 +29,19 @@ void ViewModel::setShown(bool shown)
     reset();
 }
 
+QList<int> ViewModel::fieldIndexes() const
+{
+    QList<int> out;
+    for (const views::GridColumn& c : m_columns)
+        out << m_query->fieldIndex(c.field);
+    out << m_query->fieldIndex(QStringLiteral("polcon"))
+        << m_query->fieldIndex(QStringLiteral("dat_visszakell"));
+    return out;
+}
+
 void ViewModel::reset()
 {
+    m_closePending = false;
     if (!m_shown && !m_open)
         return; // hidden and empty already
     beginResetModel();
@@ -37,12 +52,62 @@ void ViewModel::reset()
         m_fieldIndex << (m_open ? m_query->fieldIndex(c.field) : -1);
     m_polcon = m_open ? m_query->fieldIndex(QStringLiteral("polcon")) : -1;
     m_due = m_open ? m_query->fieldIndex(QStringLiteral("dat_visszakell")) : -1;
+    m_rows = m_open ? m_query->recordCount() : 0;
     endResetModel();
+}
+
+void ViewModel::closedLater()
+{
+    if (!m_shown || !m_open) {
+        reset();
+        return;
+    }
+    if (m_closePending)
+        return;
+    m_closePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_closePending)
+            reset();
+    });
+}
+
+void ViewModel::follow()
+{
+    const bool reopened = m_closePending;
+    m_closePending = false;
+    if (!reopened || !m_shown || !m_open || !m_query->isOpen()) {
+        reset();
+        return;
+    }
+    QList<int> same = m_fieldIndex;
+    same << m_polcon << m_due;
+    if (fieldIndexes() != same) {
+        reset(); // other columns: the grid starts over
+        return;
+    }
+    // The same columns: the new rows take the old ones' places, the difference is added
+    // or dropped at the end.
+    const int was = m_rows, now = m_query->recordCount();
+    m_unreadable.clear();
+    {
+        const QScopedValueRollback<bool> replacing(m_replacing, true);
+        if (now < was) {
+            beginRemoveRows({}, now, was - 1);
+            m_rows = now;
+            endRemoveRows();
+        } else if (now > was) {
+            beginInsertRows({}, was, now - 1);
+            m_rows = now;
+            endInsertRows();
+        }
+    }
+    if (std::min(was, now) > 0)
+        Q_EMIT dataChanged(index(0, 0), index(std::min(was, now) - 1, columnCount() - 1));
 }
 
 int ViewModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_open ? 0 : m_query->recordCount();
+    return parent.isValid() || !m_open ? 0 : m_rows;
 }
 
 int ViewModel::columnCount(const QModelIndex& parent) const
@@ -52,7 +117,8 @@ int ViewModel::columnCount(const QModelIndex& parent) const
 
 QVariant ViewModel::readAt(int row, int col, bool display) const
 {
-    if (col < 0 || m_unreadable.contains(row))
+    // Closed for a moment (it opens again at once), or fewer rows than the grid was told of.
+    if (col < 0 || m_unreadable.contains(row) || !m_query->isOpen() || row >= m_query->recordCount())
         return {};
     try {
         NoWaitReads noWait(m_query->store());

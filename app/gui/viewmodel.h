@@ -43,6 +43,10 @@ public:
     void setShown(bool shown);
     bool isShown() const { return m_shown; }
 
+    // While the rows of a reopened query take the place of the old ones: the grid's current
+    // row may move then without the user moving it.
+    bool replacingRows() const { return m_replacing; }
+
     // Forgets the rows that could not be read and repaints them.
     void retry();
     bool hasUnreadableRows() const { return !m_unreadable.isEmpty(); }
@@ -53,6 +57,13 @@ Q_SIGNALS:
 
 private:
     void reset();
+    // The query closed: usually to open again at once with other rows. Those take the old
+    // rows' places then (follow), so that the grid's headers only add or drop the
+    // difference instead of starting over for every row; a query that stays closed empties
+    // the grid once the events are handled.
+    void closedLater();
+    void follow();
+    QList<int> fieldIndexes() const;
     // Reads one value of a row without waiting; an invalid QVariant when it cannot.
     QVariant readAt(int row, int col, bool display) const;
     mutable QSet<int> m_unreadable;
@@ -63,6 +74,9 @@ private:
     int m_polcon = -1, m_due = -1;
     bool m_open = false;
     bool m_shown = false;
+    int m_rows = 0;              // the rows the grid was told of
+    bool m_closePending = false; // closed, not yet told
+    bool m_replacing = false;
 };
 
 // Paints lent rows: item grids light blue with blue text, red on pink when due;

@@ -221,6 +221,14 @@ SearchIndex::Scan::Scan(std::shared_ptr<const Data> data, int viewType, const QS
                          [](const LikePattern& a, const LikePattern& b) {
                              return a.substring().size() > b.substring().size();
                          });
+    if (m_joined) {
+        m_lettersAnswer = true;
+        for (const LikePattern& lp : m_patterns) {
+            const std::string& w = lp.substring();
+            m_letters |= textMask(w.data(), w.size());
+            m_lettersAnswer = m_lettersAnswer && isMaskLetter(w);
+        }
+    }
     static const std::vector<uint32_t> none;
     m_rows = viewType >= 0 && viewType <= 9 ? &m_data->viewRows[viewType] : &none;
     if (narrowed && narrows(*narrowed)) {
@@ -263,16 +271,26 @@ bool contains(const char* text, size_t n, std::string_view needle)
         return true;
     if (m > n)
         return false;
-    if (m == 1)
-        return std::memchr(text, needle[0], n) != nullptr;
     size_t i = 0;
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[0]);
+    if (m == 1) {
+        // A letter alone, as the first keystroke types it: mostly found in the first sixteen.
+        for (; i + 16 <= n; i += 16)
+            if (_mm_movemask_epi8(
+                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first)))
+                return true;
+        for (; i < n; ++i)
+            if (text[i] == needle[0])
+                return true;
+        return false;
+    }
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
     for (; i + m - 1 + 16 <= n; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
             const size_t at = i + size_t(__builtin_ctz(mask));
             if (std::memcmp(text + at + 1, needle.data() + 1, m - 2) == 0)
@@ -280,6 +298,9 @@ bool contains(const char* text, size_t n, std::string_view needle)
             mask &= mask - 1;
         }
     }
+#else
+    if (m == 1)
+        return std::memchr(text, needle[0], n) != nullptr;
 #endif
     for (; i + m <= n; ++i)
         if (text[i] == needle[0] && text[i + m - 1] == needle[m - 1] &&
@@ -295,6 +316,10 @@ bool SearchIndex::Scan::rowMatches(uint32_t r) const
     const Data& d = *m_data;
     const int first = m_viewType == 0 ? 1 : 0;
     if (m_joined) {
+        if ((d.letters[m_viewType == 0 ? 1 : 0][r] & m_letters) != m_letters)
+            return false;
+        if (m_lettersAnswer)
+            return true;
         const std::string_view run = d.run(r, m_viewType == 0);
         for (const LikePattern& p : m_patterns)
             if (!contains(run.data(), run.size(), p.substring()))
@@ -319,12 +344,14 @@ bool SearchIndex::Scan::run(const QDeadlineTimer& deadline)
     const std::vector<uint32_t>& rows = *m_rows;
     const Data& d = *m_data;
     constexpr uint32_t Ahead = 12;
+    const std::vector<uint64_t>& letters = d.letters[m_viewType == 0 ? 1 : 0];
+    const bool ahead = m_rows == &m_narrowedRows; // a whole view's rows come in the texts' order
     while (m_next < m_end) {
         const uint32_t stop = std::min(m_end, m_next + 2048);
         for (; m_next < stop; ++m_next) {
-            if (m_next + 2 * Ahead < m_end)
+            if (ahead && m_next + 2 * Ahead < m_end) {
                 __builtin_prefetch(&d.start[rows[m_next + 2 * Ahead]]);
-            if (m_next + Ahead < m_end) {
+                __builtin_prefetch(&letters[rows[m_next + 2 * Ahead]]);
                 const char* text = d.arena.data() + d.start[rows[m_next + Ahead]];
                 __builtin_prefetch(text);
                 __builtin_prefetch(text + 64);

@@ -136,6 +136,8 @@ private:
     int m_viewType;
     std::vector<LikePattern> m_patterns;
     bool m_joined = true;                          // no wildcard: one look at the row's joined fields
+    uint64_t m_letters = 0;                        // the words' letters (joined only)
+    bool m_lettersAnswer = false;                  // every word is one such letter alone
     const std::vector<uint32_t>* m_rows = nullptr; // the view's rows
     std::vector<uint32_t> m_narrowedRows;          // the rows of the scan narrowed
     std::vector<uint64_t> m_keep;                  // a bit by row: small enough to stay in the cache

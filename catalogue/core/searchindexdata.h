@@ -45,6 +45,45 @@ const char* const OrderFields[] = {"sorszam",   "isbn",        "szerzo",       "
                                    "hossz",     "minoseg_nev", "tartalom",     "tipus"};
 } // namespace
 
+// Which letters a text holds, a bit each: A..Z, 0..9 and the upper-case accented
+// letters of Hungarian (two bytes each). A bit is set exactly when its bytes occur
+// somewhere in the text, as a search for them would find them.
+inline uint64_t textMask(const char* p, size_t n)
+{
+    uint64_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c >= 'A' && c <= 'Z')
+            m |= uint64_t(1) << (c - 'A');
+        else if (c >= '0' && c <= '9')
+            m |= uint64_t(1) << (26 + c - '0');
+        else if ((c == 0xC3 || c == 0xC5) && i + 1 < n) {
+            const unsigned char d = static_cast<unsigned char>(p[i + 1]);
+            int bit = -1;
+            if (c == 0xC3) {
+                static const unsigned char second[] = {0x81, 0x89, 0x8D, 0x93, 0x96, 0x9A, 0x9C};
+                for (int k = 0; k < 7; ++k)
+                    if (d == second[k])
+                        bit = 36 + k;
+            } else if (d == 0x90) {
+                bit = 43; // Ő
+            } else if (d == 0xB0) {
+                bit = 44; // Ű
+            }
+            if (bit >= 0)
+                m |= uint64_t(1) << bit;
+        }
+    }
+    return m;
+}
+
+// Whether a word is one of those letters alone: its bit then answers for it.
+inline bool isMaskLetter(std::string_view w)
+{
+    return (w.size() == 1 || w.size() == 2) && textMask(w.data(), w.size()) != 0 &&
+           (w.size() == 1 || static_cast<unsigned char>(w[0]) >= 0xC0);
+}
+
 struct SearchIndex::Data
 {
     std::vector<qint64> rowids; // ascending
@@ -62,6 +101,10 @@ struct SearchIndex::Data
     std::vector<uint32_t> irregularRows;  // ascending
     std::vector<uint32_t> irregularStart; // FieldCount + 1 places for each of them
     std::vector<uint32_t> viewRows[10];   // the rows of each view: 0 the search view, 1..9 the item views
+    // The letters of each row's searched fields (textMask): [0] fields 0..4, as the item
+    // views search them, [1] fields 1..5, as the search view does. A row without a
+    // word's letters is passed over without its texts being read.
+    std::vector<uint64_t> letters[2];
 
     size_t rows() const { return rowids.size(); }
     // Just past the next separator from p, or the row's end `e` when there is none.

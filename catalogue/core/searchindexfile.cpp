@@ -18,7 +18,7 @@ namespace tekavo::searchindexdata {
 namespace {
 
 constexpr char Magic[8] = {'T', 'K', 'V', 'K', 'E', 'R', 'E', 'S'};
-constexpr quint32 FormatVersion = 2;
+constexpr quint32 FormatVersion = 3;
 constexpr int KeptFiles = 4; // files of other catalogues (or folders) kept beside this one
 
 class Writer
@@ -144,6 +144,7 @@ bool consistent(const Data& d, const Orders& o)
     const size_t n = d.rows();
     if (d.types.size() != n || d.flags.size() != n || d.nulls.size() != n || d.start.size() != n + 1 ||
         d.firstLen.size() != n || d.lastLen.size() != n || d.start.back() > d.arena.size() ||
+        d.letters[0].size() != n || d.letters[1].size() != n ||
         d.irregularStart.size() != d.irregularRows.size() * (FieldCount + 1) ||
         !std::is_sorted(d.rowids.begin(), d.rowids.end()))
         return false;
@@ -158,7 +159,8 @@ bool consistent(const Data& d, const Orders& o)
         else if (size_t(d.firstLen[r]) + d.lastLen[r] + 2 > d.start[r + 1] - d.start[r])
             return false;
     }
-    if (irregular != d.irregularRows.size() || !std::is_sorted(d.irregularRows.begin(), d.irregularRows.end()))
+    if (irregular != d.irregularRows.size() ||
+        !std::is_sorted(d.irregularRows.begin(), d.irregularRows.end()))
         return false;
     for (size_t i = 0; i < d.irregularRows.size(); ++i) {
         const uint32_t r = d.irregularRows[i];
@@ -231,6 +233,8 @@ bool saveIndexFile(const QString& file, const QByteArray& contentVersion, const 
     w.vec(d.lastLen);
     w.vec(d.irregularRows);
     w.vec(d.irregularStart);
+    w.vec(d.letters[0]);
+    w.vec(d.letters[1]);
     for (const auto& rows : d.viewRows)
         w.vec(rows);
     w.u64(o.fields.size());
@@ -282,6 +286,8 @@ bool loadIndexFile(const QString& file, const QByteArray& contentVersion, std::s
     r.vec(d->lastLen);
     r.vec(d->irregularRows);
     r.vec(d->irregularStart);
+    r.vec(d->letters[0]);
+    r.vec(d->letters[1]);
     for (auto& rows : d->viewRows)
         r.vec(rows);
     if (cancel.load())

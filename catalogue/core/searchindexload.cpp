@@ -50,6 +50,12 @@ void finishRow(Data& d, const uint32_t (&place)[FieldCount])
     const uint32_t end = uint32_t(d.arena.size());
     const size_t first = place[1] - place[0] - 1, last = end - place[FieldCount - 1] - 1;
     const size_t separators = size_t(std::count(d.arena.begin() + place[0], d.arena.end(), Separator));
+    const char* a = d.arena.data();
+    const uint64_t firstField = textMask(a + place[0], place[1] - place[0]);
+    const uint64_t middle = textMask(a + place[1], place[FieldCount - 1] - place[1]);
+    const uint64_t lastField = textMask(a + place[FieldCount - 1], end - place[FieldCount - 1]);
+    d.letters[0].push_back(firstField | middle);
+    d.letters[1].push_back(middle | lastField);
     d.start.push_back(place[0]);
     if (first < 255 && last < 255 && separators == FieldCount) {
         d.firstLen.push_back(uint8_t(first));
@@ -81,6 +87,8 @@ void finishTexts(Data& d)
     d.start.shrink_to_fit();
     d.firstLen.shrink_to_fit();
     d.lastLen.shrink_to_fit();
+    d.letters[0].shrink_to_fit();
+    d.letters[1].shrink_to_fit();
 }
 
 QString itemFields(Store& store)

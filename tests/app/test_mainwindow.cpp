@@ -298,6 +298,37 @@ private Q_SLOTS:
         QCOMPARE(w->searchBox()->text(), QStringLiteral("o"));
     }
 
+    // A reopened view's rows take the old rows' places in the grid: the grid's current row
+    // never drags the dataset along, and only the shown grid holds rows.
+    void gridFollowsReopenedRows()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        w->action(QStringLiteral("aKereso"))->trigger();
+        QTableView* g = w->currentGrid();
+        QAbstractItemModelTester tester(g->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(g->model()->rowCount(), 5);
+        QCOMPARE(w->grid(0)->model()->rowCount(), 0); // the hidden books grid
+        g->selectionModel()->setCurrentIndex(g->model()->index(4, 0), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(w->searchQuery().recNo(), 5);
+        w->searchBox()->setText(QStringLiteral("rock"));
+        QCOMPARE(w->searchQuery().recordCount(), 2);
+        QCOMPARE(g->model()->rowCount(), 2);
+        QCOMPARE(w->searchQuery().recNo(), 1);
+        QCOMPARE(g->currentIndex().row(), 0);
+        QCOMPARE(g->model()->index(1, 1).data().toString(),
+                 w->searchQuery().valueAt(1, w->searchQuery().fieldIndex(QStringLiteral("cim"))).toString());
+        w->searchBox()->clear();
+        QCOMPARE(g->model()->rowCount(), 5);
+        QCOMPARE(w->searchQuery().recNo(), 1);
+        // A query that stays closed leaves the grid empty once the events are handled.
+        w->searchQuery().close();
+        QVERIFY(g->model()->index(0, 1).data().toString().isEmpty()); // nothing read from a closed query
+        QTRY_COMPARE(g->model()->rowCount(), 0);
+        w->action(QStringLiteral("aKonyvek"))->trigger();
+        QCOMPARE(w->grid(0)->model()->rowCount(), 3);
+        QCOMPARE(w->grid(9)->model()->rowCount(), 0);
+    }
+
     void wheelMovesOneRow()
     {
         std::unique_ptr<Tfrm_Main> w(make());

@@ -39,13 +39,15 @@ struct Catalogue
         Store::createCatalogue(dir.path());
         store.open(dir.path());
         std::mt19937 rng(seed);
-        const QStringList parts = {"kov",   "Kovács", "ács",  "Éva",   "éva",   "O'Brien", "tükör", "TÜKÖR",
-                                   "cs",    "zs",     "Ödön", "ő",     "ű",     "a_b",     "50%",   "Film",
-                                   "könyv", "",       "dal",  "Zsolt", "Cukor", "csiga",   "Ádám",  "adam",
-                                   "12",    "9",      "A😀B",  "ß",     "Ωmega", "z",       " x",    "Z",
+        const QStringList parts = {"kov", "Kovács", "ács", "Éva", "éva", "O'Brien", "tükör", "TÜKÖR", "cs",
+                                   "zs", "Ödön", "ő", "ű", "a_b", "50%", "Film", "könyv", "", "dal", "Zsolt",
+                                   "Cukor", "csiga", "Ádám", "adam", "12", "9", "A😀B", "ß", "Ωmega", "z",
+                                   " x", "Z",
                                    // The texts' own separator inside a value, and a value too long
                                    // for a first field's length byte.
-                                   QStringLiteral("c\x1F" "d"), QString(300, QLatin1Char('h')) + "vég"};
+                                   QStringLiteral("c\x1F"
+                                                  "d"),
+                                   QString(300, QLatin1Char('h')) + "vég"};
         auto pick = [&] { return parts[int(rng() % parts.size())]; };
         store.exec(QStringLiteral("BEGIN"));
         for (int az = 1; az <= items; ++az) {
@@ -224,26 +226,14 @@ private Q_SLOTS:
 
     void sameRowsEitherWay(Catalogue& c, SearchIndex& index)
     {
-        const QStringList texts = {"kov",
-                                   "KOV éva",
-                                   "tükör, cs",
-                                   "o'brien",
-                                   "a_b",
-                                   "50%",
-                                   "film",
-                                   "zs;ő ű",
-                                   "nincsilyen",
-                                   "  ",
-                                   "kov  éva dal cs zs a b c",
-                                   "könyv",
-                                   "a😀b",
-                                   "%",
-                                   "_",
-                                   "Z%",
-                                   "%_%",
-                                   QStringLiteral("\x1F"),
-                                   QStringLiteral("c\x1F" "d hvég"),
-                                   "hhv"};
+        const QStringList texts = {"kov", "KOV éva", "tükör, cs", "o'brien", "a_b", "50%", "film", "zs;ő ű",
+                                   "nincsilyen", "  ", "kov  éva dal cs zs a b c", "könyv", "a😀b", "%", "_",
+                                   "Z%", "%_%", QStringLiteral("\x1F"),
+                                   QStringLiteral("c\x1F"
+                                                  "d hvég"),
+                                   "hhv",
+                                   // Letters alone, answered by the rows' letter bits.
+                                   "á", "9", "ö ű", "É z"};
         for (int type : {0, 1, 3}) {
             for (const QString& text : texts) {
                 for (const char* sort : {"szerzo", "cim", "sorszam"}) {
