@@ -17,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -431,6 +432,70 @@ private Q_SLOTS:
         }
         QVERIFY(ended);
         QCOMPARE(entries(folder), QStringList());
+    }
+
+    // `tekavo backup` stopped while it reads the server (it waits for a table another client
+    // holds): killed, it leaves no archive, and the next backup to the same name clears
+    // what it left; its connection ended by the server's administrator, it says so and
+    // leaves nothing.
+    void backupInterrupted_data()
+    {
+        QTest::addColumn<bool>("killProgram");
+        QTest::newRow("program killed") << true;
+        QTest::newRow("connection ended") << false;
+    }
+
+    void backupInterrupted()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(bool, killProgram);
+        const QString db = catalogueDatabase();
+        const QString server = m_server.socketAddress(db);
+        const QString folder = m_work.filePath(killProgram ? QStringLiteral("Megolve") : QStringLiteral("Leallitva"));
+        const QString archive = QDir(folder).filePath(QStringLiteral("m.zip"));
+        ServerStore holder, watcher;
+        holder.open(address(server));
+        holder.exec(QStringLiteral("SET application_name = 'psql'"));
+        holder.begin();
+        holder.exec(QStringLiteral("LOCK TABLE konyv IN ACCESS EXCLUSIVE MODE"));
+        watcher.open(address(server));
+        QProcess backup;
+        backup.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", server, "backup", "--to", archive});
+        QString pid;
+        QDeadlineTimer deadline(20000);
+        while (pid.isEmpty() && !deadline.hasExpired()) {
+            pid = watcher.scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = $1 AND "
+                                                "application_name = 'Tov_Tekavo tekavo' AND wait_event_type = "
+                                                "'Lock'"),
+                                 {db});
+            if (pid.isEmpty())
+                QThread::msleep(20);
+        }
+        QVERIFY2(!pid.isEmpty(), "the backup did not reach the held table");
+        if (killProgram) {
+            backup.kill();
+            QVERIFY(backup.waitForFinished(10000));
+        } else {
+            QCOMPARE(watcher.scalar(QStringLiteral("SELECT pg_terminate_backend($1)"), {pid}), QStringLiteral("t"));
+            QVERIFY(backup.waitForFinished(20000));
+            QCOMPARE(backup.exitCode(), 1);
+            const QString err = QString::fromUtf8(backup.readAllStandardError());
+            QVERIFY2(err.contains(QStringLiteral("Megszakadt a kapcsolat")), qPrintable(err));
+            QVERIFY2(err.contains(QStringLiteral("nem készült el")), qPrintable(err));
+        }
+        holder.rollback();
+        QVERIFY(!QFileInfo::exists(archive));
+        const QStringList left = entries(folder);
+        if (killProgram) {
+            QCOMPARE(left, QStringList{QStringLiteral("m.zip.mentes-folyamatban")});
+            TekavoCli cli;
+            QCOMPARE(cli.run({"--db", server, "backup", "--to", archive}), 0);
+            QCOMPARE(entries(folder), QStringList{QStringLiteral("m.zip")});
+            QCOMPARE(readArchive(archive).keys(), QStringList{catalogueFileName()});
+        } else {
+            QCOMPARE(left, QStringList());
+        }
     }
 
     // The rebuild makes the schema's secondary indexes anew (another index of a table
