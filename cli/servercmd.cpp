@@ -75,7 +75,7 @@ int ServerCommand(const QString& command, const QString& address, const QStringL
     ConsoleReporter reporter(out, err, a->displayText());
     try {
         const bool done = command == QLatin1String("reindex") ? RebuildServerIndexes(*a, reporter)
-                                                               : UpgradeServerCatalogue(*a, reporter);
+                                                              : UpgradeServerCatalogue(*a, reporter);
         out.flush();
         return done && !reporter.failed ? 0 : 1;
     } catch (const StoreError& e) {

@@ -60,10 +60,11 @@ bool beginMaintenance(ServerStore& s, const ServerAddress& address, ServerMainte
 QStringList serverColumns(ServerStore& s, const QString& table)
 {
     QStringList out;
-    for (const QStringList& r : s.rows(QStringLiteral("SELECT lower(column_name) FROM information_schema.columns "
-                                                      "WHERE table_schema = current_schema() AND "
-                                                      "lower(table_name) = lower($1)"),
-                                       {table}))
+    for (const QStringList& r :
+         s.rows(QStringLiteral("SELECT lower(column_name) FROM information_schema.columns "
+                               "WHERE table_schema = current_schema() AND "
+                               "lower(table_name) = lower($1)"),
+                {table}))
         out << r.value(0);
     return out;
 }
@@ -104,7 +105,8 @@ ServerMaintenanceResult rebuildServerIndexes(const ServerAddress& address, const
     return result;
 }
 
-ServerMaintenanceResult upgradeServerCatalogue(const ServerAddress& address, const ServerMaintenanceStep& step)
+ServerMaintenanceResult upgradeServerCatalogue(const ServerAddress& address,
+                                               const ServerMaintenanceStep& step)
 {
     ServerStore s;
     ServerMaintenanceResult result;
@@ -140,10 +142,12 @@ ServerMaintenanceResult upgradeServerCatalogue(const ServerAddress& address, con
                 if (have.contains(f.name.toLower()))
                     continue;
                 if (t.primaryKey.contains(f.name))
-                    throw StoreError(QStringLiteral("A kiszolgálón levő %1 tábla kulcsmezője (%2) hiányzik: a "
-                                                    "táblát a verzióváltás nem tudja helyreállítani.")
-                                         .arg(t.name, f.name));
-                s.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(q(t.name), serverColumnDefinition(t, f)));
+                    throw StoreError(
+                        QStringLiteral("A kiszolgálón levő %1 tábla kulcsmezője (%2) hiányzik: a "
+                                       "táblát a verzióváltás nem tudja helyreállítani.")
+                            .arg(t.name, f.name));
+                s.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+                           .arg(q(t.name), serverColumnDefinition(t, f)));
                 result.added << QStringLiteral("mező %1.%2").arg(t.name, f.name);
                 if (t.name == QLatin1String("konyv"))
                     addedItemFields << f.name.toLower();
@@ -154,7 +158,8 @@ ServerMaintenanceResult upgradeServerCatalogue(const ServerAddress& address, con
             const QStringList creates = serverCreateIndexes(t);
             for (int i = 0; i < t.indexes.size(); ++i) {
                 const QString name = physicalIndexName(t.name, t.indexes.at(i).name);
-                if (s.scalar(QStringLiteral("SELECT to_regclass($1) IS NULL"), {q(name)}) == QLatin1String("t"))
+                if (s.scalar(QStringLiteral("SELECT to_regclass($1) IS NULL"), {q(name)}) ==
+                    QLatin1String("t"))
                     s.exec(creates.at(i));
             }
         }

@@ -31,7 +31,8 @@ using ServerMaintenanceStep = std::function<void(const QString& step)>;
 // to the database (otherUsers). A table another client holds makes the run give up after
 // a few seconds with a Busy error instead of waiting. Throws StoreError (NotFound when the
 // database holds no catalogue).
-ServerMaintenanceResult rebuildServerIndexes(const ServerAddress& address, const ServerMaintenanceStep& step = {});
+ServerMaintenanceResult rebuildServerIndexes(const ServerAddress& address,
+                                             const ServerMaintenanceStep& step = {});
 
 // Brings the server catalogue to the current tables and fields, in one transaction: a
 // missing table is made with its indexes, a missing field of a table is added with the

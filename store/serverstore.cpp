@@ -166,8 +166,8 @@ QString ServerStore::connectionApplicationName()
                           : QString();
     QString clean;
     for (const QChar c : std::as_const(program))
-        if (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
-                                  c == QLatin1Char('.')))
+        if (c.unicode() < 128 &&
+            (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
             clean += c;
     if (clean.isEmpty())
         clean = QStringLiteral("tekavo");

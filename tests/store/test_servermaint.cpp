@@ -141,10 +141,11 @@ class TestServerMaint : public QObject
     {
         QMap<QString, QString> out;
         for (const QStringList& r :
-             rows(database, QStringLiteral("SELECT c.relname, c.relfilenode FROM pg_index i JOIN pg_class c ON "
-                                           "c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid JOIN "
-                                           "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = "
-                                           "'public'")))
+             rows(database,
+                  QStringLiteral("SELECT c.relname, c.relfilenode FROM pg_index i JOIN pg_class c ON "
+                                 "c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid JOIN "
+                                 "pg_namespace n ON n.oid = t.relnamespace WHERE n.nspname = "
+                                 "'public'")))
             out.insert(r.value(0), r.value(1));
         return out;
     }
@@ -154,10 +155,11 @@ class TestServerMaint : public QObject
         QStringList out;
         ServerStore s;
         s.open(address(m_server.socketAddress(database)));
-        for (const QStringList& r : s.rows(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                                          "WHERE table_schema = 'public' AND table_name = $1 "
-                                                          "ORDER BY 1"),
-                                           {table}))
+        for (const QStringList& r :
+             s.rows(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                   "WHERE table_schema = 'public' AND table_name = $1 "
+                                   "ORDER BY 1"),
+                    {table}))
             out << r.value(0);
         return out;
     }
@@ -169,8 +171,9 @@ class TestServerMaint : public QObject
         ServerStore killer;
         killer.open(address(m_server.socketAddress(database)));
         const QList<QStringList> pids = killer.rows(
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid() AND "
-                           "application_name LIKE 'Tov\\_Tekavo%'"),
+            QStringLiteral(
+                "SELECT pid FROM pg_stat_activity WHERE datname = $1 AND pid <> pg_backend_pid() AND "
+                "application_name LIKE 'Tov\\_Tekavo%'"),
             {database});
         QCOMPARE(pids.size(), 1);
         QCOMPARE(killer.scalar(QStringLiteral("SELECT pg_terminate_backend($1)"), {pids.first().value(0)}),
@@ -188,7 +191,8 @@ class TestServerMaint : public QObject
         const QString passFile = m_work.filePath(QStringLiteral("pgpass"));
         QFile pass(passFile);
         QVERIFY(pass.open(QIODevice::WriteOnly));
-        pass.write(QStringLiteral("127.0.0.1:%1:*:vendeg:%2\n").arg(m_server.port()).arg(m_guestPassword).toUtf8());
+        pass.write(
+            QStringLiteral("127.0.0.1:%1:*:vendeg:%2\n").arg(m_server.port()).arg(m_guestPassword).toUtf8());
         pass.close();
         QFile::setPermissions(passFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         qputenv("PGPASSFILE", QFile::encodeName(passFile));
@@ -407,30 +411,46 @@ private Q_SLOTS:
         QCOMPARE(old.readAll(), QByteArray("régi mentés"));
     }
 
-    // The connection lost half way (the server's administrator ends it): no archive, the
-    // message says what happened.
-    void backupLosesConnection()
+    // Stopped half way, by the connection lost (the server's administrator ends it) or by
+    // a cancel: no archive, no folder of its own, the message says what happened.
+    void backupStopped_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection ended") << false << "Megszakadt a kapcsolat";
+        QTest::newRow("cancelled") << true << "A mentés megszakítva.";
+    }
+
+    void backupStopped()
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
+        QFETCH(bool, cancel);
+        QFETCH(QString, message);
         const QString db = catalogueDatabase();
-        const QString folder = m_work.filePath(QStringLiteral("Megszakadt"));
+        const QString folder =
+            m_work.filePath(cancel ? QStringLiteral("Megszakitva") : QStringLiteral("Megszakadt"));
         const QString archive = QDir(folder).filePath(QStringLiteral("m.zip"));
         BackupOptions options;
-        bool ended = false;
+        std::atomic<bool> stop{false};
+        options.cancel = &stop;
+        int calls = 0;
         options.progress = [&](double) {
-            if (!ended) {
-                ended = true;
-                terminateOthers(db);
+            // After the first table was read.
+            if (++calls == 1) {
+                if (cancel)
+                    stop = true;
+                else
+                    terminateOthers(db);
             }
         };
         try {
             WriteServerBackupArchive(m_server.socketAddress(db), archive, options);
             QFAIL("the backup went through");
         } catch (const BackupError& e) {
-            QVERIFY2(e.message().contains(QStringLiteral("Megszakadt a kapcsolat")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
-        QVERIFY(ended);
+        QCOMPARE(calls, 1);
         QCOMPARE(entries(folder), QStringList());
     }
 
@@ -452,7 +472,8 @@ private Q_SLOTS:
         QFETCH(bool, killProgram);
         const QString db = catalogueDatabase();
         const QString server = m_server.socketAddress(db);
-        const QString folder = m_work.filePath(killProgram ? QStringLiteral("Megolve") : QStringLiteral("Leallitva"));
+        const QString folder =
+            m_work.filePath(killProgram ? QStringLiteral("Megolve") : QStringLiteral("Leallitva"));
         const QString archive = QDir(folder).filePath(QStringLiteral("m.zip"));
         ServerStore holder, watcher;
         holder.open(address(server));
@@ -465,10 +486,11 @@ private Q_SLOTS:
         QString pid;
         QDeadlineTimer deadline(20000);
         while (pid.isEmpty() && !deadline.hasExpired()) {
-            pid = watcher.scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = $1 AND "
-                                                "application_name = 'Tov_Tekavo tekavo' AND wait_event_type = "
-                                                "'Lock'"),
-                                 {db});
+            pid =
+                watcher.scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = $1 AND "
+                                              "application_name = 'Tov_Tekavo tekavo' AND wait_event_type = "
+                                              "'Lock'"),
+                               {db});
             if (pid.isEmpty())
                 QThread::msleep(20);
         }
@@ -477,7 +499,8 @@ private Q_SLOTS:
             backup.kill();
             QVERIFY(backup.waitForFinished(10000));
         } else {
-            QCOMPARE(watcher.scalar(QStringLiteral("SELECT pg_terminate_backend($1)"), {pid}), QStringLiteral("t"));
+            QCOMPARE(watcher.scalar(QStringLiteral("SELECT pg_terminate_backend($1)"), {pid}),
+                     QStringLiteral("t"));
             QVERIFY(backup.waitForFinished(20000));
             QCOMPARE(backup.exitCode(), 1);
             const QString err = QString::fromUtf8(backup.readAllStandardError());
@@ -506,7 +529,8 @@ private Q_SLOTS:
             QSKIP(qPrintable(m_skip));
         const QString db = catalogueDatabase();
         const QMap<QString, QString> before = indexFiles(db);
-        m_server.admin(QStringLiteral("DROP INDEX konyv_idx_cim; CREATE INDEX sajat ON konyv (szerzo, cim)"), db);
+        m_server.admin(QStringLiteral("DROP INDEX konyv_idx_cim; CREATE INDEX sajat ON konyv (szerzo, cim)"),
+                       db);
         TekavoCli cli;
         QCOMPARE(cli.run({"--db", m_server.socketAddress(db), "reindex"}), 0);
         const QString out = QString::fromUtf8(cli.out);
@@ -537,9 +561,10 @@ private Q_SLOTS:
         QCOMPARE(indexFiles(db), indexes);
         QCOMPARE(columns(db, QStringLiteral("konyv")), itemFields);
 
-        m_server.admin(QStringLiteral("ALTER TABLE konyv DROP COLUMN sorszam, DROP COLUMN kiado_nev, DROP COLUMN "
-                                      "torolve, DROP COLUMN ar; DROP TABLE polc; DROP TABLE beallit"),
-                       db);
+        m_server.admin(
+            QStringLiteral("ALTER TABLE konyv DROP COLUMN sorszam, DROP COLUMN kiado_nev, DROP COLUMN "
+                           "torolve, DROP COLUMN ar; DROP TABLE polc; DROP TABLE beallit"),
+            db);
         const qint64 types = scalar(db, QStringLiteral("SELECT count(*) FROM tipus")).toLongLong();
         QCOMPARE(cli.run({"--db", server, "upgrade"}), 0);
         const QString out = QString::fromUtf8(cli.out);
@@ -549,16 +574,19 @@ private Q_SLOTS:
         QCOMPARE(columns(db, QStringLiteral("konyv")), itemFields);
         QCOMPARE(indexFiles(db).keys(), indexes.keys());
         // The running numbers in key order; the names from their lookup; the defaults.
-        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT sorszam, row_number() OVER (ORDER BY "
-                                           "az) AS n FROM konyv) x WHERE sorszam IS DISTINCT FROM n")),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT count(*) FROM (SELECT sorszam, row_number() OVER (ORDER BY "
+                                      "az) AS n FROM konyv) x WHERE sorszam IS DISTINCT FROM n")),
+            QStringLiteral("0"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM konyv k LEFT JOIN kiado l ON l.kiado = "
                                            "k.kiado WHERE k.kiado_nev IS DISTINCT FROM l.kiado_nev")),
                  QStringLiteral("0"));
-        QVERIFY(scalar(db, QStringLiteral("SELECT count(*) FROM konyv WHERE kiado_nev IS NOT NULL")).toInt() > 0);
-        QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM konyv WHERE torolve IS DISTINCT FROM 'N' OR ar "
-                                           "IS DISTINCT FROM 0")),
-                 QStringLiteral("0"));
+        QVERIFY(scalar(db, QStringLiteral("SELECT count(*) FROM konyv WHERE kiado_nev IS NOT NULL")).toInt() >
+                0);
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT count(*) FROM konyv WHERE torolve IS DISTINCT FROM 'N' OR ar "
+                                      "IS DISTINCT FROM 0")),
+            QStringLiteral("0"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT leltszam || ' ' || leltszammaszk FROM beallit")),
                  QStringLiteral("0 0000000"));
         QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM tipus")).toLongLong(), types + 1);
@@ -617,12 +645,14 @@ private Q_SLOTS:
             QCOMPARE(cli.run({"--db", server, command}), 1);
             QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("másik program foglalja")),
                      cli.err.constData());
-            QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("nem változott")), cli.err.constData());
+            QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("nem változott")),
+                     cli.err.constData());
             QCOMPARE(indexFiles(db), indexes);
             QCOMPARE(columns(db, QStringLiteral("konyv")), itemFields);
         }
         QCOMPARE(cli.run({"--db", server, command}), 0);
-        QCOMPARE(columns(db, QStringLiteral("konyv")).size(), itemFields.size() + (command == "upgrade" ? 1 : 0));
+        QCOMPARE(columns(db, QStringLiteral("konyv")).size(),
+                 itemFields.size() + (command == "upgrade" ? 1 : 0));
     }
 
     // What the user is told when the maintenance cannot run; nothing changes then.
@@ -645,7 +675,7 @@ private Q_SLOTS:
         QTest::newRow("reindex, wrong use") << "reindex"
                                             << "argument" << 64 << "ismeretlen argumentum: --force";
         QTest::newRow("upgrade, password in the address") << "upgrade"
-                                                           << "password" << 64 << "jelszót";
+                                                          << "password" << 64 << "jelszót";
     }
 
     void maintenanceErrors()
@@ -668,9 +698,10 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("no rights")) {
             db = catalogueDatabase();
             // The guest may read the catalogue, but owns none of it.
-            m_server.admin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO vendeg; ALTER TABLE "
-                                          "konyv DROP COLUMN szoveg"),
-                           db);
+            m_server.admin(
+                QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO vendeg; ALTER TABLE "
+                               "konyv DROP COLUMN szoveg"),
+                db);
             server = m_server.tcpAddress(db, QStringLiteral("vendeg"));
         } else if (kind == QLatin1String("no catalogue")) {
             db = QStringLiteral("ures%1").arg(++m_databases);
