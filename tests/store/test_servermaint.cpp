@@ -655,6 +655,64 @@ private Q_SLOTS:
                  itemFields.size() + (command == "upgrade" ? 1 : 0));
     }
 
+    // `tekavo reindex` or `upgrade` killed half way (here while it waits for a table a
+    // query tool holds, with some tables done): the server rolls its transaction back.
+    void maintenanceKilled_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("reindex") << "reindex";
+        QTest::newRow("upgrade") << "upgrade";
+    }
+
+    void maintenanceKilled()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        QFETCH(QString, command);
+        const QString db = catalogueDatabase();
+        const QString server = m_server.socketAddress(db);
+        const bool upgrade = command == QLatin1String("upgrade");
+        if (upgrade) // something to do before it reaches the item table
+            m_server.admin(QStringLiteral("ALTER TABLE konyv DROP COLUMN szoveg; DROP TABLE polc"), db);
+        const QMap<QString, QString> indexes = indexFiles(db);
+        const QStringList itemFields = columns(db, QStringLiteral("konyv"));
+        ServerStore holder, watcher;
+        holder.open(address(server));
+        holder.exec(QStringLiteral("SET application_name = 'psql'"));
+        holder.begin();
+        holder.exec(QStringLiteral("LOCK TABLE konyv IN ACCESS SHARE MODE"));
+        watcher.open(address(server));
+        watcher.exec(QStringLiteral("SET application_name = 'psql'"));
+        QProcess run;
+        run.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"), {"--db", server, command});
+        QString pid;
+        QDeadlineTimer deadline(20000);
+        while (pid.isEmpty() && !deadline.hasExpired()) {
+            pid =
+                watcher.scalar(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = $1 AND "
+                                              "application_name = 'Tov_Tekavo tekavo' AND wait_event_type = "
+                                              "'Lock'"),
+                               {db});
+            if (pid.isEmpty())
+                QThread::msleep(20);
+        }
+        QVERIFY2(!pid.isEmpty(), "the run did not reach the held table");
+        run.kill();
+        QVERIFY(run.waitForFinished(10000));
+        holder.rollback();
+        // Its server process ends once it finds its program gone.
+        deadline.setRemainingTime(10000);
+        while (!deadline.hasExpired() &&
+               watcher.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"),
+                              {pid}) != QLatin1String("0"))
+            QThread::msleep(20);
+        QCOMPARE(indexFiles(db), indexes);
+        QCOMPARE(columns(db, QStringLiteral("konyv")), itemFields);
+        QCOMPARE(rows(db, QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public'"))
+                     .contains(QStringList{QStringLiteral("polc")}),
+                 !upgrade);
+    }
+
     // What the user is told when the maintenance cannot run; nothing changes then.
     void maintenanceErrors_data()
     {
