@@ -229,13 +229,16 @@ private Q_SLOTS:
     {
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
+        // A database of its own: no connection of an earlier step is still leaving it.
+        const QString db = QStringLiteral("nevek");
+        m_server.createDatabase(db);
         ServerStore s;
-        s.open(address(m_server.socketAddress(QStringLiteral("postgres"))));
+        s.open(address(m_server.socketAddress(db)));
         QCOMPARE(s.scalar(QStringLiteral("SHOW application_name")),
                  QStringLiteral("Tov_Tekavo test_servermaint"));
         QCOMPARE(s.otherCatalogueConnections(), 0);
         ServerStore other;
-        other.open(address(m_server.socketAddress(QStringLiteral("postgres"))));
+        other.open(address(m_server.socketAddress(db)));
         QCOMPARE(s.otherCatalogueConnections(), 1);
         // Another client (a query tool) is not a catalogue program.
         other.exec(QStringLiteral("SET application_name = 'psql'"));
@@ -629,6 +632,10 @@ private Q_SLOTS:
             ServerStore first, second;
             first.open(address(m_server.socketAddress(db)));
             second.open(address(m_server.socketAddress(db)));
+            // The test's own short connections of a moment ago have left the list.
+            QDeadlineTimer deadline(10000);
+            while (first.otherCatalogueConnections() != 1 && !deadline.hasExpired())
+                QThread::msleep(20);
             QCOMPARE(cli.run({"--db", server, command}), 1);
             QVERIFY2(QString::fromUtf8(cli.err).contains(
                          QStringLiteral("Az adatbázist jelenleg 2 gépen / programban használják")),
