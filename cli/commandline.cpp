@@ -86,8 +86,9 @@ constexpr CommandUsage commandUsages[] = {
      "                                        könyvek felvétele ISBN-listából (soronként egy) a\n"
      "                                        beállított könyvadatbázisból, borítóval\n",
      "", "", 0, -1},
-    {"reindex", "reindex           indexek újraépítése\n"},
-    {"upgrade", "upgrade           verzióváltás (régebbi adatbázis frissítése)\n"},
+    {"reindex", "reindex           indexek újraépítése (a --db kiszolgáló cím is lehet)\n"},
+    {"upgrade", "upgrade           verzióváltás (régebbi adatbázis frissítése; a --db kiszolgáló\n"
+                "                                        cím is lehet)\n"},
     {"import-paradox",
      "import-paradox [--from MAPPA]\n"
      "                                        Paradox táblákban tárolt katalógus átvétele új\n"
@@ -97,7 +98,9 @@ constexpr CommandUsage commandUsages[] = {
      "backup [--to FÁJL]\n"
      "                                        az adatbázis mappa mentése zip archívumba\n"
      "                                        (alapértelmezés: Archiv/ééééhhnn.zip; a hiányzó\n"
-     "                                        mappát létrehozza)\n",
+     "                                        mappát létrehozza); kiszolgáló címmel (--db\n"
+     "                                        postgresql://...) a kiszolgáló katalógusáé, a\n"
+     "                                        csatolt fájlok és a Html, Archiv mappa nélkül\n",
      "--to"},
     {"copy",
      "copy --from FORRÁS --to CÉL\n"
@@ -127,7 +130,8 @@ int help()
     out() << "Használat:\n";
     for (const CommandUsage& c : commandUsages)
         out() << usageLines(c);
-    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját használja.\n"
+    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját használja. A --db a backup, reindex\n"
+             "és upgrade parancsnál PostgreSQL kiszolgáló cím is lehet (postgresql://...).\n"
              "Kilépési kód: 0 kész, 1 hiba, 2 nincs katalógus a mappában, 64 hibás használat.\n"
              "Egy parancs használata: tekavo PARANCS --help\n";
     out().flush();

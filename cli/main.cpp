@@ -13,6 +13,7 @@
 #include "cli/itemcmd.h"
 #include "cli/lookupcmd.h"
 #include "cli/reportcmd.h"
+#include "cli/servercmd.h"
 #include "editors/core/isbnsource.h"
 #include "export/core/delimited.h"
 #include "export/core/htmlpage.h"
@@ -560,10 +561,18 @@ int main(int argc, char** argv)
         } catch (const WrongUse& w) {
             return wrongUse(command, w.mistake);
         }
-    // A catalogue on a server is only copied so far; the other commands work on folders.
+    // A catalogue on a server is copied, backed up and maintained; the other commands work
+    // on folders.
     if (isServerAddress(folder)) {
-        err() << "A kiszolgálón levő katalógussal egyelőre csak a „tekavo copy” parancs dolgozik; a --db "
-                 "(és a beállítási fájl Path kulcsa) adatbázis mappát vár.\n";
+        if (AcceptsServerAddress(command))
+            try {
+                return ServerCommand(command, folder, args, out(), err());
+            } catch (const WrongUse& w) {
+                return wrongUse(command, w.mistake);
+            }
+        err() << "A kiszolgálón levő katalógussal egyelőre csak a „tekavo copy”, „backup”, „reindex” és "
+                 "„upgrade” parancs dolgozik; a --db (és a beállítási fájl Path kulcsa) adatbázis mappát "
+                 "vár.\n";
         return 2;
     }
     if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {

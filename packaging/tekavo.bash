@@ -35,7 +35,8 @@ _tekavo()
     # Values of options, wherever they stand.
     case $prev in
         --db | --from | --to)
-            # A folder (copy also takes a server address, typed by hand).
+            # A folder (copy, backup, reindex and upgrade also take a server address, typed
+            # by hand: postgresql://...).
             if [[ $prev == --db || $command == import-paradox || $command == copy ]]; then
                 compopt -o filenames 2>/dev/null
                 mapfile -t COMPREPLY < <(compgen -d -- "$cur")

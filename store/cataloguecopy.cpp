@@ -283,6 +283,9 @@ public:
     {
         m_server.open(address);
         m_server.begin(QStringLiteral("ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+        // A table that another client holds exclusively (a maintenance run, a schema change)
+        // is waited for this long, then the copy gives up with a clear message.
+        m_server.exec(QStringLiteral("SET LOCAL lock_timeout = '30s'"));
         QStringList present;
         if (!serverHoldsCatalogue(m_server, &present))
             throw StoreError(QStringLiteral("A kiszolgáló adatbázisa nem tartalmaz katalógust: %1")

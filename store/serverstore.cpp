@@ -2,7 +2,9 @@
 
 #include "store/storeerror.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QFileInfo>
 
 #include <libpq-fe.h>
 
@@ -103,7 +105,10 @@ ServerStore::~ServerStore()
 void ServerStore::open(const ServerAddress& address)
 {
     close();
-    const QList<QPair<QByteArray, QByteArray>> k = address.connectionKeywords();
+    QList<QPair<QByteArray, QByteArray>> k = address.connectionKeywords();
+    // The server's list of connections (pg_stat_activity) tells the catalogue's programs
+    // from other clients by this name: the maintenance counts them.
+    k.append({"application_name", connectionApplicationName().toUtf8()});
     std::vector<const char*> keys, values;
     for (const auto& [key, value] : k) {
         keys.push_back(key.constData());
@@ -145,6 +150,46 @@ void ServerStore::close()
         PQfinish(m_conn);
     m_conn = nullptr;
     m_copyBuffer.clear();
+}
+
+QString ServerStore::applicationNamePrefix()
+{
+    return QStringLiteral("Tov_Tekavo");
+}
+
+QString ServerStore::connectionApplicationName()
+{
+    // The program's own file name after the common prefix ("Tov_Tekavo tekavo",
+    // "Tov_Tekavo Tov_Tekavo_Upd"); only ASCII letters, digits and _ - . go to the server.
+    QString program = QCoreApplication::instance()
+                          ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                          : QString();
+    QString clean;
+    for (const QChar c : std::as_const(program))
+        if (c.unicode() < 128 &&
+            (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
+            clean += c;
+    if (clean.isEmpty())
+        clean = QStringLiteral("tekavo");
+    return (applicationNamePrefix() + QLatin1Char(' ') + clean).left(63);
+}
+
+int ServerStore::otherCatalogueConnections()
+{
+    // Client connections of the catalogue's programs to this same database, apart from
+    // this one. Every role sees the database, the process and the name of every session;
+    // the kind of another role's session it does not see (null then).
+    return scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND coalesce(backend_type, 'client backend') = 'client backend' AND pid <> "
+                                 "pg_backend_pid() AND "
+                                 "(application_name = $1 OR starts_with(application_name, $2))"),
+                  {applicationNamePrefix(), applicationNamePrefix() + QLatin1Char(' ')})
+        .toInt();
+}
+
+int ServerStore::backendPid() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
 }
 
 int ServerStore::serverVersion() const
@@ -207,10 +252,13 @@ namespace {
 // A statement's failure in Hungarian, by its SQLSTATE; the server's own words follow.
 [[noreturn]] void throwResultError(PGconn* conn, PGresult* res, const ServerAddress& a)
 {
-    if (PQstatus(conn) == CONNECTION_BAD)
+    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    // The connection is gone (the network, the server's end, an administrator ended it):
+    // whatever the transaction had done the server has rolled back.
+    if (PQstatus(conn) == CONNECTION_BAD || state.startsWith("08") || state == "57P01" || state == "57P02" ||
+        state == "57P03")
         throw StoreError(QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval: %1\n(%2)")
                              .arg(addressText(a), QString::fromUtf8(PQerrorMessage(conn)).trimmed()));
-    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
     QString server = QString::fromUtf8(res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr);
     if (server.isEmpty())
         server = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -450,43 +498,47 @@ QString serverIdentityField(const TableDef& t)
     return f && (f->type == FieldType::AutoInc || f->type == FieldType::Int) ? f->name : QString();
 }
 
-QString serverCreateTable(const TableDef& t)
+QString serverColumnDefinition(const TableDef& t, const FieldDef& f)
 {
     const QString identity = serverIdentityField(t);
     const QString collate =
         QStringLiteral(" COLLATE ") + ServerStore::quoteName(QString::fromLatin1(HungarianCollation));
-    QStringList parts;
-    for (const FieldDef& f : t.fields) {
-        QString type;
-        switch (f.type) {
-        case FieldType::AutoInc:
-        case FieldType::Int:
-            type = QStringLiteral("integer");
-            break;
-        case FieldType::Char:
-            type = QStringLiteral("varchar(%1)").arg(f.size) + collate;
-            break;
-        case FieldType::Float:
-            type = QStringLiteral("double precision");
-            break;
-        case FieldType::Date:
-            type = QStringLiteral("date");
-            break;
-        case FieldType::Boolean:
-            type = QStringLiteral("boolean");
-            break;
-        case FieldType::Blob:
-            type = QStringLiteral("bytea");
-            break;
-        case FieldType::Memo:
-        case FieldType::Unknown:
-            type = QStringLiteral("text") + collate;
-            break;
-        }
-        if (f.name == identity)
-            type += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
-        parts << ServerStore::quoteName(f.name) + QLatin1Char(' ') + type;
+    QString type;
+    switch (f.type) {
+    case FieldType::AutoInc:
+    case FieldType::Int:
+        type = QStringLiteral("integer");
+        break;
+    case FieldType::Char:
+        type = QStringLiteral("varchar(%1)").arg(f.size) + collate;
+        break;
+    case FieldType::Float:
+        type = QStringLiteral("double precision");
+        break;
+    case FieldType::Date:
+        type = QStringLiteral("date");
+        break;
+    case FieldType::Boolean:
+        type = QStringLiteral("boolean");
+        break;
+    case FieldType::Blob:
+        type = QStringLiteral("bytea");
+        break;
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        type = QStringLiteral("text") + collate;
+        break;
     }
+    if (f.name == identity)
+        type += QStringLiteral(" GENERATED BY DEFAULT AS IDENTITY");
+    return ServerStore::quoteName(f.name) + QLatin1Char(' ') + type;
+}
+
+QString serverCreateTable(const TableDef& t)
+{
+    QStringList parts;
+    for (const FieldDef& f : t.fields)
+        parts << serverColumnDefinition(t, f);
     QStringList key;
     for (const QString& k : t.primaryKey)
         key << ServerStore::quoteName(k);

@@ -66,6 +66,16 @@ public:
 
     static QString quoteName(const QString& name);
 
+    // The name every connection of the catalogue's programs gives the server
+    // (application_name): the prefix, a blank and the program's file name.
+    static QString applicationNamePrefix();
+    static QString connectionApplicationName();
+    // How many other connections of the catalogue's programs the same database has now
+    // (the server's pg_stat_activity; this connection not counted). Throws StoreError.
+    int otherCatalogueConnections();
+    // The server process of this connection (pg_backend_pid); 0 when closed.
+    int backendPid() const;
+
 private:
     void checkConnection();
 
@@ -82,6 +92,8 @@ QString serverRequirementsProblem(int serverVersion, bool hasIcu, const QString&
 // and keys; text with the Hungarian collation; a lone integer key as an identity column
 // so that new keys come from the server) and, apart, its secondary indexes.
 QString serverCreateTable(const TableDef& t);
+// One field's definition as serverCreateTable writes it ("name type [COLLATE ...]").
+QString serverColumnDefinition(const TableDef& t, const FieldDef& f);
 QStringList serverCreateIndexes(const TableDef& t);
 // The field whose values the server gives (an identity column); empty when none.
 QString serverIdentityField(const TableDef& t);

@@ -1,6 +1,7 @@
 #include "catalogue/core/backup.h"
 
 #include "base/basicservices.h"
+#include "store/cataloguecopy.h"
 #include "store/outputguard.h"
 #include "store/schema.h"
 #include "store/snapshot.h"
@@ -197,13 +198,16 @@ private:
 struct ProgressState
 {
     const BackupOptions* options;
+    // The archive's own share of the whole backup, after what came before it.
+    double offset = 0;
+    double scale = 1;
 };
 
 void onProgress(zip_t*, double share, void* state)
 {
     const auto* s = static_cast<ProgressState*>(state);
     if (s->options->progress)
-        s->options->progress(share);
+        s->options->progress(s->offset + s->scale * share);
 }
 
 int onCancel(zip_t*, void* state)
@@ -215,6 +219,68 @@ int onCancel(zip_t*, void* state)
 bool cancelled(const BackupOptions& options)
 {
     return options.cancel && options.cancel->load();
+}
+
+// Packs the files (name in the archive -> file on disk) into the archive, put together in
+// the staging folder and moved to its place only when complete.
+void writeArchive(const Staging& staging, const QList<QPair<QString, QString>>& files,
+                  const QString& archivePath, const BackupOptions& options, double progressOffset = 0)
+{
+    const QFileInfo archiveInfo(archivePath);
+    const QString targetFolder = archiveInfo.absolutePath();
+    int err = 0;
+    Archive a;
+    // libzip writes into a temporary file beside the one it is given and renames it only
+    // when complete: both stay inside the staging folder.
+    const QString unfinished = staging.filePath(archiveInfo.fileName());
+    const QByteArray target = QFile::encodeName(unfinished);
+    a.za = zip_open(target.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!a.za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString msg = zipWriteFailure(&ze, targetFolder);
+        zip_error_fini(&ze);
+        throw BackupError(msg);
+    }
+    for (const auto& [rel, source] : files) {
+        const QByteArray sourcePath = QFile::encodeName(source);
+        zip_error_t ze;
+        zip_error_init(&ze);
+        zip_source_t* src = zip_source_file_create(sourcePath.constData(), 0, -1, &ze);
+        if (!src) {
+            const QString msg = zipErrorText(&ze);
+            zip_error_fini(&ze);
+            throw BackupError(QStringLiteral("A(z) %1 fájl nem olvasható. (%2)").arg(native(source), msg));
+        }
+        zip_error_fini(&ze);
+        const QByteArray name = rel.toUtf8();
+        const zip_int64_t idx =
+            zip_file_add(a.za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (idx < 0) {
+            zip_source_free(src);
+            throw BackupError(QStringLiteral("A(z) %1 fájl nem vehető fel az archívumba. (%2)")
+                                  .arg(native(rel), QString::fromLocal8Bit(zip_strerror(a.za))));
+        }
+        if (zip_set_file_compression(a.za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9) < 0)
+            throw BackupError(QStringLiteral("A tömörítés nem állítható be. (%1)")
+                                  .arg(QString::fromLocal8Bit(zip_strerror(a.za))));
+    }
+    ProgressState state{&options, progressOffset, 1 - progressOffset};
+    zip_register_progress_callback_with_state(a.za, 0.005, onProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(a.za, onCancel, nullptr, &state);
+    if (cancelled(options))
+        throw BackupError(QStringLiteral("A mentés megszakítva."));
+    if (zip_close(a.za) < 0) {
+        const QString msg = cancelled(options) ? QStringLiteral("A mentés megszakítva.")
+                                               : zipWriteFailure(zip_get_error(a.za), targetFolder);
+        throw BackupError(msg);
+    }
+    a.za = nullptr;
+    // The finished archive takes the place of an older one of the same name in one step.
+    if (std::rename(QFile::encodeName(unfinished).constData(), QFile::encodeName(archivePath).constData()) !=
+        0)
+        throw BackupError(QStringLiteral("Az elkészült archívum nem tehető a helyére: %1 (%2)")
+                              .arg(native(archivePath), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -295,65 +361,54 @@ BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& ar
     leftOut.removeIf(
         [](const QString& entry) { return entry.startsWith(catalogueFileName() + QStringLiteral(" (")); });
 
-    int err = 0;
-    Archive a;
-    // libzip writes into a temporary file beside the one it is given and renames it only
-    // when complete: both stay inside the staging folder.
-    const QString unfinished = staging.filePath(archiveInfo.fileName());
-    const QByteArray target = QFile::encodeName(unfinished);
-    a.za = zip_open(target.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!a.za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString msg = zipWriteFailure(&ze, targetFolder);
-        zip_error_fini(&ze);
-        throw BackupError(msg);
-    }
-    for (const QString& rel : std::as_const(files)) {
-        const QString source = rel == catalogueFileName() ? snapshot : base.filePath(rel);
-        const QByteArray sourcePath = QFile::encodeName(source);
-        zip_error_t ze;
-        zip_error_init(&ze);
-        zip_source_t* src = zip_source_file_create(sourcePath.constData(), 0, -1, &ze);
-        if (!src) {
-            const QString msg = zipErrorText(&ze);
-            zip_error_fini(&ze);
-            throw BackupError(
-                QStringLiteral("A(z) %1 fájl nem olvasható. (%2)").arg(native(base.filePath(rel)), msg));
-        }
-        zip_error_fini(&ze);
-        const QByteArray name = rel.toUtf8();
-        const zip_int64_t idx =
-            zip_file_add(a.za, name.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (idx < 0) {
-            zip_source_free(src);
-            throw BackupError(QStringLiteral("A(z) %1 fájl nem vehető fel az archívumba. (%2)")
-                                  .arg(native(rel), QString::fromLocal8Bit(zip_strerror(a.za))));
-        }
-        if (zip_set_file_compression(a.za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 9) < 0)
-            throw BackupError(QStringLiteral("A tömörítés nem állítható be. (%1)")
-                                  .arg(QString::fromLocal8Bit(zip_strerror(a.za))));
-    }
-    ProgressState state{&options};
-    zip_register_progress_callback_with_state(a.za, 0.005, onProgress, nullptr, &state);
-    zip_register_cancel_callback_with_state(a.za, onCancel, nullptr, &state);
-    if (cancelled(options))
-        throw BackupError(QStringLiteral("A mentés megszakítva."));
-    if (zip_close(a.za) < 0) {
-        const QString msg = cancelled(options) ? QStringLiteral("A mentés megszakítva.")
-                                               : zipWriteFailure(zip_get_error(a.za), targetFolder);
-        throw BackupError(msg);
-    }
-    a.za = nullptr;
-    // The finished archive takes the place of an older one of the same name in one step.
-    if (std::rename(QFile::encodeName(unfinished).constData(), QFile::encodeName(archivePath).constData()) !=
-        0)
-        throw BackupError(QStringLiteral("Az elkészült archívum nem tehető a helyére: %1 (%2)")
-                              .arg(native(archivePath), QString::fromLocal8Bit(std::strerror(errno))));
+    QList<QPair<QString, QString>> entries;
+    for (const QString& rel : std::as_const(files))
+        entries.append({rel, rel == catalogueFileName() ? snapshot : base.filePath(rel)});
+    writeArchive(staging, entries, archivePath, options);
     BackupResult r;
     r.files = int(files.size());
     r.bytes = QFileInfo(archivePath).size();
     r.leftOut = leftOut;
+    return r;
+}
+
+BackupResult WriteServerBackupArchive(const QString& address, const QString& archivePath,
+                                      const BackupOptions& options)
+{
+    const QFileInfo archiveInfo(archivePath);
+    if (archiveInfo.isDir())
+        throw BackupError(
+            QStringLiteral("A(z) %1 egy mappa neve, archívum nem lehet. Kérem, válasszon fájlnevet!")
+                .arg(native(archivePath)));
+    const QString targetFolder = archiveInfo.absolutePath();
+    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
+        throw BackupError(
+            QStringLiteral("Az archívum mappája nem hozható létre: %1").arg(native(targetFolder)));
+
+    Staging staging(archivePath);
+    staging.open();
+    // The server's catalogue as a folder catalogue inside the staging folder.
+    const QString folder = staging.filePath(QStringLiteral("katalogus"));
+    // Reading the server is the first half of the work, packing the second.
+    const double tables = double(catalogueSchema().size());
+    int copied = 0;
+    try {
+        copyCatalogue(address, folder, [&](const QString&, qint64) {
+            if (options.progress)
+                options.progress(0.5 * ++copied / tables);
+            if (cancelled(options))
+                throw StoreError(QStringLiteral("A mentés megszakítva."));
+        });
+    } catch (const StoreError& e) {
+        QString message = e.message();
+        message.replace(native(folder), native(targetFolder));
+        throw BackupError(message);
+    }
+    const QString catalogue = QDir(folder).filePath(catalogueFileName());
+    writeArchive(staging, {{catalogueFileName(), catalogue}}, archivePath, options, 0.5);
+    BackupResult r;
+    r.files = 1;
+    r.bytes = QFileInfo(archivePath).size();
     return r;
 }
 

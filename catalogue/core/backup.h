@@ -64,4 +64,15 @@ QString BackupStagingFolder(const QString& archivePath);
 BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& archivePath,
                                 const BackupOptions& options = {});
 
+// The same archive for a catalogue on a PostgreSQL server (`address` as isServerAddress
+// reads it). Its one file, the catalogue file of a database folder, is built from one
+// consistent state of the server's tables (copyCatalogue reads them all in one read-only
+// REPEATABLE READ transaction, counting the rows of both sides), so the archive unpacked
+// into an empty folder is that catalogue. What only a folder holds (attached documents,
+// Html, Archiv) is not on the server and not in the archive. Put together beside the
+// archive like the folder's; on failure, cancel or a lost connection no new file is left.
+// Throws BackupError with a Hungarian message.
+BackupResult WriteServerBackupArchive(const QString& address, const QString& archivePath,
+                                      const BackupOptions& options = {});
+
 } // namespace tekavo

@@ -2,6 +2,7 @@
 
 #include "store/dialect.h"
 #include "store/schema.h"
+#include "store/servermaintenance.h"
 #include "store/sqltokens.h"
 #include "store/store.h"
 #include "store/storeerror.h"
@@ -74,7 +75,11 @@ void rollbackQuietly(Store& store)
 
 QString CatalogueInUseMessage(const QString& folder)
 {
-    const int users = CatalogueUseMark::countUsers(folder);
+    return CatalogueInUseText(CatalogueUseMark::countUsers(folder));
+}
+
+QString CatalogueInUseText(int users)
+{
     if (users <= 0)
         return QString();
     return QStringLiteral("Az adatbázist jelenleg %1 gépen / programban használják; zárja be ott a Tov "
@@ -141,6 +146,42 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter)
     store.ensureViewIndexes();
     reporter.showInfo(QStringLiteral("Indexek újraépítése kész."));
     return allDone;
+}
+
+bool RebuildServerIndexes(const ServerAddress& address, MaintenanceReporter& reporter)
+{
+    reporter.setProgressMax(int(catalogueSchema().size()));
+    const ServerMaintenanceResult r = rebuildServerIndexes(address, [&](const QString& table) {
+        reporter.stepProgress();
+        reporter.setStatus(QStringLiteral("Index készítés: ") + table);
+    });
+    if (r.otherUsers > 0) {
+        reporter.showError(CatalogueInUseText(r.otherUsers));
+        return false;
+    }
+    reporter.showInfo(QStringLiteral("Indexek újraépítése kész."));
+    return true;
+}
+
+bool UpgradeServerCatalogue(const ServerAddress& address, MaintenanceReporter& reporter)
+{
+    reporter.setProgressMax(2);
+    const ServerMaintenanceResult r = upgradeServerCatalogue(address, [&](const QString& step) {
+        reporter.stepProgress();
+        reporter.setStatus(step);
+    });
+    if (r.otherUsers > 0) {
+        reporter.showError(CatalogueInUseText(r.otherUsers));
+        return false;
+    }
+    if (r.added.isEmpty()) {
+        reporter.showInfo(QStringLiteral("A katalógus már a mostani változatú, nincs mit frissíteni."));
+        return true;
+    }
+    for (const QString& a : r.added)
+        reporter.setStatus(QStringLiteral("Pótolva: ") + a);
+    reporter.showInfo(QStringLiteral("Verzióváltás kész"));
+    return true;
 }
 
 void ChangeFieldType(Store& store, const QString& tableName, const QString& field, const QString& newType)

@@ -9,6 +9,7 @@
 namespace tekavo {
 
 class Store;
+struct ServerAddress;
 
 // What an operation tells its window (or the command line) while it runs.
 class MaintenanceReporter
@@ -26,6 +27,8 @@ public:
 // folder as in use (CatalogueUseMark), otherwise the refusal to show; the
 // operation then changes nothing.
 QString CatalogueInUseMessage(const QString& folder);
+// The same refusal for `users` computers or programs that use the catalogue.
+QString CatalogueInUseText(int users);
 
 // Drops and re-creates the indexes of the thirteen catalogue tables, one table
 // after the other; a table in use or an index that cannot be made is reported
@@ -40,6 +43,14 @@ bool RebuildIndexes(Store& store, MaintenanceReporter& reporter);
 // failed step). Throws StoreError where a step is not guarded. Returns false,
 // having changed nothing, when another connection holds the catalogue.
 bool UpgradeDatabase(Store& store, MaintenanceReporter& reporter);
+
+// The index rebuild and the version upgrade of a catalogue on a PostgreSQL server, each in
+// one transaction (rebuildServerIndexes, upgradeServerCatalogue), told as the folder's are.
+// While another program of the catalogue is connected to the database the refusal of
+// CatalogueInUseText is shown and false returned, nothing changed. An upgrade that finds
+// the catalogue current says so. Throws StoreError (NotFound: no catalogue there).
+bool RebuildServerIndexes(const ServerAddress& address, MaintenanceReporter& reporter);
+bool UpgradeServerCatalogue(const ServerAddress& address, MaintenanceReporter& reporter);
 
 // Whether the catalogue has an older shape that the version upgrade brings up to date:
 // a table or a field of the item table missing, a field of the old type. What the
