@@ -28,20 +28,24 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 max() { sort -n | tail -1; }
 
 # Positions in the window (1000x700 at the default placement): the grid, the search box,
-# the column titles of the books and the search grid, the "Kereső" tab.
+# the column titles of the books and the search grid, the search view's button.
 GRID="290 290"; BOX="110 135"
 BOOK_TITLES="42 194|132 194|300 194|530 194|690 194|780 194|900 194"
 SEARCH_TITLES="100 194|290 194|440 194|530 194|630 194|830 194"
-SEARCH_TAB="950 171"
+SEARCH_TAB="316 40" # the search view's button on the toolbar (its tab lies beyond the shown ones)
 
 for DB in "${DBS[@]}"; do
 printf '[Database]\r\nPath=%s\r\n[Defaults]\r\nFullScreen=0\r\n' "$DB" > "$WORK/xdg/Tov_Tekavo/Tov_Tekavo.ini"
 rm -f "$WORK/res"
 for i in $(seq "$RUNS"); do
-  # Start: from the launch until the window has drawn its first view and is quiet.
+  # Start: from the launch until the window has drawn its first view and is quiet. The
+  # watch begins before the program, so that its first drawing is seen however soon.
+  coproc WATCH { exec "$X" "Tov Zerodida" appear 600; }
+  read -r _ <&"${WATCH[0]}" # "ready"
   t0=$(now); "$APP" >/dev/null 2>&1 & PID=$!
-  WID=$(xdotool search --sync --name "Tov Zerodida" | head -1)
-  echo "start $(( $($X "$WID" wait 600 | cut -d. -f1) - t0 ))" >> "$WORK/res"
+  read -r drawn <&"${WATCH[0]}"
+  wait "$WATCH_PID" 2>/dev/null || true
+  echo "start $(( ${drawn%%.*} - t0 ))" >> "$WORK/res"
   kill $PID; wait $PID 2>/dev/null || true
   # A keystroke right after the window shows: a letter typed in the grid.
   "$APP" >/dev/null 2>&1 & PID=$!
@@ -62,7 +66,7 @@ for i in $(seq "$RUNS"); do
   # The search view.
   $X "$WID" click $SEARCH_TAB 300 >/dev/null
   xdotool mousemove --window "$WID" $BOX click 1; sleep 0.3
-  for k in t o t h space e; do echo "key_search $($X "$WID" key $k 600)" >> "$WORK/res"; done
+  for k in k i s s space a; do echo "key_search $($X "$WID" key $k 600)" >> "$WORK/res"; done
   xdotool key ctrl+a BackSpace; sleep 1
   IFS='|'; for p in $SEARCH_TITLES; do IFS=' '; echo "sort_search $($X "$WID" click $p 600)" >> "$WORK/res"; IFS='|'; done; IFS=' '
   kill $PID; wait $PID 2>/dev/null || true

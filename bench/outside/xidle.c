@@ -5,6 +5,10 @@
  *   cc -O2 -o xidle xidle.c -lX11 -lXdamage -lXtst
  * XIDLE_IGNORE="x,y,w,h[;x,y,w,h...]": drawing inside those rectangles of the window is not counted.
  *   xidle <window> key <keysym> [quiet-ms] | xidle <window> click <x> <y> [quiet-ms] | xidle <window> wait [quiet-ms]
+ * "appear" is for a start: started before the program, it watches every new top-level window
+ * from its creation, takes the first whose title holds <name> as the window, and prints the
+ * wall-clock time (ms) of that window's last drawing before a quiet spell:
+ *   xidle <name> appear [quiet-ms]
  */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -22,6 +26,57 @@ static double now_ms(void)
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
+static int titled(Display* d, Window w, const char* name)
+{
+    char* title = NULL;
+    int found = XFetchName(d, w, &title) && title && strstr(title, name);
+    if (title)
+        XFree(title);
+    return found;
+}
+
+/* Windows are watched from their creation, so that no drawing before the window is known
+ * by its title is missed; only the titled window's drawing counts. */
+static int appear(Display* d, const char* name, int quiet)
+{
+    int ev, er;
+    if (!XDamageQueryExtension(d, &ev, &er))
+        return 3;
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    printf("ready\n");
+    fflush(stdout);
+    Window main_window = 0;
+    double last = -1;
+    const double give_up = now_ms() + 60000;
+    int fd = ConnectionNumber(d);
+    while (now_ms() < give_up) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(d)) {
+                XSelectInput(d, e.xcreatewindow.window, PropertyChangeMask);
+                XDamageCreate(d, e.xcreatewindow.window, XDamageReportRawRectangles);
+            } else if (!main_window && (e.type == MapNotify || e.type == PropertyNotify)) {
+                Window w = e.type == MapNotify ? e.xmap.window : e.xproperty.window;
+                if (titled(d, w, name))
+                    main_window = w;
+            } else if (e.type == ev + XDamageNotify && main_window &&
+                       ((XDamageNotifyEvent*)&e)->drawable == main_window) {
+                last = now_ms();
+            }
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        struct timeval tv = {quiet / 1000, (quiet % 1000) * 1000};
+        if (select(fd + 1, &set, NULL, NULL, &tv) == 0 && last > 0)
+            break;
+    }
+    printf("%.1f\n", last);
+    return last > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3)
@@ -29,6 +84,8 @@ int main(int argc, char** argv)
     Display* d = XOpenDisplay(NULL);
     if (!d)
         return 2;
+    if (strcmp(argv[2], "appear") == 0)
+        return appear(d, argv[1], argc > 3 ? atoi(argv[3]) : 300);
     Window w = (Window)strtoul(argv[1], NULL, 0);
     int ev, er;
     if (!XDamageQueryExtension(d, &ev, &er))
