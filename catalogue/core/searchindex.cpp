@@ -263,7 +263,9 @@ namespace {
 // Whether the needle occurs in the text. The texts are short and the words mostly two to
 // a few letters, where the library's search spends its time setting up: sixteen places
 // at a time are tried here by the word's first and last byte, and only those where both
-// fit are compared.
+// fit are compared. The texts lie in the arena, which goes on for at least ArenaPadding
+// bytes after every text: the last sixteen places are read whole and the places past
+// the text's end left out of the answer.
 bool contains(const char* text, size_t n, std::string_view needle)
 {
     const size_t m = needle.size();
@@ -271,42 +273,41 @@ bool contains(const char* text, size_t n, std::string_view needle)
         return true;
     if (m > n)
         return false;
-    size_t i = 0;
 #ifdef __SSE2__
+    static_assert(ArenaPadding >= 16);
     const __m128i first = _mm_set1_epi8(needle[0]);
+    const size_t places = n - m + 1; // where the needle can begin
+    auto within = [places](size_t i, unsigned mask) {
+        return places - i < 16 ? mask & ((1u << (places - i)) - 1) : mask;
+    };
     if (m == 1) {
         // A letter alone, as the first keystroke types it: mostly found in the first sixteen.
-        for (; i + 16 <= n; i += 16)
-            if (_mm_movemask_epi8(
-                    _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first)))
-                return true;
-        for (; i < n; ++i)
-            if (text[i] == needle[0])
+        for (size_t i = 0; i < places; i += 16)
+            if (within(i, unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)), first)))))
                 return true;
         return false;
     }
     const __m128i last = _mm_set1_epi8(needle[m - 1]);
-    for (; i + m - 1 + 16 <= n; i += 16) {
+    for (size_t i = 0; i < places; i += 16) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + m - 1));
-        unsigned mask =
-            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        unsigned mask = within(
+            i, unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)))));
         while (mask) {
             const size_t at = i + size_t(__builtin_ctz(mask));
-            if (std::memcmp(text + at + 1, needle.data() + 1, m - 2) == 0)
+            size_t k = 1;
+            while (k + 1 < m && text[at + k] == needle[k])
+                ++k;
+            if (k + 1 >= m)
                 return true;
             mask &= mask - 1;
         }
     }
-#else
-    if (m == 1)
-        return std::memchr(text, needle[0], n) != nullptr;
-#endif
-    for (; i + m <= n; ++i)
-        if (text[i] == needle[0] && text[i + m - 1] == needle[m - 1] &&
-            std::memcmp(text + i + 1, needle.data() + 1, m - 2) == 0)
-            return true;
     return false;
+#else
+    return std::string_view(text, n).find(needle) != std::string_view::npos;
+#endif
 }
 
 } // namespace

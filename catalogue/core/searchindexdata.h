@@ -29,6 +29,9 @@ constexpr size_t npos = std::string_view::npos;
 // found in a row's run of fields lies inside one field.
 constexpr int FieldCount = 6;
 constexpr char Separator = '\x1F';
+// Bytes after the last row's texts, so that a search may read sixteen bytes from any place
+// inside a row.
+constexpr size_t ArenaPadding = 16;
 const char* const FieldNames[FieldCount] = {"targykor_nev", "szerzo",    "cim",
                                             "mufaj_nev",    "kiado_nev", "altipus_nev"};
 

@@ -18,7 +18,7 @@ namespace tekavo::searchindexdata {
 namespace {
 
 constexpr char Magic[8] = {'T', 'K', 'V', 'K', 'E', 'R', 'E', 'S'};
-constexpr quint32 FormatVersion = 3;
+constexpr quint32 FormatVersion = 4;
 constexpr int KeptFiles = 4; // files of other catalogues (or folders) kept beside this one
 
 class Writer
@@ -143,7 +143,7 @@ bool consistent(const Data& d, const Orders& o)
 {
     const size_t n = d.rows();
     if (d.types.size() != n || d.flags.size() != n || d.nulls.size() != n || d.start.size() != n + 1 ||
-        d.firstLen.size() != n || d.lastLen.size() != n || d.start.back() > d.arena.size() ||
+        d.firstLen.size() != n || d.lastLen.size() != n || d.start.back() + ArenaPadding > d.arena.size() ||
         d.letters[0].size() != n || d.letters[1].size() != n ||
         d.irregularStart.size() != d.irregularRows.size() * (FieldCount + 1) ||
         !std::is_sorted(d.rowids.begin(), d.rowids.end()))

@@ -73,6 +73,7 @@ void finishRow(Data& d, const uint32_t (&place)[FieldCount])
 void finishTexts(Data& d)
 {
     d.start.push_back(uint32_t(d.arena.size()));
+    d.arena.append(ArenaPadding, '\0');
     for (uint32_t r = 0; r < d.rows(); ++r)
         for (int v = 0; v < 10; ++v)
             if (d.inView(r, v))
