@@ -37,7 +37,10 @@ if [ "$sanitized" = 1 ]; then
   rm -rf "$logs"
   mkdir -p "$logs"
   common="halt_on_error=1:exitcode=86:log_path=$logs/report:print_summary=1"
-  export ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+  # No strict_string_checks: it takes every string a library hands to strndup() and the like
+  # for a terminated one, and libxkbcommon-x11 (keyboard set-up of every window) rightly
+  # passes unterminated buffers with their length there.
+  export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="$common:print_stacktrace=1"
   # Leaks inside libraries we do not build, left at exit; each line says why.
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
