@@ -3,15 +3,14 @@
 #   ./test.sh              the usual build (build/) and its tests
 #   ./test.sh --sanitize   every test again in a build with AddressSanitizer and
 #                          UndefinedBehaviorSanitizer (build-asan/); any report fails the run
-# With CI=true both run, the usual one first; there the sanitizer pass takes the command
-# line and the test programs that drive it (every store, import, export, backup and item
-# write path, the crash suite and the fuzzed inputs), which keeps the whole run within its time.
+# With CI=true both run, the usual one first, each with the whole suite: the sanitizer
+# pass adds some 12 minutes on two cores (mostly its own build), which keeps
+# the whole run well within its time.
 set -euo pipefail
 cd "$(dirname "$0")"
 usual=1 sanitized=0
-only=()
 case "${1:-}" in
-  "") [ "${CI:-}" = "true" ] && sanitized=1 && only=(tekavo test_cli test_fuzz test_crash) ;;
+  "") [ "${CI:-}" = "true" ] && sanitized=1 ;;
   --sanitize) usual=0 sanitized=1 ;;
   *) echo "usage: $0 [--sanitize]" >&2; exit 64 ;;
 esac
@@ -44,14 +43,9 @@ if [ "$sanitized" = 1 ]; then
   export UBSAN_OPTIONS="$common:print_stacktrace=1"
   # Leaks inside libraries we do not build, left at exit; each line says why.
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-  ./scripts/setup.sh --sanitize "${only[@]}"
-  select=()
-  if [ ${#only[@]} -gt 0 ]; then
-    tests=("${only[@]:1}")
-    select=(-R "^($(IFS='|'; echo "${tests[*]}"))\$")
-  fi
+  ./scripts/setup.sh --sanitize
   status=0
-  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 "${select[@]}") || status=$?
+  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200) || status=$?
   if [ -n "$(ls -A "$logs")" ]; then
     for f in "$logs"/*; do
       echo "==== $f"
