@@ -4,7 +4,7 @@
 #   ./test.sh --sanitize   every test again in a build with AddressSanitizer and
 #                          UndefinedBehaviorSanitizer (build-asan/); any report fails the run
 # With CI=true both run, the usual one first, each with the whole suite: the sanitizer
-# pass adds some 12 minutes on two cores (mostly its own build), which keeps
+# pass adds some 9 minutes on two cores (mostly its own build), which keeps
 # the whole run well within its time.
 set -euo pipefail
 cd "$(dirname "$0")"
