@@ -3,15 +3,14 @@
 #   ./test.sh              the usual build (build/) and its tests
 #   ./test.sh --sanitize   every test again in a build with AddressSanitizer and
 #                          UndefinedBehaviorSanitizer (build-asan/); any report fails the run
-# With CI=true both run, the usual one first; there the sanitizer pass takes the command
-# line and the test programs that drive it (every store, import, export, backup and item
-# write path, the crash suite and the fuzzed inputs), which keeps the whole run within its time.
+# With CI=true both run, the usual one first, each with the whole suite: the sanitizer
+# pass adds some 9 minutes on two cores (mostly its own build), which keeps
+# the whole run well within its time.
 set -euo pipefail
 cd "$(dirname "$0")"
 usual=1 sanitized=0
-only=()
 case "${1:-}" in
-  "") [ "${CI:-}" = "true" ] && sanitized=1 && only=(tekavo test_cli test_fuzz test_crash) ;;
+  "") [ "${CI:-}" = "true" ] && sanitized=1 ;;
   --sanitize) usual=0 sanitized=1 ;;
   *) echo "usage: $0 [--sanitize]" >&2; exit 64 ;;
 esac
@@ -37,18 +36,16 @@ if [ "$sanitized" = 1 ]; then
   rm -rf "$logs"
   mkdir -p "$logs"
   common="halt_on_error=1:exitcode=86:log_path=$logs/report:print_summary=1"
-  export ASAN_OPTIONS="$common:detect_leaks=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+  # No strict_string_checks: it takes every string a library hands to strndup() and the like
+  # for a terminated one, and libxkbcommon-x11 (keyboard set-up of every window) rightly
+  # passes unterminated buffers with their length there.
+  export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=1"
   export UBSAN_OPTIONS="$common:print_stacktrace=1"
   # Leaks inside libraries we do not build, left at exit; each line says why.
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-  ./scripts/setup.sh --sanitize "${only[@]}"
-  select=()
-  if [ ${#only[@]} -gt 0 ]; then
-    tests=("${only[@]:1}")
-    select=(-R "^($(IFS='|'; echo "${tests[*]}"))\$")
-  fi
+  ./scripts/setup.sh --sanitize
   status=0
-  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200 "${select[@]}") || status=$?
+  (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200) || status=$?
   if [ -n "$(ls -A "$logs")" ]; then
     for f in "$logs"/*; do
       echo "==== $f"

@@ -11,7 +11,7 @@ namespace tekavo {
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Store& store, const QString& sqliteSql) : m_store(store)
+Statement::Statement(Store& store, const QString& sqliteSql) : m_store(&store)
 {
     if (!store.handle())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
@@ -28,24 +28,48 @@ Statement::Statement(Store& store, const QString& sqliteSql) : m_store(store)
         const char* d = sqlite3_column_decltype(m_stmt, i);
         m_types << (d ? parseDeclaredType(QString(), QString::fromUtf8(d)).type : FieldType::Unknown);
     }
+    attach();
 }
 
-Statement::Statement(Store& store, sqlite3_stmt* adopted) : m_store(store), m_stmt(adopted)
+Statement::Statement(Store& store, sqlite3_stmt* adopted) : m_store(&store), m_stmt(adopted)
 {
     const int n = sqlite3_column_count(m_stmt);
     for (int i = 0; i < n; ++i) {
         const char* d = sqlite3_column_decltype(m_stmt, i);
         m_types << (d ? parseDeclaredType(QString(), QString::fromUtf8(d)).type : FieldType::Unknown);
     }
+    attach();
 }
 
 Statement::~Statement()
 {
+    if (m_store)
+        m_store->m_statements.erase(this);
     sqlite3_finalize(m_stmt);
+}
+
+void Statement::attach()
+{
+    m_store->m_statements.insert(this);
+}
+
+void Statement::refuseWhenClosed() const
+{
+    if (m_closed)
+        throw StoreError(QStringLiteral("Az adatbázis kapcsolata lezárult, az utasítás nem futtatható."));
+}
+
+void Statement::detach()
+{
+    sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_store = nullptr;
+    m_closed = true;
 }
 
 void Statement::bind(int index1, const QVariant& value)
 {
+    refuseWhenClosed();
     const QVariant v = toStorage(value);
     int rc;
     if (!v.isValid() || v.isNull()) {
@@ -76,7 +100,7 @@ void Statement::bind(int index1, const QVariant& value)
         }
     }
     if (rc != SQLITE_OK)
-        throwSqliteError(m_store.handle(), rc);
+        throwSqliteError(m_store ? m_store->handle() : nullptr, rc);
 }
 
 void Statement::bind(const QVariantMap& params)
@@ -100,6 +124,7 @@ void Statement::bind(const QVariantMap& params)
 
 bool Statement::step()
 {
+    refuseWhenClosed();
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -107,7 +132,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throwSqliteError(m_store.handle(), rc);
+    throwSqliteError(m_store->handle(), rc);
 }
 
 void Statement::reset()

@@ -25,6 +25,7 @@
 #endif
 
 #include <memory>
+#include <utility>
 #include <tuple>
 
 namespace tekavo {
@@ -504,9 +505,19 @@ void Store::ensureViewIndexes()
     }
 }
 
+void Store::finalizeStatements()
+{
+    const auto live = std::exchange(m_statements, {});
+    for (Statement* s : live)
+        s->detach();
+}
+
 void Store::close()
 {
     UnregisterOpenCatalogue(this);
+    // SQLite closes no connection that still has statements; the driver would leave it
+    // open, with its file, its locks and its collator.
+    finalizeStatements();
     if (m_handle || QSqlDatabase::contains(m_connectionName)) {
         if (QSqlDatabase::contains(m_connectionName)) {
             {

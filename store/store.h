@@ -8,10 +8,14 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <unordered_set>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tekavo {
+
+class Statement;
 
 // One connection to a database folder. Every connection gets the Hungarian
 // collation, Unicode UPPER/LOWER, a busy timeout and the rollback journal
@@ -60,6 +64,9 @@ public:
     // program sees the file being built. The caller fills it, commits, closes it and
     // gives it the catalogue's name only then. Throws StoreError; the file is gone then.
     void buildNew(const QString& file);
+    // Ends the connection. The statements still alive on it are finalized first (else
+    // SQLite would refuse to close and keep the file, and any read lock, held); they stay
+    // harmless afterwards and refuse to run.
     void close();
     bool isOpen() const;
     QString folder() const { return m_folder; }
@@ -116,6 +123,8 @@ private:
                          const char* a4);
     // Switches a catalogue found in another journal mode back to the rollback journal.
     void restoreRollbackJournal();
+    // Detaches and finalizes every statement still alive on the connection.
+    void finalizeStatements();
 
     QString m_databaseName;
     QString m_connectionName;
@@ -123,6 +132,7 @@ private:
     QString m_file; // set when opened by openFile()
     sqlite3* m_handle = nullptr;
     QString m_refusal; // why the authorizer refused the statement last prepared
+    std::unordered_set<Statement*> m_statements; // alive on this connection
 };
 
 // Creates a folder with its missing parents; returns the folders it created, outermost
@@ -144,9 +154,10 @@ public:
 
     void bind(const QVariantMap& params);
     void bind(int index1, const QVariant& v);
-    bool step(); // true while a row is there
+    // True while a row is there. Throws StoreError, also when the store was closed meanwhile.
+    bool step();
     void reset();
-    bool isEmpty() const { return m_stmt == nullptr; } // the text held no statement
+    bool isEmpty() const { return m_stmt == nullptr && !m_closed; } // the text held no statement
     bool readOnly() const;                             // runs without writing anything
     int columnCount() const;
     QString columnName(int i) const;
@@ -157,8 +168,15 @@ public:
     sqlite3_stmt* raw() const { return m_stmt; }
 
 private:
-    Store& m_store;
+    friend class Store;
+    void attach();
+    // The store closes: the statement is finalized and does nothing from now on.
+    void detach();
+    void refuseWhenClosed() const; // throws StoreError
+
+    Store* m_store; // null once the store has closed
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_closed = false; // finalized by the store's close()
     QList<FieldType> m_types;
 };
 

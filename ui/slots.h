@@ -4,9 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include <cstddef>
 #include <functional>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -18,37 +16,12 @@ namespace tekavo {
 // gives LastAction back to the outer one when it ends.
 bool RunCommand(const QString& name, const std::function<void()>& body);
 
-namespace slotsdetail {
-
-template <typename F, typename Args, std::size_t... I> constexpr bool takesLeading(std::index_sequence<I...>)
-{
-    return std::is_invocable_v<F&, std::tuple_element_t<I, Args>...>;
-}
-
-template <typename F, typename Args, std::size_t... I>
-void callWith(F& f, Args& args, std::index_sequence<I...>)
-{
-    f(std::get<I>(args)...);
-}
-
-// Calls f with as many of the signal's leading arguments as it takes (a slot may take fewer
-// arguments than its signal has, as with a plain connect).
-template <std::size_t N, typename F, typename Args> void callLeading(F& f, Args& args)
-{
-    if constexpr (takesLeading<F, Args>(std::make_index_sequence<N>())) {
-        callWith(f, args, std::make_index_sequence<N>());
-    } else {
-        static_assert(N > 0, "the command's body takes none of the signal's arguments");
-        if constexpr (N > 0)
-            callLeading<N - 1>(f, args);
-    }
-}
-
-} // namespace slotsdetail
-
 // The one way a window connects a signal to a command: the body runs through RunCommand under
 // the given name, so that no exception reaches Qt's event loop and the error handler knows
 // which command failed. The body may take the signal's leading arguments.
+// The connected function takes exactly the arguments the body takes: Qt then passes only
+// those, and never a class's private signal tag (QThread::finished's), which a queued
+// connection does not carry.
 template <typename Sender, typename Signal, typename Body>
 QMetaObject::Connection connectCommand(const Sender* sender, Signal signal, const QObject* context,
                                        const QString& name, Body body,
@@ -56,10 +29,9 @@ QMetaObject::Connection connectCommand(const Sender* sender, Signal signal, cons
 {
     return QObject::connect(
         sender, signal, context,
-        [name, body = std::move(body)](auto&&... args) mutable {
-            auto all = std::forward_as_tuple(args...);
-            RunCommand(name, [&] { slotsdetail::callLeading<sizeof...(args)>(body, all); });
-        },
+        [name, body = std::move(body)](auto&&... args) mutable
+            requires std::is_invocable_v<Body&, decltype(args)&...>
+        { RunCommand(name, [&] { body(args...); }); },
         type);
 }
 

@@ -40,6 +40,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -482,6 +483,29 @@ private Q_SLOTS:
         const auto shown = TestSeam::takeShown();
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].text.contains(QStringLiteral("\r\naKulso-kint\r\n")));
+    }
+
+    // Commands on queued signals: a thread's end (a signal with Qt's private tag, which a
+    // queued call does not carry; the sanitizer build stops at any read of it) and a signal
+    // whose leading argument the command takes.
+    void commandsOnQueuedSignals()
+    {
+        Tfrm_Main w;
+        int ends = 0;
+        QString text;
+        QThread* worker = QThread::create([] {});
+        connectCommand(worker, &QThread::finished, &w, QStringLiteral("WorkerDone"), [&] { ++ends; });
+        QLineEdit edit;
+        connectCommand(&edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
+                       [&](const QString& t) { text = t; }, Qt::QueuedConnection);
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        edit.setText(QStringLiteral("sorban"));
+        QVERIFY(text.isEmpty()); // queued: not yet
+        QTRY_COMPARE(ends, 1);
+        QTRY_COMPARE(text, QStringLiteral("sorban"));
+        QCOMPARE(LastAction, QStringLiteral("Edit1Change"));
+        delete worker;
     }
 
     void placementStaysUnderAWindowManager_data()

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <climits>
+#include <memory>
 
 using namespace tekavo;
 
@@ -537,6 +538,56 @@ private Q_SLOTS:
         s.close();
         QCOMPARE(headerMode(), 1);
         QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+    }
+
+    // Closing the store with statements still alive on it (one in the middle of its rows)
+    // ends the connection all the same: its read lock is gone, so another program may
+    // write at once, and the statements left over refuse to run and go away harmlessly,
+    // also after their store.
+    void closeWithLiveStatementsReleasesTheCatalogue()
+    {
+        CatalogueFixture f;
+        f.addItem(1, 1, QStringLiteral("első"));
+        f.addItem(2, 1, QStringLiteral("második"));
+        const QString file = QDir(f.folder).filePath(catalogueFileName());
+        auto canWrite = [&] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
+                sqlite3_close(db);
+                return false;
+            }
+            const bool ok = sqlite3_exec(db, "BEGIN EXCLUSIVE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return ok;
+        };
+        auto late = std::make_unique<Store>();
+        late->open(f.folder);
+        auto outlived = std::make_unique<Statement>(*late, QStringLiteral("SELECT cim FROM konyv"));
+        {
+            Store s;
+            s.open(f.folder);
+            Statement reading(s, QStringLiteral("SELECT cim FROM konyv ORDER BY az"));
+            QVERIFY(reading.step());
+            Statement unused(s, QStringLiteral("SELECT count(*) FROM konyv"));
+            QVERIFY(!canWrite());
+            s.close();
+            QVERIFY(!s.isOpen());
+            QVERIFY(canWrite());
+            QVERIFY(!reading.isEmpty());
+            QVERIFY_THROWS_EXCEPTION(StoreError, reading.step());
+            QVERIFY_THROWS_EXCEPTION(StoreError, unused.bind(1, 5));
+            QCOMPARE(reading.columnCount(), 0);
+            // The same store opens again, and its new statements work.
+            s.open(f.folder);
+            Statement again(s, QStringLiteral("SELECT count(*) FROM konyv"));
+            QVERIFY(again.step());
+            QCOMPARE(again.int64(0), 2);
+        }
+        QVERIFY(outlived->step());
+        late.reset();
+        QVERIFY(canWrite());
+        QVERIFY_THROWS_EXCEPTION(StoreError, outlived->step());
+        outlived.reset();
     }
 
     // While another program has the catalogue open in WAL mode it cannot be switched back:
