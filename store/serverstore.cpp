@@ -86,6 +86,25 @@ QByteArray parameterText(const QVariant& v)
     }
 }
 
+// A statement's values as libpq takes them: each as text, NULL as a null pointer.
+struct ParameterValues
+{
+    std::vector<QByteArray> held;
+    std::vector<const char*> values;
+    explicit ParameterValues(const QVariantList& params)
+    {
+        held.reserve(size_t(params.size())); // so that the pointers into it stay valid
+        for (const QVariant& p : params) {
+            if (!p.isValid() || p.isNull()) {
+                values.push_back(nullptr);
+                continue;
+            }
+            held.push_back(parameterText(p));
+            values.push_back(held.back().constData());
+        }
+    }
+};
+
 struct Result
 {
     PGresult* r = nullptr;
@@ -296,20 +315,10 @@ qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
 {
     checkConnection();
     const QByteArray text = sql.toUtf8();
-    std::vector<QByteArray> held;
-    std::vector<const char*> values;
-    held.reserve(size_t(params.size()));
-    for (const QVariant& p : params) {
-        if (!p.isValid() || p.isNull()) {
-            values.push_back(nullptr);
-            continue;
-        }
-        held.push_back(parameterText(p));
-        values.push_back(held.back().constData());
-    }
+    const ParameterValues bound(params);
     Result res(params.isEmpty() ? PQexec(m_conn, text.constData())
-                                : PQexecParams(m_conn, text.constData(), int(values.size()), nullptr,
-                                               values.data(), nullptr, nullptr, 0));
+                                : PQexecParams(m_conn, text.constData(), int(bound.values.size()), nullptr,
+                                               bound.values.data(), nullptr, nullptr, 0));
     const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throwResultError(m_conn, res.r, m_address);
@@ -320,19 +329,9 @@ QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& par
 {
     checkConnection();
     const QByteArray text = sql.toUtf8();
-    std::vector<QByteArray> held;
-    std::vector<const char*> values;
-    held.reserve(size_t(params.size()));
-    for (const QVariant& p : params) {
-        if (!p.isValid() || p.isNull()) {
-            values.push_back(nullptr);
-            continue;
-        }
-        held.push_back(parameterText(p));
-        values.push_back(held.back().constData());
-    }
-    Result res(PQexecParams(m_conn, text.constData(), int(values.size()), nullptr, values.data(), nullptr,
-                            nullptr, 0));
+    const ParameterValues bound(params);
+    Result res(PQexecParams(m_conn, text.constData(), int(bound.values.size()), nullptr, bound.values.data(),
+                            nullptr, nullptr, 0));
     if (!res.r || PQresultStatus(res.r) != PGRES_TUPLES_OK)
         throwResultError(m_conn, res.r, m_address);
     QList<QStringList> out;

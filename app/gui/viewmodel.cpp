@@ -29,6 +29,7 @@ void ViewModel::setShown(bool shown)
     reset();
 }
 
+// The query's field of each column, then those of "polcon" and "dat_visszakell".
 QList<int> ViewModel::fieldIndexes() const
 {
     QList<int> out;
@@ -47,11 +48,10 @@ void ViewModel::reset()
     beginResetModel();
     m_unreadable.clear();
     m_open = m_shown && m_query->isOpen();
-    m_fieldIndex.clear();
-    for (const views::GridColumn& c : m_columns)
-        m_fieldIndex << (m_open ? m_query->fieldIndex(c.field) : -1);
-    m_polcon = m_open ? m_query->fieldIndex(QStringLiteral("polcon")) : -1;
-    m_due = m_open ? m_query->fieldIndex(QStringLiteral("dat_visszakell")) : -1;
+    const QList<int> indexes = m_open ? fieldIndexes() : QList<int>(m_columns.size() + 2, -1);
+    m_fieldIndex = indexes.first(m_columns.size());
+    m_polcon = indexes.at(m_columns.size());
+    m_due = indexes.at(m_columns.size() + 1);
     m_rows = m_open ? m_query->recordCount() : 0;
     endResetModel();
 }

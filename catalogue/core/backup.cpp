@@ -291,6 +291,25 @@ QString BackupStagingFolder(const QString& archivePath)
     return QDir(fi.absolutePath()).filePath(fi.fileName() + StagingSuffix);
 }
 
+namespace {
+
+// The folder the archive goes in, made when missing. A folder's name for the archive is refused.
+QString archiveFolder(const QString& archivePath)
+{
+    const QFileInfo archiveInfo(archivePath);
+    if (archiveInfo.isDir())
+        throw BackupError(
+            QStringLiteral("A(z) %1 egy mappa neve, archívum nem lehet. Kérem, válasszon fájlnevet!")
+                .arg(native(archivePath)));
+    const QString targetFolder = archiveInfo.absolutePath();
+    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
+        throw BackupError(
+            QStringLiteral("Az archívum mappája nem hozható létre: %1").arg(native(targetFolder)));
+    return targetFolder;
+}
+
+} // namespace
+
 BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& archivePath,
                                 const BackupOptions& options)
 {
@@ -312,15 +331,7 @@ BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& ar
     } catch (const StoreError& e) {
         throw BackupError(e.message());
     }
-    const QFileInfo archiveInfo(archivePath);
-    if (archiveInfo.isDir())
-        throw BackupError(
-            QStringLiteral("A(z) %1 egy mappa neve, archívum nem lehet. Kérem, válasszon fájlnevet!")
-                .arg(native(archivePath)));
-    const QString targetFolder = archiveInfo.absolutePath();
-    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
-        throw BackupError(
-            QStringLiteral("Az archívum mappája nem hozható létre: %1").arg(native(targetFolder)));
+    const QString targetFolder = archiveFolder(archivePath);
     const QString archiveKey = samePathKey(archivePath);
 
     Staging staging(archivePath);
@@ -375,15 +386,7 @@ BackupResult WriteBackupArchive(const QString& databaseFolder, const QString& ar
 BackupResult WriteServerBackupArchive(const QString& address, const QString& archivePath,
                                       const BackupOptions& options)
 {
-    const QFileInfo archiveInfo(archivePath);
-    if (archiveInfo.isDir())
-        throw BackupError(
-            QStringLiteral("A(z) %1 egy mappa neve, archívum nem lehet. Kérem, válasszon fájlnevet!")
-                .arg(native(archivePath)));
-    const QString targetFolder = archiveInfo.absolutePath();
-    if (!QFileInfo(targetFolder).isDir() && !QDir().mkpath(targetFolder))
-        throw BackupError(
-            QStringLiteral("Az archívum mappája nem hozható létre: %1").arg(native(targetFolder)));
+    const QString targetFolder = archiveFolder(archivePath);
 
     Staging staging(archivePath);
     staging.open();

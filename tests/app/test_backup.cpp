@@ -4,6 +4,7 @@
 #include "catalogue/core/backup.h"
 #include "store/snapshot.h"
 #include "store/store.h"
+#include "tests/common/archivecontent.h"
 #include "tests/common/testhome.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 
 #include <memory>
 
-#include <zip.h>
-
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,30 +27,6 @@
 using namespace tekavo;
 
 namespace {
-
-// Name -> contents of every entry of an archive.
-QMap<QString, QByteArray> readArchive(const QString& path, QStringList* methods = nullptr)
-{
-    QMap<QString, QByteArray> out;
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!za)
-        return out;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        out.insert(QString::fromUtf8(st.name), data);
-        if (methods)
-            *methods << QString::number(st.comp_method);
-    }
-    zip_close(za);
-    return out;
-}
 
 void writeFile(const QString& path, const QByteArray& data)
 {

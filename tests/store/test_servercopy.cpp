@@ -7,6 +7,7 @@
 #include "store/serverstore.h"
 #include "store/store.h"
 #include "tests/common/pgtestserver.h"
+#include "tests/common/servertestdata.h"
 #include "tests/common/tekavocli.h"
 
 #include <QDate>
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUuid>
 
 using namespace tekavo;
 
@@ -32,50 +32,6 @@ using namespace tekavo;
             QFAIL(qPrintable(e.message()));                                                                  \
         }                                                                                                    \
     } while (false)
-
-namespace {
-
-// Every row of every table of the schema, by key order, as typed values.
-using TableRows = QList<QVariantList>;
-
-QMap<QString, TableRows> folderContent(const QString& folder)
-{
-    Store s;
-    s.open(folder);
-    QMap<QString, TableRows> out;
-    for (const TableDef& t : catalogueSchema()) {
-        QStringList cols;
-        for (const FieldDef& f : t.fields)
-            cols << f.name;
-        Statement q(s, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                           .arg(cols.join(QLatin1Char(',')), t.name, t.primaryKey.join(QLatin1Char(','))));
-        TableRows rows;
-        while (q.step()) {
-            QVariantList row;
-            for (int i = 0; i < t.fields.size(); ++i)
-                row << fromStorage(t.fields.at(i).type, q.rawValue(i));
-            rows << row;
-        }
-        out.insert(t.name, rows);
-    }
-    return out;
-}
-
-QString randomSecret()
-{
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
-
-ServerAddress address(const QString& text)
-{
-    QString error;
-    const std::optional<ServerAddress> a = parseServerAddress(text, &error);
-    if (!a)
-        qFatal("hibás cím a tesztben: %s", qPrintable(error));
-    return *a;
-}
-
-} // namespace
 
 class TestServerCopy : public QObject
 {

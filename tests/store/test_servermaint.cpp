@@ -10,7 +10,9 @@
 #include "store/servermaintenance.h"
 #include "store/serverstore.h"
 #include "store/store.h"
+#include "tests/common/archivecontent.h"
 #include "tests/common/pgtestserver.h"
+#include "tests/common/servertestdata.h"
 #include "tests/common/tekavocli.h"
 
 #include <QDate>
@@ -23,75 +25,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QUuid>
-
-#include <zip.h>
 
 using namespace tekavo;
 
 namespace {
-
-using TableRows = QList<QVariantList>;
-
-// Every row of every table of a folder catalogue, by key order, as typed values.
-QMap<QString, TableRows> folderContent(const QString& folder)
-{
-    Store s;
-    s.open(folder);
-    QMap<QString, TableRows> out;
-    for (const TableDef& t : catalogueSchema()) {
-        QStringList cols;
-        for (const FieldDef& f : t.fields)
-            cols << f.name;
-        Statement q(s, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                           .arg(cols.join(QLatin1Char(',')), t.name, t.primaryKey.join(QLatin1Char(','))));
-        TableRows rows;
-        while (q.step()) {
-            QVariantList row;
-            for (int i = 0; i < t.fields.size(); ++i)
-                row << fromStorage(t.fields.at(i).type, q.rawValue(i));
-            rows << row;
-        }
-        out.insert(t.name, rows);
-    }
-    return out;
-}
-
-// Name -> contents of every entry of an archive; empty when it cannot be read.
-QMap<QString, QByteArray> readArchive(const QString& path)
-{
-    QMap<QString, QByteArray> out;
-    int err = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za)
-        return out;
-    const zip_int64_t n = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, zip_uint64_t(i), 0, &st);
-        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t* f = zip_fopen_index(za, zip_uint64_t(i), 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        out.insert(QString::fromUtf8(st.name), data);
-    }
-    zip_close(za);
-    return out;
-}
-
-ServerAddress address(const QString& text)
-{
-    QString error;
-    const std::optional<ServerAddress> a = parseServerAddress(text, &error);
-    if (!a)
-        qFatal("hibás cím a tesztben: %s", qPrintable(error));
-    return *a;
-}
-
-QString randomSecret()
-{
-    return QUuid::createUuid().toString(QUuid::Id128);
-}
 
 // What a folder holds besides "." and "..", hidden entries too.
 QStringList entries(const QString& folder)
