@@ -88,6 +88,48 @@ QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* t
     return refs;
 }
 
+// group_concat(x) and group_concat(x, separator) become string_agg over x's text, with
+// SQLite's "," when no separator is given.
+void groupConcatToStringAgg(QList<SqlToken>& t, int at)
+{
+    const int open = nextSolid(t, at);
+    if (open < 0 || !t.at(open).isPunct('('))
+        return;
+    int depth = 0, comma = -1, close = -1;
+    for (int k = open; k < t.size() && close < 0; ++k) {
+        if (t.at(k).isPunct('('))
+            ++depth;
+        else if (t.at(k).isPunct(')') && --depth == 0)
+            close = k;
+        else if (depth == 1 && comma < 0 && t.at(k).isPunct(','))
+            comma = k;
+    }
+    if (close < 0)
+        return;
+    int argument = nextSolid(t, open);
+    if (argument >= 0 && t.at(argument).isWord("DISTINCT"))
+        argument = nextSolid(t, argument);
+    const int argumentEnd = comma >= 0 ? comma : close;
+    if (argument < 0 || argument >= argumentEnd)
+        return;
+    const auto token = [](SqlToken::Kind kind, const char* text) {
+        return SqlToken{kind, QString::fromLatin1(text)};
+    };
+    // From the back, so that the places found stay where they are.
+    if (comma < 0) {
+        t.insert(close, token(SqlToken::String, "','"));
+        t.insert(close, token(SqlToken::Space, " "));
+        t.insert(close, token(SqlToken::Punct, ","));
+    }
+    const int last = prevSolid(t, argumentEnd) + 1;
+    t.insert(last, token(SqlToken::Word, "text"));
+    t.insert(last, token(SqlToken::Punct, ":"));
+    t.insert(last, token(SqlToken::Punct, ":"));
+    t.insert(last, token(SqlToken::Punct, ")"));
+    t.insert(argument, token(SqlToken::Punct, "("));
+    t[at].text = QStringLiteral("string_agg");
+}
+
 QString hungarianCollationName()
 {
     return QStringLiteral("\"hu-HU-x-icu\"");
@@ -191,6 +233,15 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                         }
                     }
                 }
+            } else if (tok.isWord("GROUP_CONCAT")) {
+                groupConcatToStringAgg(t, i);
+            } else if ((tok.text == QLatin1String("x") || tok.text == QLatin1String("X")) && i + 1 < t.size() &&
+                       t.at(i + 1).kind == SqlToken::String) {
+                // X'hex' is SQLite's blob literal; on the server the same letters make a
+                // string of bits, so it is written as bytea's hex input instead.
+                const QString hex = t.at(i + 1).text.mid(1, t.at(i + 1).text.size() - 2);
+                tok.text.clear();
+                t[i + 1].text = QStringLiteral("'\\x%1'::bytea").arg(hex);
             } else if (tok.isWord("IFNULL")) {
                 tok.text = QStringLiteral("COALESCE");
             } else if (tok.isWord("INSTR")) {
@@ -217,6 +268,13 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                     tok.text = QStringLiteral("double precision");
             } else if (tok.isWord("BLOB")) {
                 tok.text = QStringLiteral("bytea");
+            } else if (creating && tok.isWord("MONEY")) {
+                // The catalogue's MONEY is a number as FLOAT is; the server's own money
+                // type would read back as a text with a currency sign.
+                tok.text = QStringLiteral("double precision");
+            } else if (creating && tok.isWord("BOOLEAN")) {
+                // A flag is 0 or 1, as the catalogue's own flags are on the server.
+                tok.text = QStringLiteral("smallint");
             } else if (creating && tok.isWord("MEMO")) {
                 tok.text = QStringLiteral("text");
             } else if (creating && tok.isWord("CHAR")) {

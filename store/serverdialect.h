@@ -16,6 +16,10 @@ namespace tekavo {
 //  - LIKE compares without regard to case, as SQLite's does: ILIKE;
 //  - IFNULL, INSTR become COALESCE, STRPOS; REAL and BLOB in a cast or a column
 //    definition become double precision and bytea;
+//  - group_concat becomes string_agg (with "," as its separator when none is given);
+//    X'hex' (a blob) becomes bytea's hex input;
+//  - in a table's definition MONEY becomes double precision and BOOLEAN smallint, as
+//    the catalogue's own numbers and flags are on the server;
 //  - TRUE and FALSE are 1 and 0, as in SQLite (a flag is 0 or 1 on the server too);
 //  - BEGIN DEFERRED / IMMEDIATE / EXCLUSIVE becomes BEGIN;
 //  - a table's key declared INTEGER PRIMARY KEY AUTOINCREMENT becomes an identity column.

@@ -111,6 +111,20 @@ ServerCursor::ServerCursor(ServerStore& server, const QString& sqliteSql) : m_se
     m_sql = text.toUtf8();
     m_values.resize(size_t(m_names.size()));
     m_readOnly = onlyReads(text);
+    {
+        const int first = nextSolid(t, -1);
+        int name = first >= 0 ? nextSolid(t, first) : -1;
+        if (first >= 0 && t.at(first).isWord("RELEASE") && name >= 0 && t.at(name).isWord("SAVEPOINT"))
+            name = nextSolid(t, name);
+        if (name >= 0 && (t.at(name).kind == SqlToken::Word || t.at(name).kind == SqlToken::QuotedName)) {
+            QString n = t.at(name).text;
+            n = t.at(name).kind == SqlToken::QuotedName ? n.mid(1, n.size() - 2) : n.toLower();
+            if (t.at(first).isWord("SAVEPOINT"))
+                m_savepoint = n;
+            else if (t.at(first).isWord("RELEASE"))
+                m_release = n;
+        }
+    }
     if (!m_empty) {
         try {
             m_description = server.describe(m_sql);
@@ -151,9 +165,21 @@ bool ServerCursor::step()
         values.reserve(m_values.size());
         for (const auto& v : m_values)
             values.push_back(v ? v->constData() : nullptr);
+        if (!m_savepoint.isEmpty() && !m_server->inTransaction()) {
+            m_server->begin();
+            m_server->setTransactionSavepoint(m_savepoint);
+        }
         m_result = m_server->run(m_sql, values);
         m_row = -1;
-        m_changes = QByteArray(PQcmdTuples(m_result)).toLongLong();
+        // Changed rows, as SQLite counts them: by INSERT, UPDATE and DELETE alone (the
+        // server gives a SELECT's row count in the same place).
+        const QByteArray command(PQcmdStatus(m_result));
+        m_changes = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE") ||
+                            command.startsWith("MERGE")
+                        ? QByteArray(PQcmdTuples(m_result)).toLongLong()
+                        : 0;
+        if (!m_release.isEmpty() && m_server->inTransaction() && m_server->transactionSavepoint() == m_release)
+            m_server->commit();
     }
     if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
         return false;

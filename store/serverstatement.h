@@ -64,6 +64,10 @@ private:
     bool m_empty = false;
     bool m_readOnly = true;
     qint64 m_changes = 0;
+    // SQLite's savepoints outside a transaction: SAVEPOINT begins one, and the RELEASE of
+    // that savepoint commits it. The name a SAVEPOINT or RELEASE statement names.
+    QString m_savepoint;
+    QString m_release;
 };
 
 // A value as a server statement takes it: its text, or nothing for NULL.

@@ -292,6 +292,10 @@ namespace {
                                  "adatbázisban):")
                       .arg(who, a.database);
         kind = StoreError::ReadOnly;
+    } else if (state == "25006") {
+        // The server, or this database, takes no writes now (a standby, read-only default).
+        message = QStringLiteral("A kiszolgáló most csak olvasást enged a(z) %1 adatbázisban:").arg(a.database);
+        kind = StoreError::ReadOnly;
     } else if (state == "22001") {
         message = QStringLiteral("Egy érték hosszabb, mint amennyit a mezője befogad:");
     } else if (state == "3D000") {
@@ -330,6 +334,8 @@ pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*
     checkConnection();
     PGresult* res = PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
                                  nullptr, 0);
+    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        m_transactionSavepoint.clear();
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         Result owned(res);
@@ -357,7 +363,8 @@ pg_result* ServerStore::describe(const QByteArray& sql)
 
 void ServerStore::setLockTimeout(int ms)
 {
-    exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(0, ms)));
+    // The server's 0 is "wait for ever"; a folder's 0 is "do not wait": the shortest wait.
+    exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, ms)));
 }
 
 QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& params)
@@ -389,6 +396,7 @@ QString ServerStore::scalar(const QString& sql, const QVariantList& params)
 
 void ServerStore::begin(const QString& mode)
 {
+    m_transactionSavepoint.clear();
     exec(mode.isEmpty() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN ") + mode);
 }
 

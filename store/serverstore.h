@@ -63,6 +63,10 @@ public:
     void commit();
     void rollback(); // never throws: a broken connection has nothing to roll back
     bool inTransaction() const;
+    // The savepoint whose SAVEPOINT began the transaction, as SQLite begins one outside a
+    // transaction (its RELEASE then commits); empty when the transaction began otherwise.
+    QString transactionSavepoint() const { return m_transactionSavepoint; }
+    void setTransactionSavepoint(const QString& name) { m_transactionSavepoint = name; }
 
     // The tables of the connection's current schema, lower case.
     QStringList tables();
@@ -92,6 +96,7 @@ private:
     pg_conn* m_conn = nullptr;
     ServerAddress m_address;
     QByteArray m_copyBuffer;
+    QString m_transactionSavepoint;
 };
 
 // The one check of a server's version and ICU: empty when it can hold a catalogue,

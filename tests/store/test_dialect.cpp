@@ -1,6 +1,7 @@
 // The catalogue's SQL forms, translated for SQLite and run against a catalogue.
 #include "store/dataset.h"
 #include "store/dialect.h"
+#include "store/serverdialect.h"
 #include "store/storeerror.h"
 #include "tests/store/testutil.h"
 
@@ -47,6 +48,33 @@ private Q_SLOTS:
         QFETCH(QString, in);
         QFETCH(QString, out);
         QCOMPARE(translateSql(in), out);
+    }
+
+    // SQLite's words that mean something else on a server, as the server is given them.
+    void serverTranslation_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("group_concat") << "SELECT group_concat(cim) FROM konyv"
+                                      << "SELECT string_agg((cim)::text, ',') FROM konyv";
+        QTest::newRow("group_concat with a separator, of an expression")
+            << "SELECT GROUP_CONCAT(IFNULL(a, 'x') || b, '|') FROM t"
+            << "SELECT string_agg((COALESCE(a, 'x') || b)::text, '|') FROM t";
+        QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
+                                               << "SELECT string_agg(DISTINCT (tipus)::text, ',') FROM konyv";
+        QTest::newRow("blob literal") << "INSERT INTO v VALUES (x'00ff', X'41')"
+                                      << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)";
+        QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
+                                          << "SELECT x FROM v WHERE x = 'x'";
+        QTest::newRow("money and boolean fields")
+            << "CREATE TABLE v (a MONEY, b BOOLEAN, c FLOAT)"
+            << "CREATE TABLE v (a double precision, b smallint, c FLOAT)";
+    }
+    void serverTranslation()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(serverSql(in), out);
     }
 
     // Every SQL form the programs use runs on the store with the expected result.

@@ -34,13 +34,20 @@ private Q_SLOTS:
         for (const TableDef& t : catalogueSchema())
             QVERIFY2(tables.contains(t.name), qPrintable(t.name));
         // Secondary indexes of konyv, in their order of creation.
-        Query idx(&f.store);
-        idx.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' "
-                                  "AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
-        idx.open();
         QStringList names;
-        for (int r = 0; r < idx.recordCount(); ++r)
-            names << idx.valueAt(r, 0).toString().mid(6);
+        if (f.store.isServer()) {
+            for (const QStringList& r : f.store.server()->rows(QStringLiteral(
+                     "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = "
+                     "'konyv'::regclass AND c.relname LIKE 'konyv_idx_%' ORDER BY c.oid")))
+                names << r.value(0).mid(6);
+        } else {
+            Query idx(&f.store);
+            idx.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' "
+                                      "AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
+            idx.open();
+            for (int r = 0; r < idx.recordCount(); ++r)
+                names << idx.valueAt(r, 0).toString().mid(6);
+        }
         QCOMPARE(names,
                  QStringList({"idx_azonosito", "idx_szerzo", "idx_cim", "idx_targykor_nev", "idx_mufaj_nev",
                               "idx_szakjel", "idx_prgtipus_nev", "idx_kiado_nev", "idx_prgkod",
@@ -90,48 +97,55 @@ private Q_SLOTS:
         QTest::addColumn<QString>("declared");
         QTest::addColumn<QString>("literal");
         QTest::addColumn<QVariant>("expected");
-        const auto row = [](const char* name, const char* declared, const char* literal, const QVariant& v) {
-            QTest::newRow(name) << QString::fromLatin1(declared) << QString::fromUtf8(literal) << v;
+        // Why a server keeps no such value, when it does not: its fields hold values of
+        // their own type and width only, as the folder's SQLite does not require.
+        QTest::addColumn<QString>("serverRefuses");
+        const auto row = [](const char* name, const char* declared, const char* literal, const QVariant& v,
+                            const char* serverRefuses = "") {
+            QTest::newRow(name) << QString::fromLatin1(declared) << QString::fromUtf8(literal) << v
+                                << QString::fromUtf8(serverRefuses);
         };
+        const char* width = "a server's INTEGER is the catalogue's 32-bit integer there";
+        const char* ownType = "a server's field keeps values of its own type only";
         row("integer", "INTEGER", "42", QVariant(42));
         row("integer, smallest int", "INTEGER", "-2147483648", QVariant(int(INT_MIN)));
-        row("integer, beyond int", "INTEGER", "2147483648", QVariant(qint64(2147483648LL)));
-        row("integer, big", "INTEGER", "9007199254740993", QVariant(qint64(9007199254740993LL)));
-        row("integer, stored real", "INTEGER", "2.5", QVariant(2.5));
-        row("integer, stored text", "INTEGER", "'abc'", QVariant(QStringLiteral("abc")));
+        row("integer, beyond int", "INTEGER", "2147483648", QVariant(qint64(2147483648LL)), width);
+        row("integer, big", "INTEGER", "9007199254740993", QVariant(qint64(9007199254740993LL)), width);
+        row("integer, stored real", "INTEGER", "2.5", QVariant(2.5), "a server\'s integer field rounds 2.5 to a whole number");
+        row("integer, stored text", "INTEGER", "'abc'", QVariant(QStringLiteral("abc")), ownType);
         row("integer, null", "INTEGER", "NULL", QVariant());
         row("autoinc", "AUTOINC", "7", QVariant(7));
         row("float", "FLOAT", "1234.5", QVariant(1234.5));
         row("float, whole", "FLOAT", "1000", QVariant(1000.0));
         row("money, whole", "MONEY", "1000", QVariant(1000.0));
         row("money, cents", "MONEY", "1999.99", QVariant(1999.99));
-        row("float, text", "FLOAT", "'x'", QVariant(0.0));
+        row("float, text", "FLOAT", "'x'", QVariant(0.0), ownType);
         row("date", "DATE", "'2026-12-14'", QVariant(QDate(2026, 12, 14)));
         row("date with a time", "DATE", "'2026-12-14 10:30:00'", QVariant(QDate(2026, 12, 14)));
-        row("date, no such day", "DATE", "'2026-02-30'", QVariant(QStringLiteral("2026-02-30")));
-        row("date, year 0", "DATE", "'0000-01-01'", QVariant(QStringLiteral("0000-01-01")));
-        row("date, empty text", "DATE", "''", QVariant(QString(QLatin1String(""))));
-        row("date, number", "DATE", "20261214", QVariant(qint64(20261214)));
+        row("date, no such day", "DATE", "'2026-02-30'", QVariant(QStringLiteral("2026-02-30")), ownType);
+        row("date, year 0", "DATE", "'0000-01-01'", QVariant(QStringLiteral("0000-01-01")), ownType);
+        row("date, empty text", "DATE", "''", QVariant(QString(QLatin1String(""))), ownType);
+        row("date, number", "DATE", "20261214", QVariant(qint64(20261214)), ownType);
         row("date, null", "DATE", "NULL", QVariant());
         row("boolean 1", "BOOLEAN", "1", QVariant(true));
         row("boolean 0", "BOOLEAN", "0", QVariant(false));
         row("boolean 2", "BOOLEAN", "2", QVariant(true));
-        row("boolean 'T'", "BOOLEAN", "'T'", QVariant(true));
-        row("boolean 'I'", "BOOLEAN", "' i '", QVariant(true));
-        row("boolean 'false'", "BOOLEAN", "'false'", QVariant(false));
-        row("boolean, empty text", "BOOLEAN", "''", QVariant(false));
+        row("boolean 'T'", "BOOLEAN", "'T'", QVariant(true), ownType);
+        row("boolean 'I'", "BOOLEAN", "' i '", QVariant(true), ownType);
+        row("boolean 'false'", "BOOLEAN", "'false'", QVariant(false), ownType);
+        row("boolean, empty text", "BOOLEAN", "''", QVariant(false), ownType);
         row("boolean, null", "BOOLEAN", "NULL", QVariant());
         row("char", "CHAR(20)", "'Egri csillagok'", QVariant(QStringLiteral("Egri csillagok")));
         row("char, empty", "CHAR(20)", "''", QVariant(QString(QLatin1String(""))));
         row("char, null", "CHAR(20)", "NULL", QVariant());
         row("char, number", "CHAR(20)", "123", QVariant(QStringLiteral("123")));
         row("memo", "MEMO", "'ÁRVÍZTŰRŐ tükörfúrógép'", QVariant(QStringLiteral("ÁRVÍZTŰRŐ tükörfúrógép")));
-        row("memo, blob", "MEMO", "x'41C3A9'", QVariant(QStringLiteral("Aé")));
+        row("memo, blob", "MEMO", "x'41C3A9'", QVariant(QStringLiteral("Aé")), ownType);
         row("blob", "BLOB", "x'00ff'", QVariant(QByteArray("\x00\xff", 2)));
-        row("blob, text", "BLOB", "''", QVariant(QString(QLatin1String(""))));
-        row("no type, integer", "WHATEVER", "5", QVariant(5));
-        row("no type, big", "WHATEVER", "5000000000", QVariant(qint64(5000000000LL)));
-        row("no type, text", "WHATEVER", "'5x'", QVariant(QStringLiteral("5x")));
+        row("blob, text", "BLOB", "''", QVariant(QString(QLatin1String(""))), ownType);
+        row("no type, integer", "WHATEVER", "5", QVariant(5), ownType);
+        row("no type, big", "WHATEVER", "5000000000", QVariant(qint64(5000000000LL)), ownType);
+        row("no type, text", "WHATEVER", "'5x'", QVariant(QStringLiteral("5x")), ownType);
     }
 
     void storedValuesConvertByDeclaredType()
@@ -139,6 +153,9 @@ private Q_SLOTS:
         QFETCH(QString, declared);
         QFETCH(QString, literal);
         QFETCH(QVariant, expected);
+        QFETCH(QString, serverRefuses);
+        if (!serverRefuses.isEmpty())
+            TEKAVO_FOLDER_ONLY(qPrintable(serverRefuses));
         CatalogueFixture f;
         f.store.exec(QStringLiteral("CREATE TABLE v (x %1)").arg(declared));
         f.store.exec(QStringLiteral("INSERT INTO v (x) VALUES (%1)").arg(literal));
@@ -165,6 +182,7 @@ private Q_SLOTS:
 
     void folderRules()
     {
+        TEKAVO_FOLDER_ONLY("a folder's entries");
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("a/b/Data"));
         QCOMPARE(Store::folderState(missing), Store::FolderState::Missing);
@@ -197,6 +215,7 @@ private Q_SLOTS:
 
     void damagedFileIsReportedAsCorrupt()
     {
+        TEKAVO_FOLDER_ONLY("a folder's catalogue file");
         QTemporaryDir dir;
         QFile f(dir.filePath(catalogueFileName()));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -223,6 +242,7 @@ private Q_SLOTS:
     }
     void foreignDatabaseStaysUntouched()
     {
+        TEKAVO_FOLDER_ONLY("another program's SQLite file in a folder");
         QFETCH(bool, wal);
         QFETCH(bool, konyvTable);
         QTemporaryDir dir;
@@ -255,6 +275,7 @@ private Q_SLOTS:
     }
     void damagedCatalogueFile()
     {
+        TEKAVO_FOLDER_ONLY("a folder's catalogue file");
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         QTemporaryDir dir;
@@ -277,6 +298,7 @@ private Q_SLOTS:
     // An existing catalogue is opened without a write when nothing needs one.
     void openingACatalogueWritesNothing()
     {
+        TEKAVO_FOLDER_ONLY("the folder's file, byte for byte");
         CatalogueFixture f;
         f.store.close();
         Store first;
@@ -295,6 +317,12 @@ private Q_SLOTS:
     void contentVersionFollowsWrites()
     {
         CatalogueFixture f;
+        if (f.store.isServer()) {
+            // A server's catalogue has no file whose version a kept search index could
+            // be checked against: it cannot tell, and the index is built anew.
+            QVERIFY(catalogueContentVersion(f.store).isEmpty());
+            return;
+        }
         Store other;
         other.open(f.folder);
         const QByteArray v = catalogueContentVersion(f.store);
@@ -327,6 +355,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("changes");   // -1: refused
         QTest::addColumn<QString>("check"); // a statement giving one text after the script
         QTest::addColumn<QString>("expected");
+        // The check on a server, where it differs: the server's own catalogue of tables;
+        // "-" when the script is SQLite's alone.
+        QTest::addColumn<QString>("serverCheck");
         QTest::newRow("each CREATE translated")
             << "CREATE TABLE t1 (a AUTOINC, b CHAR(5), PRIMARY KEY (a)); CREATE TABLE t2 (a AUTOINC, b "
                "CHAR(5), "
@@ -334,36 +365,39 @@ private Q_SLOTS:
             << 0
             << "SELECT group_concat(instr(sql, 'AUTOINCREMENT') > 0 AND instr(sql, 'COLLATE HU') > 0) FROM "
                "sqlite_master WHERE name IN ('t1', 't2')"
-            << "1,1";
+            << "1,1"
+            << "SELECT string_agg(x, ',') FROM (SELECT (COUNT(*) FILTER (WHERE is_identity = 'YES') = 1 AND "
+               "COUNT(*) FILTER (WHERE collation_name = 'hu-HU-x-icu') = 1)::int::text AS x FROM "
+               "information_schema.columns WHERE table_name IN ('t1', 't2') GROUP BY table_name) AS c";
         QTest::newRow("';' in strings, names and comments")
             << "CREATE TABLE \"x;y\" (a CHAR(9)); -- egy; kettő\n INSERT INTO \"x;y\" VALUES ('a;b'); /* ; "
                "*/ "
                "INSERT INTO \"x;y\" VALUES ('c' + ';')"
             << 2 << "SELECT group_concat(a, '|') FROM \"x;y\""
-            << "a;b|c;";
+            << "a;b|c;" << "";
         QTest::newRow("trigger body")
             << "CREATE TABLE n (a INT); CREATE TABLE log (a INT); CREATE TRIGGER tr AFTER INSERT ON n BEGIN "
                "INSERT INTO log VALUES (new.a); INSERT INTO log VALUES (new.a * 10); END; INSERT INTO n "
                "VALUES "
                "(4);;"
             << 1 << "SELECT group_concat(a) FROM log"
-            << "4,40";
+            << "4,40" << "-";
         QTest::newRow("counts only changed rows") << "CREATE TABLE c (a INT); INSERT INTO c VALUES (1), (2); "
                                                      "CREATE INDEX ci ON c (a); UPDATE c SET a "
                                                      "= 3 WHERE a = 9"
                                                   << 2 << "SELECT COUNT(*) FROM c"
-                                                  << "2";
+                                                  << "2" << "";
         QTest::newRow("a SELECT after the first, refused before anything runs")
             << "CREATE TABLE s (a INT); SELECT * FROM tipus; INSERT INTO tipus (tipus, tipus_nev) VALUES "
                "(99, 'x')"
             << -1 << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
-            << "0";
+            << "0" << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
         QTest::newRow("a SELECT of a table the script makes, refused when reached")
             << "CREATE TABLE s (a INT); SELECT * FROM s; INSERT INTO s VALUES (1)" << -1
             << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
-            << "1";
+            << "1" << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
         QTest::newRow("a lone SELECT runs") << "SELECT * FROM tipus;" << 0 << "SELECT COUNT(*) FROM tipus"
-                                            << "9";
+                                            << "9" << "";
     }
     void scripts()
     {
@@ -371,6 +405,11 @@ private Q_SLOTS:
         QFETCH(int, changes);
         QFETCH(QString, check);
         QFETCH(QString, expected);
+        QFETCH(QString, serverCheck);
+        if (serverCheck == QLatin1String("-"))
+            TEKAVO_FOLDER_ONLY("a trigger's body in SQLite's words; a server's trigger calls a function");
+        if (testOnServer() && !serverCheck.isEmpty())
+            check = serverCheck;
         CatalogueFixture f;
         if (changes < 0) {
             try {
@@ -415,6 +454,31 @@ private Q_SLOTS:
     void busyAndReadOnlyErrors()
     {
         CatalogueFixture f;
+        if (f.store.isServer()) {
+            // On a server: the same kinds, with the server's reason after the Hungarian one;
+            // a write that finds the tables taken waits no longer than it was told.
+            Store other;
+            other.open(f.location);
+            other.setBusyTimeout(0);
+            f.store.beginExclusive();
+            try {
+                other.exec(QStringLiteral("UPDATE beallit SET leltszam = 1"));
+                QFAIL("wrote through an exclusive lock");
+            } catch (const StoreError& e) {
+                QCOMPARE(e.kind(), StoreError::Busy);
+                QVERIFY2(e.message().contains(QStringLiteral("másik program foglalja")), qPrintable(e.message()));
+            }
+            f.store.commit();
+            other.exec(QStringLiteral("SET default_transaction_read_only = on"));
+            try {
+                other.exec(QStringLiteral("UPDATE beallit SET leltszam = 1"));
+                QFAIL("wrote to a read-only catalogue");
+            } catch (const StoreError& e) {
+                QCOMPARE(e.kind(), StoreError::ReadOnly);
+                QVERIFY2(e.message().contains(QStringLiteral("csak olvasást enged")), qPrintable(e.message()));
+            }
+            return;
+        }
         Store other;
         other.open(f.folder);
         other.setBusyTimeout(0);
@@ -441,6 +505,7 @@ private Q_SLOTS:
     // puts it back as it was before that write, and the unfinished write is gone.
     void catalogueWithAHotJournalOpens()
     {
+        TEKAVO_FOLDER_ONLY("SQLite's rollback journal");
         CatalogueFixture f;
         f.addItem(1, 1, QStringLiteral("eredeti"));
         f.store.close();
@@ -491,6 +556,7 @@ private Q_SLOTS:
     }
     void journalModeStaysRollback()
     {
+        TEKAVO_FOLDER_ONLY("SQLite's journal mode (PRAGMA)");
         QFETCH(QString, sql);
         QFETCH(bool, refused);
         CatalogueFixture f;
@@ -514,6 +580,7 @@ private Q_SLOTS:
     // rollback mode from then on.
     void walCatalogueIsSwitchedBack()
     {
+        TEKAVO_FOLDER_ONLY("SQLite's journal mode in the file's header");
         CatalogueFixture f;
         f.addItem(1, 1, QStringLiteral("megmarad"));
         f.store.close();
@@ -550,7 +617,11 @@ private Q_SLOTS:
         f.addItem(1, 1, QStringLiteral("első"));
         f.addItem(2, 1, QStringLiteral("második"));
         const QString file = QDir(f.folder).filePath(catalogueFileName());
+        // A server's readers hold no lock that would keep a writer out: there, only
+        // what the statements do after the close is looked at.
         auto canWrite = [&] {
+            if (testOnServer())
+                return true;
             sqlite3* db = nullptr;
             if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK) {
                 sqlite3_close(db);
@@ -561,15 +632,15 @@ private Q_SLOTS:
             return ok;
         };
         auto late = std::make_unique<Store>();
-        late->open(f.folder);
+        late->open(f.location);
         auto outlived = std::make_unique<Statement>(*late, QStringLiteral("SELECT cim FROM konyv"));
         {
             Store s;
-            s.open(f.folder);
+            s.open(f.location);
             Statement reading(s, QStringLiteral("SELECT cim FROM konyv ORDER BY az"));
             QVERIFY(reading.step());
             Statement unused(s, QStringLiteral("SELECT count(*) FROM konyv"));
-            QVERIFY(!canWrite());
+            QVERIFY(!canWrite() || testOnServer());
             s.close();
             QVERIFY(!s.isOpen());
             QVERIFY(canWrite());
@@ -578,7 +649,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(StoreError, unused.bind(1, 5));
             QCOMPARE(reading.columnCount(), 0);
             // The same store opens again, and its new statements work.
-            s.open(f.folder);
+            s.open(f.location);
             Statement again(s, QStringLiteral("SELECT count(*) FROM konyv"));
             QVERIFY(again.step());
             QCOMPARE(again.int64(0), 2);
@@ -594,6 +665,7 @@ private Q_SLOTS:
     // it is used as it is, and switched back by the first open after that program ends.
     void walCatalogueInUseElsewhereOpens()
     {
+        TEKAVO_FOLDER_ONLY("SQLite's journal mode, another program on the same file");
         CatalogueFixture f;
         f.store.close();
         const QString file = QDir(f.folder).filePath(catalogueFileName());
@@ -635,6 +707,11 @@ private Q_SLOTS:
             << QStringList{"BEGIN IMMEDIATE TRANSACTION;", "UPDATE beallit SET leltszam = 7;"} << true << 0;
         QTest::newRow("savepoint") << QStringList{"SAVEPOINT a", "UPDATE beallit SET leltszam = 7"} << true
                                    << 0;
+        QTest::newRow("savepoint released")
+            << QStringList{"SAVEPOINT a", "UPDATE beallit SET leltszam = 7", "RELEASE a"} << false << 7;
+        QTest::newRow("savepoint released inside a transaction")
+            << QStringList{"BEGIN", "SAVEPOINT a", "UPDATE beallit SET leltszam = 7", "RELEASE SAVEPOINT a"}
+            << true << 0;
         QTest::newRow("ended") << QStringList{"BEGIN", "UPDATE beallit SET leltszam = 7", "COMMIT"} << false
                                << 7;
         QTest::newRow("no transaction") << QStringList{"UPDATE beallit SET leltszam = 7"} << false << 7;
@@ -654,7 +731,7 @@ private Q_SLOTS:
         if (rolledBack)
             QVERIFY2(message.contains(QStringLiteral("visszavonta")), qPrintable(message));
         Store other;
-        other.open(f.folder);
+        other.open(f.location);
         Statement b(other, QStringLiteral("SELECT leltszam FROM beallit"));
         QVERIFY(b.step());
         QCOMPARE(b.value(0).toInt(), leltszam);
@@ -696,7 +773,7 @@ private Q_SLOTS:
         f.addItem(1, 1, QStringLiteral("árvíztűrő tükörfúrógép"));
         Query q(&f.store);
         q.setSql(QStringLiteral(
-            "SELECT UPPER(cim), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE UPPER(cim) LIKE '%TÜKÖR%'"));
+            "SELECT MIN(UPPER(cim)), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE UPPER(cim) LIKE '%TÜKÖR%'"));
         q.open();
         QCOMPARE(q.value(0).toString(), QStringLiteral("ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("árvíztűrő"));
@@ -717,6 +794,7 @@ private Q_SLOTS:
     }
     void creationLeftoversDoNotCount()
     {
+        TEKAVO_FOLDER_ONLY("a folder's files");
         QFETCH(QStringList, leftovers);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("Data"));
@@ -748,6 +826,7 @@ private Q_SLOTS:
     // does not count as another program's, and a second creation waits for the first.
     void catalogueBeingBuiltElsewhereIsLeftAlone()
     {
+        TEKAVO_FOLDER_ONLY("a folder's file locks");
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
             QSKIP("sqlite3 not installed");
         QTemporaryDir dir;
@@ -789,6 +868,7 @@ private Q_SLOTS:
     // none, and the next `init` succeeds either way (it refuses only a catalogue).
     void killedCreationLeavesAFolderInitAccepts()
     {
+        TEKAVO_FOLDER_ONLY("tekavo init makes a folder");
         QTemporaryDir dir;
         QElapsedTimer whole;
         whole.start();
@@ -823,6 +903,7 @@ private Q_SLOTS:
 
     void readableBySqliteShell()
     {
+        TEKAVO_FOLDER_ONLY("the folder's file read by the sqlite3 shell");
         if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
             QSKIP("sqlite3 not installed");
         CatalogueFixture f;
