@@ -88,46 +88,90 @@ QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* t
     return refs;
 }
 
+SqlToken makeToken(SqlToken::Kind kind, const char* text)
+{
+    return SqlToken{kind, QString::fromLatin1(text)};
+}
+
+// The arguments of the call whose "(" is at `open`: each one's first and last token
+// (blanks left out); empty when the call does not close.
+QList<QPair<int, int>> callArguments(const QList<SqlToken>& t, int open, int* close)
+{
+    QList<QPair<int, int>> out;
+    int depth = 0, from = -1;
+    for (int k = open; k < t.size(); ++k) {
+        const SqlToken& x = t.at(k);
+        if (x.kind == SqlToken::Space || x.kind == SqlToken::Comment)
+            continue;
+        const bool ends = depth == 1 && (x.isPunct(',') || x.isPunct(')'));
+        if (ends && from >= 0)
+            out << qMakePair(from, prevSolid(t, k));
+        if (ends)
+            from = -1;
+        else if (depth >= 1 && from < 0)
+            from = k;
+        if (x.isPunct('('))
+            ++depth;
+        else if (x.isPunct(')') && --depth == 0) {
+            *close = k;
+            return out;
+        }
+    }
+    return {};
+}
+
+// Writes the tokens from `first` to `last` as "(...)::text"; the tokens after them move.
+void castToText(QList<SqlToken>& t, int first, int last)
+{
+    t.insert(last + 1, makeToken(SqlToken::Word, "text"));
+    t.insert(last + 1, makeToken(SqlToken::Punct, ":"));
+    t.insert(last + 1, makeToken(SqlToken::Punct, ":"));
+    t.insert(last + 1, makeToken(SqlToken::Punct, ")"));
+    t.insert(first, makeToken(SqlToken::Punct, "("));
+}
+
 // group_concat(x) and group_concat(x, separator) become string_agg over x's text, with
 // SQLite's "," when no separator is given.
 void groupConcatToStringAgg(QList<SqlToken>& t, int at)
 {
     const int open = nextSolid(t, at);
-    if (open < 0 || !t.at(open).isPunct('('))
+    int close = -1;
+    const QList<QPair<int, int>> args = open >= 0 ? callArguments(t, open, &close) : QList<QPair<int, int>>();
+    if (args.isEmpty())
         return;
-    int depth = 0, comma = -1, close = -1;
-    for (int k = open; k < t.size() && close < 0; ++k) {
-        if (t.at(k).isPunct('('))
-            ++depth;
-        else if (t.at(k).isPunct(')') && --depth == 0)
-            close = k;
-        else if (depth == 1 && comma < 0 && t.at(k).isPunct(','))
-            comma = k;
-    }
-    if (close < 0)
+    int first = args.first().first;
+    if (t.at(first).isWord("DISTINCT"))
+        first = nextSolid(t, first);
+    if (first < 0 || first > args.first().second)
         return;
-    int argument = nextSolid(t, open);
-    if (argument >= 0 && t.at(argument).isWord("DISTINCT"))
-        argument = nextSolid(t, argument);
-    const int argumentEnd = comma >= 0 ? comma : close;
-    if (argument < 0 || argument >= argumentEnd)
-        return;
-    const auto token = [](SqlToken::Kind kind, const char* text) {
-        return SqlToken{kind, QString::fromLatin1(text)};
-    };
     // From the back, so that the places found stay where they are.
-    if (comma < 0) {
-        t.insert(close, token(SqlToken::String, "','"));
-        t.insert(close, token(SqlToken::Space, " "));
-        t.insert(close, token(SqlToken::Punct, ","));
+    if (args.size() == 1) {
+        t.insert(close, makeToken(SqlToken::String, "','"));
+        t.insert(close, makeToken(SqlToken::Space, " "));
+        t.insert(close, makeToken(SqlToken::Punct, ","));
     }
-    const int last = prevSolid(t, argumentEnd) + 1;
-    t.insert(last, token(SqlToken::Word, "text"));
-    t.insert(last, token(SqlToken::Punct, ":"));
-    t.insert(last, token(SqlToken::Punct, ":"));
-    t.insert(last, token(SqlToken::Punct, ")"));
-    t.insert(argument, token(SqlToken::Punct, "("));
+    castToText(t, first, args.first().second);
     t[at].text = QStringLiteral("string_agg");
+}
+
+// IFNULL(x, 'text') and COALESCE(x, 'text'): SQLite gives x or the text whatever x's type,
+// the server only values of one type; with a text among them, they are all read as text.
+void coalesceWithTextAsText(QList<SqlToken>& t, int at)
+{
+    const int open = nextSolid(t, at);
+    int close = -1;
+    const QList<QPair<int, int>> args = open >= 0 ? callArguments(t, open, &close) : QList<QPair<int, int>>();
+    const auto literal = [&](const QPair<int, int>& a) {
+        return a.first == a.second && (t.at(a.first).kind == SqlToken::String || t.at(a.first).isWord("NULL"));
+    };
+    bool text = false;
+    for (int k = 1; k < args.size(); ++k)
+        text = text || (literal(args.at(k)) && t.at(args.at(k).first).kind == SqlToken::String);
+    if (!text)
+        return;
+    for (int k = int(args.size()) - 1; k >= 0; --k)
+        if (!literal(args.at(k)))
+            castToText(t, args.at(k).first, args.at(k).second);
 }
 
 QString hungarianCollationName()
@@ -234,7 +278,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                     }
                 }
             } else if (tok.isWord("GROUP_CONCAT")) {
-                groupConcatToStringAgg(t, i);
+                groupConcatToStringAgg(t, i); // inserts tokens: `tok` is not used after it
             } else if ((tok.text == QLatin1String("x") || tok.text == QLatin1String("X")) && i + 1 < t.size() &&
                        t.at(i + 1).kind == SqlToken::String) {
                 // X'hex' is SQLite's blob literal; on the server the same letters make a
@@ -242,8 +286,9 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 const QString hex = t.at(i + 1).text.mid(1, t.at(i + 1).text.size() - 2);
                 tok.text.clear();
                 t[i + 1].text = QStringLiteral("'\\x%1'::bytea").arg(hex);
-            } else if (tok.isWord("IFNULL")) {
+            } else if (tok.isWord("IFNULL") || tok.isWord("COALESCE")) {
                 tok.text = QStringLiteral("COALESCE");
+                coalesceWithTextAsText(t, i); // inserts tokens: `tok` is not used after it
             } else if (tok.isWord("INSTR")) {
                 tok.text = QStringLiteral("STRPOS");
             } else if (tok.isWord("LIKE")) {

@@ -6,6 +6,7 @@
 #include "store/dataset.h"
 #include "store/queryhelpers.h"
 #include "store/store.h"
+#include "tests/common/testcatalogue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,20 +18,17 @@
 
 using namespace tekavo;
 
+// A new catalogue (a folder's, or a server database's on the server run) with the item
+// commands on it.
 struct Fixture
 {
-    QTemporaryDir dir;
-    Store store;
+    TestCatalogue catalogue;
+    Store& store = catalogue.store;
     Query tmp{&store};
     Table tbl{&store};
     TBeall beall;
     ItemCommands cmd{store, tmp, tbl, beall};
-    Fixture()
-    {
-        Store::createCatalogue(dir.path());
-        store.open(dir.path());
-        cmd.today = [] { return QDate(2026, 12, 13); };
-    }
+    Fixture() { cmd.today = [] { return QDate(2026, 12, 13); }; }
     int newItem(int type)
     {
         cmd.PrepareNewItem(type);
@@ -205,7 +203,7 @@ private Q_SLOTS:
         for (const char* field : {"polcon", "kolcsonadva", "cim"})
             shown.fields.insert(QString::fromLatin1(field), view.value(QString::fromLatin1(field)));
         Store other;
-        other.open(f.dir.path());
+        other.open(f.catalogue.location);
         other.exec(meanwhile);
         auto rowText = [&] {
             return QueryStr(

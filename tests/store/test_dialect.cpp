@@ -59,7 +59,12 @@ private Q_SLOTS:
                                       << "SELECT string_agg((cim)::text, ',') FROM konyv";
         QTest::newRow("group_concat with a separator, of an expression")
             << "SELECT GROUP_CONCAT(IFNULL(a, 'x') || b, '|') FROM t"
-            << "SELECT string_agg((COALESCE(a, 'x') || b)::text, '|') FROM t";
+            << "SELECT string_agg((COALESCE((a)::text, 'x') || b)::text, '|') FROM t";
+        QTest::newRow("ifnull with a text") << "SELECT IFNULL(datum, 'null'), coalesce(f(a, b), NULL, '') FROM t"
+                                            << "SELECT COALESCE((datum)::text, 'null'), COALESCE((f(a, b))::text, "
+                                               "NULL, '') FROM t";
+        QTest::newRow("ifnull with a number") << "SELECT IFNULL(az, 0) FROM konyv"
+                                              << "SELECT COALESCE(az, 0) FROM konyv";
         QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
                                                << "SELECT string_agg(DISTINCT (tipus)::text, ',') FROM konyv";
         QTest::newRow("blob literal") << "INSERT INTO v VALUES (x'00ff', X'41')"
