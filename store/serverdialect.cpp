@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tekavo {
 
 QString serverRowidField(const QString& table)
@@ -174,6 +176,112 @@ void coalesceWithTextAsText(QList<SqlToken>& t, int at)
             castToText(t, args.at(k).first, args.at(k).second);
 }
 
+// Where an expression that began before `from` ends, at its own depth of brackets: the
+// first token after it (the size of `t` at the end), for the few places rewritten here.
+int expressionEnd(const QList<SqlToken>& t, int from)
+{
+    static const char* const words[] = {"AND",    "OR",     "THEN",  "WHEN",    "ELSE",      "END",
+                                        "ORDER",  "GROUP",  "HAVING", "LIMIT",  "OFFSET",    "UNION",
+                                        "EXCEPT", "INTERSECT", "WINDOW", "FROM", "WHERE",    "AS",
+                                        "IS",     "ESCAPE", "ASC",   "DESC",    "COLLATE",   "NULLS",
+                                        "ROWS",   "RANGE",  "GROUPS", "FOR",    "FETCH",     "NOT",
+                                        "BETWEEN", "IN",    "LIKE",  "ILIKE",   "GLOB"};
+    int depth = 0;
+    for (int k = from; k < t.size(); ++k) {
+        const SqlToken& x = t.at(k);
+        // CASE ... END holds its words as brackets hold theirs.
+        if (x.isPunct('(') || x.isWord("CASE")) {
+            ++depth;
+        } else if (x.isPunct(')') || (depth > 0 && x.isWord("END"))) {
+            if (--depth < 0)
+                return k;
+        } else if (depth == 0) {
+            if (x.isPunct(',') || x.isPunct(';') || x.isPunct('=') || x.isPunct('<') || x.isPunct('>') ||
+                x.text == QLatin1String("<>") || x.text == QLatin1String("!=") || x.text == QLatin1String("==") ||
+                x.text == QLatin1String("<=") || x.text == QLatin1String(">="))
+                return k;
+            if (x.kind == SqlToken::Word) {
+                for (const char* w : words)
+                    if (x.isWord(w))
+                        return k;
+            }
+        }
+    }
+    return int(t.size());
+}
+
+// SQLite's LIKE has no escape character unless it is given one; the server's takes "\"
+// by default, so that a pattern with a backslash would match other rows: the pattern
+// after `like` gets ESCAPE '' (none) where it has no ESCAPE of its own.
+void withoutLikeEscape(QList<SqlToken>& t, int like)
+{
+    const int first = nextSolid(t, like);
+    if (first < 0)
+        return;
+    const int end = expressionEnd(t, first);
+    if (end < t.size() && t.at(end).isWord("ESCAPE"))
+        return;
+    const int after = prevSolid(t, end) + 1;
+    t.insert(after, makeToken(SqlToken::String, "''"));
+    t.insert(after, makeToken(SqlToken::Space, " "));
+    t.insert(after, makeToken(SqlToken::Word, "ESCAPE"));
+    t.insert(after, makeToken(SqlToken::Space, " "));
+}
+
+// SQLite sorts NULL before every value, and so after them all in a descending order; the
+// server the other way round. Every term of an ORDER BY without NULLS of its own gets
+// the folder's place for them.
+void nullsFirstInOrder(QList<SqlToken>& t)
+{
+    QList<QPair<int, bool>> places; // where, and whether descending (NULLS LAST)
+    for (int i = 0; i + 1 < t.size(); ++i) {
+        if (!t.at(i).isWord("ORDER"))
+            continue;
+        const int by = nextSolid(t, i);
+        if (by < 0 || !t.at(by).isWord("BY"))
+            continue;
+        int k = by;
+        while (k >= 0 && k < t.size()) {
+            // A term: its expression, then COLLATE, ASC or DESC, and NULLS.
+            const int first = nextSolid(t, k);
+            if (first < 0)
+                break;
+            int end = expressionEnd(t, first);
+            bool descending = false, nulls = false;
+            while (end < t.size()) {
+                const SqlToken& x = t.at(end);
+                if (x.isWord("COLLATE")) {
+                    end = nextSolid(t, nextSolid(t, end));
+                } else if (x.isWord("ASC") || x.isWord("DESC")) {
+                    descending = x.isWord("DESC");
+                    end = nextSolid(t, end);
+                } else if (x.isWord("NULLS")) {
+                    nulls = true;
+                    end = nextSolid(t, nextSolid(t, end));
+                } else {
+                    break;
+                }
+                if (end < 0)
+                    end = int(t.size());
+            }
+            if (!nulls)
+                places << qMakePair(prevSolid(t, end) + 1, descending);
+            if (end < t.size() && t.at(end).isPunct(','))
+                k = end;
+            else
+                break;
+        }
+    }
+    // From the back, so that the places found stay where they are (an ORDER BY inside
+    // another's term is found after it).
+    std::sort(places.begin(), places.end());
+    for (int p = int(places.size()) - 1; p >= 0; --p) {
+        const int at = places.at(p).first;
+        t.insert(at, makeToken(SqlToken::Word, places.at(p).second ? "NULLS LAST" : "NULLS FIRST"));
+        t.insert(at, makeToken(SqlToken::Space, " "));
+    }
+}
+
 QString hungarianCollationName()
 {
     return QStringLiteral("\"hu-HU-x-icu\"");
@@ -205,8 +313,12 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             } else if (t.at(i).isPunct(')') && !fromParen.isEmpty()) {
                 if (fromParen.takeLast()) {
                     const int n = nextSolid(t, i);
-                    if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n)))
-                        t[i].text += QStringLiteral(" AS tekavo_%1").arg(++named);
+                    if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n))) {
+                        t.insert(i + 1, SqlToken{SqlToken::Word, QStringLiteral("tekavo_%1").arg(++named)});
+                        t.insert(i + 1, makeToken(SqlToken::Space, " "));
+                        t.insert(i + 1, makeToken(SqlToken::Word, "AS"));
+                        t.insert(i + 1, makeToken(SqlToken::Space, " "));
+                    }
                 }
             }
         }
@@ -292,10 +404,9 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             } else if (tok.isWord("INSTR")) {
                 tok.text = QStringLiteral("STRPOS");
             } else if (tok.isWord("LIKE")) {
-                const int p = prevSolid(t, i);
                 // "NOT LIKE" stays "NOT ILIKE"; the pattern compares as SQLite's does.
-                Q_UNUSED(p);
                 tok.text = QStringLiteral("ILIKE");
+                withoutLikeEscape(t, i); // inserts tokens: `tok` is not used after it
             } else if (tok.isWord("COLLATE")) {
                 const int n = nextSolid(t, i);
                 if (n >= 0 && (t.at(n).isWord("HU") || t.at(n).isWord("NOCASE")))
@@ -334,6 +445,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             }
         }
     }
+    nullsFirstInOrder(t);
     if (parameterNames)
         *parameterNames = names;
     return joinTokens(t);

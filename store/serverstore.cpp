@@ -595,7 +595,8 @@ QStringList serverCreateIndexes(const TableDef& t)
 {
     QStringList out;
     for (const IndexDef& i : t.indexes)
-        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+        // NULL first, where the statements (as SQLite) put it, so the index gives their order.
+        out << QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST)")
                    .arg(ServerStore::quoteName(physicalIndexName(t.name, i.name)),
                         ServerStore::quoteName(t.name), ServerStore::quoteName(i.field));
     return out;

@@ -71,6 +71,27 @@ private Q_SLOTS:
                                       << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)";
         QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
                                           << "SELECT x FROM v WHERE x = 'x'";
+        QTest::newRow("nulls where SQLite sorts them")
+            << "SELECT * FROM konyv ORDER BY cim COLLATE HU, szerzo DESC, az ASC LIMIT 5"
+            << "SELECT * FROM konyv ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, szerzo DESC NULLS LAST, "
+               "az ASC NULLS FIRST LIMIT 5";
+        QTest::newRow("nulls in a subquery's order, given ones kept")
+            << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b)) x FROM u ORDER BY 1 NULLS LAST, (SELECT b FROM t "
+               "ORDER BY b DESC LIMIT 1);"
+            << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b) NULLS FIRST) x FROM u ORDER BY 1 NULLS LAST, "
+               "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;";
+        QTest::newRow("nulls in an unnamed subquery")
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS tekavo_1 "
+               "LIMIT 3";
+        QTest::newRow("nulls after a CASE")
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, a"
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, a NULLS FIRST";
+        QTest::newRow("like without an escape character")
+            << "SELECT a FROM t WHERE UPPER(a) LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c "
+               "LIKE :p)"
+            << "SELECT a FROM t WHERE UPPER(a) ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' ESCAPE "
+               "'\\' OR (c ILIKE $2 ESCAPE '')";
         QTest::newRow("money and boolean fields")
             << "CREATE TABLE v (a MONEY, b BOOLEAN, c FLOAT)"
             << "CREATE TABLE v (a double precision, b smallint, c FLOAT)";
