@@ -49,6 +49,9 @@ bool IsJpeg(const QByteArray& bytes)
 
 QString AttachCover(Store& store, int az, const QByteArray& jpeg, const QDate& today)
 {
+    if (store.folder().isEmpty())
+        throw StoreError(QStringLiteral("A kiszolgálón levő katalógusnak nincs mappája, ahová a borítókép "
+                                        "kerülhetne."));
     const QString folder = QDir(store.folder()).filePath(QStringLiteral("Borito"));
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(az)));
     if (const QString why = attachments::PathProblem(store, path); !why.isEmpty())

@@ -4,6 +4,7 @@
 #include "editors/core/isbnsource.h"
 #include "store/dataset.h"
 #include "store/helpers.h"
+#include "store/store.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/messages.h"
@@ -64,7 +65,8 @@ void Tfrm_Szerk_Konyv::showAnswer(const std::optional<IsbnAnswer>& answer)
             failure->hide();
             QString isbn;
             RunGuarded([&] { isbn = tbl().value(QStringLiteral("isbn")).toString(); });
-            if (CoversWanted() && !OpenLibraryIsbn(isbn).isEmpty()) {
+            // A cover is kept in the catalogue's folder: a catalogue on a server has none.
+            if (CoversWanted() && !store().folder().isEmpty() && !OpenLibraryIsbn(isbn).isEmpty()) {
                 const int request = ++m_coverRequest;
                 StartCoverFetch(CoversBaseAddress(), isbn, this, [this, request](const QByteArray& jpeg) {
                     if (request == m_coverRequest)

@@ -662,7 +662,7 @@ private Q_SLOTS:
         beall.LeltszamMaszk = QStringLiteral("0000000");
         beall.Leltszam = 46;
         Store other;
-        other.open(f->folder);
+        other.open(f->location);
         const int key = runEditor(1, true, [&](ItemEditor& e) {
             QCOMPARE(tbl->value(QStringLiteral("sorszam")).toInt(), 26);
             QCOMPARE(tbl->value(QStringLiteral("azonosito")).toString(), QStringLiteral("0000046"));
@@ -705,7 +705,7 @@ private Q_SLOTS:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             p->setProcessEnvironment(env);
             p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--add-items"), f->folder, QString::number(n), QString::number(who)});
+                     {QStringLiteral("--add-items"), f->location, QString::number(n), QString::number(who)});
             children.push_back(std::move(p));
         }
         for (auto& p : children) {
@@ -756,7 +756,7 @@ private Q_SLOTS:
     {
         f->store.setBusyTimeout(50);
         Store other;
-        other.open(f->folder);
+        other.open(f->location);
         int r = runEditor(1, true, [&](ItemEditor& e) {
             typeInto(e.controlFor(QStringLiteral("cim")), QStringLiteral("Megmarad"));
             other.beginExclusive();
@@ -782,7 +782,7 @@ private Q_SLOTS:
         f->store.exec(QStringLiteral("INSERT INTO konyv (az, tipus, cim, hossz, sorszam, polcon) "
                                      "VALUES (7, 1, 'Régi', '100', 1, 1)"));
         Store other;
-        other.open(f->folder);
+        other.open(f->location);
         int r = runEditor(1, false, [&](ItemEditor& e) {
             auto* hossz = static_cast<QLineEdit*>(e.controlFor(QStringLiteral("hossz")));
             hossz->selectAll();
@@ -979,6 +979,10 @@ private Q_SLOTS:
         QFETCH(bool, untick);
         QFETCH(bool, offered);
         QFETCH(bool, attached);
+        // A cover is kept in the catalogue's folder: on a server it is neither fetched nor offered.
+        const bool fetched = coversOn && !f->store.isServer();
+        offered = offered && fetched;
+        attached = attached && fetched;
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("Covers"), coversOn ? QStringLiteral("1") : QStringLiteral("0"));
         m_server.requests.clear();
         m_cover = answer;
@@ -993,7 +997,7 @@ private Q_SLOTS:
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
-            if (coversOn)
+            if (fetched)
                 QVERIFY(cover.count() > 0 || cover.wait(5000));
             QCOMPARE(box->isVisible(), offered);
             if (offered) {
@@ -1010,7 +1014,7 @@ private Q_SLOTS:
         const bool coverAsked = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(), [](const QByteArray& p) {
             return p.startsWith("/b/isbn/963075040") && p.endsWith("-L.jpg?default=false");
         });
-        QCOMPARE(coverAsked, coversOn);
+        QCOMPARE(coverAsked, fetched);
         QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM megj WHERE konyv = %1 AND doknev_rovid = "
                                                 "'Borító'")
                                      .arg(r)),
