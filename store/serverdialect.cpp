@@ -156,6 +156,26 @@ void groupConcatToStringAgg(QList<SqlToken>& t, int at)
     t[at].text = QStringLiteral("string_agg");
 }
 
+// SQLite's char(a, b, ...) gives the characters of those codes; the server's chr takes one.
+void charToChr(QList<SqlToken>& t, int at)
+{
+    const int open = nextSolid(t, at);
+    int close = -1;
+    const QList<QPair<int, int>> args = callArguments(t, open, &close);
+    if (args.isEmpty())
+        return;
+    if (args.size() == 1) {
+        t[at].text = QStringLiteral("chr");
+        return;
+    }
+    t[at].text = QStringLiteral("concat");
+    for (int k = int(args.size()) - 1; k >= 0; --k) {
+        t.insert(args.at(k).second + 1, makeToken(SqlToken::Punct, ")"));
+        t.insert(args.at(k).first, makeToken(SqlToken::Punct, "("));
+        t.insert(args.at(k).first, makeToken(SqlToken::Word, "chr"));
+    }
+}
+
 // IFNULL(x, 'text') and COALESCE(x, 'text'): SQLite gives x or the text whatever x's type,
 // the server only values of one type; with a text among them, they are all read as text.
 void coalesceWithTextAsText(QList<SqlToken>& t, int at)
@@ -435,6 +455,9 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 tok.text = QStringLiteral("text");
             } else if (creating && tok.isWord("CHAR")) {
                 tok.text = QStringLiteral("varchar");
+            } else if (tok.isWord("CHAR") && nextSolid(t, i) >= 0 && t.at(nextSolid(t, i)).isPunct('(') &&
+                       !(prevSolid(t, i) >= 0 && t.at(prevSolid(t, i)).isWord("AS"))) {
+                charToChr(t, i); // inserts tokens: `tok` is not used after it
             } else if (creating && tok.isWord("AUTOINCREMENT")) {
                 // "INTEGER PRIMARY KEY AUTOINCREMENT": the key is handed out by the server.
                 tok.text.clear();

@@ -17,6 +17,7 @@ namespace tekavo {
 //  - IFNULL, INSTR become COALESCE, STRPOS; REAL and BLOB in a cast or a column
 //    definition become double precision and bytea;
 //  - IFNULL and COALESCE with a text among their values read every value as text;
+//  - char(n) becomes chr(n), char(a, b) concat(chr(a), chr(b));
 //  - group_concat becomes string_agg (with "," as its separator when none is given);
 //    X'hex' (a blob) becomes bytea's hex input;
 //  - in a table's definition MONEY becomes double precision and BOOLEAN smallint, as

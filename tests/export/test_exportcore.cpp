@@ -472,6 +472,7 @@ private Q_SLOTS:
     {
         QFETCH(int, writer);
         QFETCH(QString, target);
+        TEKAVO_FOLDER_ONLY("the catalogue's own files in its folder: a server catalogue has none");
         ExportFixture fx;
         const QString db = fx.store.databaseFile();
         QString path = QDir(fx.folder).filePath(target);

@@ -92,6 +92,9 @@ private Q_SLOTS:
                "LIKE :p)"
             << "SELECT a FROM t WHERE UPPER(a) ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' ESCAPE "
                "'\\' OR (c ILIKE $2 ESCAPE '')";
+        QTest::newRow("char codes")
+            << "SELECT 'x' || char(13) || CHAR(13, 10) || CAST(a AS CHAR(5)) FROM t"
+            << "SELECT 'x' || chr(13) || concat(chr(13), chr(10)) || CAST(a AS CHAR(5)) FROM t";
         QTest::newRow("money and boolean fields")
             << "CREATE TABLE v (a MONEY, b BOOLEAN, c FLOAT)"
             << "CREATE TABLE v (a double precision, b smallint, c FLOAT)";
