@@ -184,7 +184,8 @@ void coalesceWithTextAsText(QList<SqlToken>& t, int at)
     int close = -1;
     const QList<QPair<int, int>> args = open >= 0 ? callArguments(t, open, &close) : QList<QPair<int, int>>();
     const auto literal = [&](const QPair<int, int>& a) {
-        return a.first == a.second && (t.at(a.first).kind == SqlToken::String || t.at(a.first).isWord("NULL"));
+        return a.first == a.second &&
+               (t.at(a.first).kind == SqlToken::String || t.at(a.first).isWord("NULL"));
     };
     bool text = false;
     for (int k = 1; k < args.size(); ++k)
@@ -196,16 +197,18 @@ void coalesceWithTextAsText(QList<SqlToken>& t, int at)
             castToText(t, args.at(k).first, args.at(k).second);
 }
 
-// Where an expression that began before `from` ends, at its own depth of brackets: the
-// first token after it (the size of `t` at the end), for the few places rewritten here.
-int expressionEnd(const QList<SqlToken>& t, int from)
+// Where an expression starting at `from` ends, at its own depth of brackets: the first
+// token after it (the size of `t` at the end). A whole expression (`operand` false) runs
+// to the clause word, "," or bracket after it; an operand of a comparison or LIKE ends
+// also at the next comparison, AND, OR and the like.
+int expressionEnd(const QList<SqlToken>& t, int from, bool operand)
 {
-    static const char* const words[] = {"AND",    "OR",     "THEN",  "WHEN",    "ELSE",      "END",
-                                        "ORDER",  "GROUP",  "HAVING", "LIMIT",  "OFFSET",    "UNION",
-                                        "EXCEPT", "INTERSECT", "WINDOW", "FROM", "WHERE",    "AS",
-                                        "IS",     "ESCAPE", "ASC",   "DESC",    "COLLATE",   "NULLS",
-                                        "ROWS",   "RANGE",  "GROUPS", "FOR",    "FETCH",     "NOT",
-                                        "BETWEEN", "IN",    "LIKE",  "ILIKE",   "GLOB"};
+    static const char* const clauseWords[] = {"ORDER",  "GROUP",     "HAVING",  "LIMIT", "OFFSET", "UNION",
+                                              "EXCEPT", "INTERSECT", "WINDOW",  "FROM",  "WHERE",  "AS",
+                                              "ASC",    "DESC",      "COLLATE", "NULLS", "ROWS",   "RANGE",
+                                              "GROUPS", "FOR",       "FETCH"};
+    static const char* const operandWords[] = {"AND", "OR",      "THEN", "WHEN", "ELSE",  "END",  "IS",
+                                               "NOT", "BETWEEN", "IN",   "LIKE", "ILIKE", "GLOB", "ESCAPE"};
     int depth = 0;
     for (int k = from; k < t.size(); ++k) {
         const SqlToken& x = t.at(k);
@@ -216,14 +219,21 @@ int expressionEnd(const QList<SqlToken>& t, int from)
             if (--depth < 0)
                 return k;
         } else if (depth == 0) {
-            if (x.isPunct(',') || x.isPunct(';') || x.isPunct('=') || x.isPunct('<') || x.isPunct('>') ||
-                x.text == QLatin1String("<>") || x.text == QLatin1String("!=") || x.text == QLatin1String("==") ||
-                x.text == QLatin1String("<=") || x.text == QLatin1String(">="))
+            if (x.isPunct(',') || x.isPunct(';'))
+                return k;
+            if (operand &&
+                (x.isPunct('=') || x.isPunct('<') || x.isPunct('>') || x.text == QLatin1String("<>") ||
+                 x.text == QLatin1String("!=") || x.text == QLatin1String("==") ||
+                 x.text == QLatin1String("<=") || x.text == QLatin1String(">=")))
                 return k;
             if (x.kind == SqlToken::Word) {
-                for (const char* w : words)
+                for (const char* w : clauseWords)
                     if (x.isWord(w))
                         return k;
+                if (operand)
+                    for (const char* w : operandWords)
+                        if (x.isWord(w))
+                            return k;
             }
         }
     }
@@ -238,7 +248,7 @@ void withoutLikeEscape(QList<SqlToken>& t, int like)
     const int first = nextSolid(t, like);
     if (first < 0)
         return;
-    const int end = expressionEnd(t, first);
+    const int end = expressionEnd(t, first, true);
     if (end < t.size() && t.at(end).isWord("ESCAPE"))
         return;
     const int after = prevSolid(t, end) + 1;
@@ -266,7 +276,7 @@ void nullsFirstInOrder(QList<SqlToken>& t)
             const int first = nextSolid(t, k);
             if (first < 0)
                 break;
-            int end = expressionEnd(t, first);
+            int end = expressionEnd(t, first, false);
             bool descending = false, nulls = false;
             while (end < t.size()) {
                 const SqlToken& x = t.at(end);
@@ -411,8 +421,8 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 }
             } else if (tok.isWord("GROUP_CONCAT")) {
                 groupConcatToStringAgg(t, i); // inserts tokens: `tok` is not used after it
-            } else if ((tok.text == QLatin1String("x") || tok.text == QLatin1String("X")) && i + 1 < t.size() &&
-                       t.at(i + 1).kind == SqlToken::String) {
+            } else if ((tok.text == QLatin1String("x") || tok.text == QLatin1String("X")) &&
+                       i + 1 < t.size() && t.at(i + 1).kind == SqlToken::String) {
                 // X'hex' is SQLite's blob literal; on the server the same letters make a
                 // string of bits, so it is written as bytea's hex input instead.
                 const QString hex = t.at(i + 1).text.mid(1, t.at(i + 1).text.size() - 2);

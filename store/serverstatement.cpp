@@ -174,11 +174,12 @@ bool ServerCursor::step()
         // Changed rows, as SQLite counts them: by INSERT, UPDATE and DELETE alone (the
         // server gives a SELECT's row count in the same place).
         const QByteArray command(PQcmdStatus(m_result));
-        m_changes = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE") ||
-                            command.startsWith("MERGE")
+        m_changes = command.startsWith("INSERT") || command.startsWith("UPDATE") ||
+                            command.startsWith("DELETE") || command.startsWith("MERGE")
                         ? QByteArray(PQcmdTuples(m_result)).toLongLong()
                         : 0;
-        if (!m_release.isEmpty() && m_server->inTransaction() && m_server->transactionSavepoint() == m_release)
+        if (!m_release.isEmpty() && m_server->inTransaction() &&
+            m_server->transactionSavepoint() == m_release)
             m_server->commit();
     }
     if (PQresultStatus(m_result) != PGRES_TUPLES_OK)

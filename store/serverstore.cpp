@@ -294,7 +294,8 @@ namespace {
         kind = StoreError::ReadOnly;
     } else if (state == "25006") {
         // The server, or this database, takes no writes now (a standby, read-only default).
-        message = QStringLiteral("A kiszolgáló most csak olvasást enged a(z) %1 adatbázisban:").arg(a.database);
+        message =
+            QStringLiteral("A kiszolgáló most csak olvasást enged a(z) %1 adatbázisban:").arg(a.database);
         kind = StoreError::ReadOnly;
     } else if (state == "22001") {
         message = QStringLiteral("Egy érték hosszabb, mint amennyit a mezője befogad:");

@@ -28,7 +28,10 @@ struct Fixture
     Table tbl{&store};
     TBeall beall;
     ItemCommands cmd{store, tmp, tbl, beall};
-    Fixture() { cmd.today = [] { return QDate(2026, 12, 13); }; }
+    Fixture()
+    {
+        cmd.today = [] { return QDate(2026, 12, 13); };
+    }
     int newItem(int type)
     {
         cmd.PrepareNewItem(type);

@@ -60,9 +60,9 @@ private Q_SLOTS:
         QTest::newRow("group_concat with a separator, of an expression")
             << "SELECT GROUP_CONCAT(IFNULL(a, 'x') || b, '|') FROM t"
             << "SELECT string_agg((COALESCE((a)::text, 'x') || b)::text, '|') FROM t";
-        QTest::newRow("ifnull with a text") << "SELECT IFNULL(datum, 'null'), coalesce(f(a, b), NULL, '') FROM t"
-                                            << "SELECT COALESCE((datum)::text, 'null'), COALESCE((f(a, b))::text, "
-                                               "NULL, '') FROM t";
+        QTest::newRow("ifnull with a text")
+            << "SELECT IFNULL(datum, 'null'), coalesce(f(a, b), NULL, '') FROM t"
+            << "SELECT COALESCE((datum)::text, 'null'), COALESCE((f(a, b))::text, NULL, '') FROM t";
         QTest::newRow("ifnull with a number") << "SELECT IFNULL(az, 0) FROM konyv"
                                               << "SELECT COALESCE(az, 0) FROM konyv";
         QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
@@ -73,24 +73,30 @@ private Q_SLOTS:
                                           << "SELECT x FROM v WHERE x = 'x'";
         QTest::newRow("nulls where SQLite sorts them")
             << "SELECT * FROM konyv ORDER BY cim COLLATE HU, szerzo DESC, az ASC LIMIT 5"
-            << "SELECT * FROM konyv ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, szerzo DESC NULLS LAST, "
-               "az ASC NULLS FIRST LIMIT 5";
+            << "SELECT * FROM konyv ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, "
+               "szerzo DESC NULLS LAST, az ASC NULLS FIRST LIMIT 5";
         QTest::newRow("nulls in a subquery's order, given ones kept")
-            << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b)) x FROM u ORDER BY 1 NULLS LAST, (SELECT b FROM t "
-               "ORDER BY b DESC LIMIT 1);"
+            << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b)) x FROM u ORDER BY 1 NULLS LAST, "
+               "(SELECT b FROM t ORDER BY b DESC LIMIT 1);"
             << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b) NULLS FIRST) x FROM u ORDER BY 1 NULLS LAST, "
                "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;";
         QTest::newRow("nulls in an unnamed subquery")
             << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
-            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS tekavo_1 "
-               "LIMIT 3";
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) "
+               "AS tekavo_1 LIMIT 3";
         QTest::newRow("nulls after a CASE")
             << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, a"
             << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, a NULLS FIRST";
+        QTest::newRow("nulls after a comparison")
+            << "SELECT a FROM t ORDER BY a IS NULL, polcon = 0 AND b NOT LIKE 'x' DESC"
+            << "SELECT a FROM t ORDER BY a IS NULL NULLS FIRST, polcon = 0 AND b NOT ILIKE 'x' ESCAPE '' "
+               "DESC "
+               "NULLS LAST";
         QTest::newRow("like without an escape character")
             << "SELECT a FROM t WHERE UPPER(a) LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c "
                "LIKE :p)"
-            << "SELECT a FROM t WHERE UPPER(a) ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' ESCAPE "
+            << "SELECT a FROM t WHERE UPPER(a) ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' "
+               "ESCAPE "
                "'\\' OR (c ILIKE $2 ESCAPE '')";
         QTest::newRow("char codes")
             << "SELECT 'x' || char(13) || CHAR(13, 10) || CAST(a AS CHAR(5)) FROM t"

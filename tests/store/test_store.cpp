@@ -36,14 +36,16 @@ private Q_SLOTS:
         // Secondary indexes of konyv, in their order of creation.
         QStringList names;
         if (f.store.isServer()) {
-            for (const QStringList& r : f.store.server()->rows(QStringLiteral(
-                     "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid WHERE i.indrelid = "
-                     "'konyv'::regclass AND c.relname LIKE 'konyv_idx_%' ORDER BY c.oid")))
+            for (const QStringList& r : f.store.server()->rows(
+                     QStringLiteral("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = "
+                                    "i.indexrelid WHERE i.indrelid = "
+                                    "'konyv'::regclass AND c.relname LIKE 'konyv_idx_%' ORDER BY c.oid")))
                 names << r.value(0).mid(6);
         } else {
             Query idx(&f.store);
-            idx.setSql(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' "
-                                      "AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
+            idx.setSql(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='konyv' "
+                               "AND name LIKE 'konyv_idx_%' ORDER BY rowid"));
             idx.open();
             for (int r = 0; r < idx.recordCount(); ++r)
                 names << idx.valueAt(r, 0).toString().mid(6);
@@ -111,7 +113,8 @@ private Q_SLOTS:
         row("integer, smallest int", "INTEGER", "-2147483648", QVariant(int(INT_MIN)));
         row("integer, beyond int", "INTEGER", "2147483648", QVariant(qint64(2147483648LL)), width);
         row("integer, big", "INTEGER", "9007199254740993", QVariant(qint64(9007199254740993LL)), width);
-        row("integer, stored real", "INTEGER", "2.5", QVariant(2.5), "a server\'s integer field rounds 2.5 to a whole number");
+        row("integer, stored real", "INTEGER", "2.5", QVariant(2.5),
+            "a server's integer field rounds 2.5 to a whole number");
         row("integer, stored text", "INTEGER", "'abc'", QVariant(QStringLiteral("abc")), ownType);
         row("integer, null", "INTEGER", "NULL", QVariant());
         row("autoinc", "AUTOINC", "7", QVariant(7));
@@ -374,30 +377,36 @@ private Q_SLOTS:
                "*/ "
                "INSERT INTO \"x;y\" VALUES ('c' + ';')"
             << 2 << "SELECT group_concat(a, '|') FROM \"x;y\""
-            << "a;b|c;" << "";
+            << "a;b|c;"
+            << "";
         QTest::newRow("trigger body")
             << "CREATE TABLE n (a INT); CREATE TABLE log (a INT); CREATE TRIGGER tr AFTER INSERT ON n BEGIN "
                "INSERT INTO log VALUES (new.a); INSERT INTO log VALUES (new.a * 10); END; INSERT INTO n "
                "VALUES "
                "(4);;"
             << 1 << "SELECT group_concat(a) FROM log"
-            << "4,40" << "-";
+            << "4,40"
+            << "-";
         QTest::newRow("counts only changed rows") << "CREATE TABLE c (a INT); INSERT INTO c VALUES (1), (2); "
                                                      "CREATE INDEX ci ON c (a); UPDATE c SET a "
                                                      "= 3 WHERE a = 9"
                                                   << 2 << "SELECT COUNT(*) FROM c"
-                                                  << "2" << "";
+                                                  << "2"
+                                                  << "";
         QTest::newRow("a SELECT after the first, refused before anything runs")
             << "CREATE TABLE s (a INT); SELECT * FROM tipus; INSERT INTO tipus (tipus, tipus_nev) VALUES "
                "(99, 'x')"
             << -1 << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
-            << "0" << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
+            << "0"
+            << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
         QTest::newRow("a SELECT of a table the script makes, refused when reached")
             << "CREATE TABLE s (a INT); SELECT * FROM s; INSERT INTO s VALUES (1)" << -1
             << "SELECT COUNT(*) FROM sqlite_master WHERE name = 's'"
-            << "1" << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
+            << "1"
+            << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 's'";
         QTest::newRow("a lone SELECT runs") << "SELECT * FROM tipus;" << 0 << "SELECT COUNT(*) FROM tipus"
-                                            << "9" << "";
+                                            << "9"
+                                            << "";
     }
     void scripts()
     {
@@ -466,7 +475,8 @@ private Q_SLOTS:
                 QFAIL("wrote through an exclusive lock");
             } catch (const StoreError& e) {
                 QCOMPARE(e.kind(), StoreError::Busy);
-                QVERIFY2(e.message().contains(QStringLiteral("másik program foglalja")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("másik program foglalja")),
+                         qPrintable(e.message()));
             }
             f.store.commit();
             other.exec(QStringLiteral("SET default_transaction_read_only = on"));
@@ -475,7 +485,8 @@ private Q_SLOTS:
                 QFAIL("wrote to a read-only catalogue");
             } catch (const StoreError& e) {
                 QCOMPARE(e.kind(), StoreError::ReadOnly);
-                QVERIFY2(e.message().contains(QStringLiteral("csak olvasást enged")), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("csak olvasást enged")),
+                         qPrintable(e.message()));
             }
             return;
         }
@@ -772,8 +783,8 @@ private Q_SLOTS:
         CatalogueFixture f;
         f.addItem(1, 1, QStringLiteral("árvíztűrő tükörfúrógép"));
         Query q(&f.store);
-        q.setSql(QStringLiteral(
-            "SELECT MIN(UPPER(cim)), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE UPPER(cim) LIKE '%TÜKÖR%'"));
+        q.setSql(QStringLiteral("SELECT MIN(UPPER(cim)), LOWER('ÁRVÍZTŰRŐ'), COUNT(*) FROM konyv WHERE "
+                                "UPPER(cim) LIKE '%TÜKÖR%'"));
         q.open();
         QCOMPARE(q.value(0).toString(), QStringLiteral("ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("árvíztűrő"));
