@@ -70,6 +70,8 @@ public:
     void close();
     bool isOpen() const;
     QString folder() const { return m_folder; }
+    bool isServer() const { return false; }
+    QString location() const { return m_folder; }
     QString databaseName() const { return m_databaseName; }
     QString databaseFile() const;
     sqlite3* handle() const { return m_handle; }
