@@ -49,7 +49,7 @@ void Tfrm_Main::reopenShownView(int az)
 void Tfrm_Main::afterChecked(WriteResult result, int az)
 {
     if (result == WriteResult::Done)
-        m_index.preload(m_store.folder()); // the search texts are read again meanwhile
+        m_index.preload(m_store.location()); // the search texts are read again meanwhile
     reopenShownView(az);
     if (result != WriteResult::Done)
         ShowWarning(ItemCommands::conflictMessage(result), this);
@@ -144,7 +144,7 @@ void Tfrm_Main::aSzerkesztExecute()
 void Tfrm_Main::afterItemSaved(int az)
 {
     m_itemTable.close();
-    m_index.preload(m_store.folder()); // the search texts are read again meanwhile
+    m_index.preload(m_store.location()); // the search texts are read again meanwhile
     reopenShownView(az);
 }
 

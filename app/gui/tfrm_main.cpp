@@ -1,8 +1,10 @@
 // The main window's start-up, shut-down and the application error handler.
 #include "app/gui/tfrm_main.h"
 
+#include "app/gui/tfrm_beallit.h"
 #include "base/basicservices.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "catalogue/core/errorhandler.h"
 #include "maint/core/cataloguefolder.h"
 #include "maint/core/maintenance.h"
@@ -11,6 +13,7 @@
 #include "online/gui/tfrm_hirfolyam.h"
 #include "store/helpers.h"
 #include "store/queryhelpers.h"
+#include "store/serveraddress.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
@@ -149,8 +152,8 @@ private:
 class StartOpening : public CatalogueOpening
 {
 public:
-    StartOpening(QWidget* owner, std::function<void()> onOpened)
-        : m_owner(owner), m_onOpened(std::move(onOpened))
+    StartOpening(QWidget* owner, Store& store, std::function<void()> onOpened)
+        : m_owner(owner), m_store(store), m_onOpened(std::move(onOpened))
     {
     }
 
@@ -168,11 +171,13 @@ public:
     UpgradeAnswer askUpgrade(const QString& folder) override
     {
         if (AskYesNo(
-                QStringLiteral("A(z) %1 mappában lévő katalógus egy régebbi programváltozattal készült, "
+                QStringLiteral("A(z) %1 %2 lévő katalógus egy régebbi programváltozattal készült, "
                                "ez a változat csak verzióváltás után tudja megnyitni.\n\nElvégezze most a "
                                "program a verzióváltást? Az adatok megmaradnak: a verzióváltás a hiányzó "
                                "táblákat és mezőket adja hozzá.")
-                    .arg(QDir::toNativeSeparators(folder)),
+                    .arg(isServerAddress(folder) ? folder : QDir::toNativeSeparators(folder),
+                         isServerAddress(folder) ? QStringLiteral("kiszolgálón")
+                                                 : QStringLiteral("mappában")),
                 ApplicationTitle(), m_owner))
             return UpgradeAnswer::Upgrade;
         ShowInfo(QStringLiteral("A verzióváltás nélkül a program nem nyitja meg a katalógust. A program a "
@@ -219,8 +224,26 @@ public:
                       m_owner);
         else if (step == OpeningStep::TouchUp)
             ReportAppError(e.message()); // the application's error handling, as for every command
+        else if (isServerAddress(Beall.DatabasePath))
+            offerSettings(e.message());
         else
             ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), m_owner);
+    }
+    // A server that cannot be reached, a refused login, missing rights, a server that
+    // cannot hold a catalogue: the settings may name another server or a folder. They
+    // take effect at the next start.
+    void offerSettings(const QString& why)
+    {
+        if (!AskYesNo(QStringLiteral("Adatbázis megnyitása sikertelen\r\n%1\r\n\nMegnyitja a beállításokat, "
+                                     "hogy másik kiszolgálót vagy adatbázis mappát adjon meg?")
+                          .arg(why),
+                      ApplicationTitle(), m_owner, QMessageBox::Warning))
+            return;
+        try {
+            ShowSettings(m_store, m_owner);
+        } catch (const std::exception& e) {
+            ShowError(QString::fromLocal8Bit(e.what()), m_owner);
+        }
     }
     // The rows per table, once the catalogue is open in the current shape.
     void imported(const QList<ParadoxTableResult>& results) override
@@ -236,6 +259,7 @@ public:
 
 private:
     QWidget* m_owner;
+    Store& m_store;
     std::function<void()> m_onOpened;
     std::optional<StartProgress> m_progress;
 };
@@ -247,13 +271,27 @@ void Tfrm_Main::FormCreate()
     StartFailed = false;
     LoadSettings(Beall, [this](const QString& m) { ShowError(m, this); });
     Beall.ItemCreated = false;
+    // --db FOLDER|ADDRESS: this run's catalogue; the settings file keeps its own.
+    const DatabaseArgument db = ParseDatabaseArgument(QCoreApplication::arguments().mid(1));
+    if (!db.mistake.isEmpty())
+        ShowError(QStringLiteral("Hibás --db érték, a beállított adatbázist nyitom meg.\r\n") + db.mistake,
+                  this);
+    else if (db.given) {
+        m_settingsDatabasePath = Beall.DatabasePath;
+        m_commandLineDatabase = DatabasePathFromBox(db.location);
+        Beall.DatabasePath = m_commandLineDatabase;
+    }
     if (!QFileInfo(Beall.HtmlPath).isDir() && !QDir().mkpath(Beall.HtmlPath))
         ShowError(QStringLiteral("Nem beállítható HTML mappa"), this);
     // Created when the folder is empty, the Paradox import and the upgrade offered, the
     // schema touched up. A failing touch-up goes to the error handler; the rest of the
     // steps are skipped, and when the handler closed the window (a damaged catalogue
     // starts the maintenance tool), nothing more touches the store.
-    StartOpening opening(this, [this] { m_useMark.take(Beall.DatabasePath); });
+    // The use mark is a folder's: on a server the programs are counted by their connections.
+    StartOpening opening(this, m_store, [this] {
+        if (!m_store.isServer())
+            m_useMark.take(Beall.DatabasePath);
+    });
     const bool ready = OpenCatalogueFolder(m_store, Beall.DatabasePath, opening);
     if (m_closed)
         return;
@@ -267,7 +305,7 @@ void Tfrm_Main::FormCreate()
     // so that they are ready, or nearly, when the first key comes; from this computer's
     // cache when the catalogue has not changed since they were last read.
     m_index.setKeepFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    m_index.preload(Beall.DatabasePath);
+    m_index.preload(m_store.location());
     // The application's hint colour.
     QPalette tip = QToolTip::palette();
     tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xDA, 0xB5));
@@ -373,7 +411,11 @@ void Tfrm_Main::FormClose()
     m_store.close();
     m_useMark.release();
     SaveWindowBounds(this, objectName());
-    SaveSettings(Beall, QRect(WindowCorner(this), size()));
+    // A catalogue named by --db is this run's only, unless it was chosen in the settings.
+    TBeall saved = Beall;
+    if (!m_commandLineDatabase.isEmpty() && saved.DatabasePath == m_commandLineDatabase)
+        saved.DatabasePath = m_settingsDatabasePath;
+    SaveSettings(saved, QRect(WindowCorner(this), size()));
 }
 
 bool Tfrm_Main::event(QEvent* e)
