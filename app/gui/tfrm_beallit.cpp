@@ -11,6 +11,7 @@
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/slots.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QCheckBox>
@@ -268,7 +269,7 @@ bool ShowSettings(Store& store, QWidget* owner)
     // An error opening the settings row goes to the caller's error handler; no dialog then.
     Tfrm_Beallit dlg(store, owner);
     dlg.load();
-    if (dlg.exec() != QDialog::Accepted)
+    if (TestSeam::exec(dlg) != QDialog::Accepted)
         return false;
     if (!dlg.withCatalogue() &&
         !(IniWriteStr(QStringLiteral("Database"), QStringLiteral("Path"), Beall.DatabasePath) &&

@@ -1,10 +1,13 @@
 // Settings record, item commands and the error handler's rules.
 #include "base/basicservices.h"
+#include "base/inifile.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "catalogue/core/errorhandler.h"
 #include "catalogue/core/itemcommands.h"
 #include "store/dataset.h"
 #include "store/queryhelpers.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 
 #include <QDir>
@@ -226,6 +229,152 @@ private Q_SLOTS:
         QCOMPARE(rowText(), stored); // nothing changed
         QVERIFY(!f.store.inTransaction());
         QVERIFY(!ItemCommands::conflictMessage(r).isEmpty());
+    }
+
+    // [Database] Path holds a folder or a server's address: a sound address is taken as it
+    // is (no folder has to exist for it), a wrong one is named with its mistake (never with
+    // the password it holds) and replaced by the default folder, as a missing folder is.
+    void databasePathInSettings_data()
+    {
+        QTest::addColumn<QString>("stored"); // "{dir}" stands for a folder that is there
+        QTest::addColumn<QString>("loaded"); // "default": the default database folder
+        QTest::addColumn<QString>("error");  // a part of the one error shown; empty: none
+        QTest::newRow("folder") << "{dir}"
+                                << "{dir}"
+                                << "";
+        QTest::newRow("missing folder") << "{dir}/nincs"
+                                        << "default"
+                                        << "Nem létező adatbázis útvonal";
+        QTest::newRow("address") << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "";
+        QTest::newRow("address with blanks") << "  postgres://anna@/tekavo?host=/run/postgresql "
+                                             << "postgres://anna@/tekavo?host=/run/postgresql"
+                                             << "";
+        QTest::newRow("password") << "postgresql://anna:Titok99@nas.local/tekavo"
+                                  << "default"
+                                  << "nem tartalmazhat jelszót";
+        QTest::newRow("password parameter") << "postgresql://anna@nas.local/tekavo?password=Titok99"
+                                            << "default"
+                                            << "nem tartalmazhat jelszót";
+        QTest::newRow("no database") << "postgresql://anna@nas.local"
+                                     << "default"
+                                     << "Hiányzik az adatbázis neve";
+        QTest::newRow("bad port") << "postgresql://anna@nas.local:99999/tekavo"
+                                  << "default"
+                                  << "a port 1 és 65535 közötti";
+    }
+    void databasePathInSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, loaded);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        const QString there = dir.filePath(QStringLiteral("Katalogus"));
+        QVERIFY(QDir().mkpath(there));
+        const auto place = [&](QString s) { return s.replace(QLatin1String("{dir}"), there); };
+        IniFile ini(SettingsFile);
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), place(stored));
+        QVERIFY(QDir().mkpath(SettingsFolder));
+        QVERIFY(ini.save(SettingsFile));
+        TBeall b;
+        QStringList errors;
+        LoadSettings(b, [&](const QString& e) { errors << e; });
+        QCOMPARE(b.DatabasePath,
+                 loaded == QLatin1String("default") ? DefaultDatabaseFolder() : place(loaded));
+        if (error.isEmpty()) {
+            QCOMPARE(errors, QStringList());
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+            QVERIFY2(!errors.first().contains(QLatin1String("Titok99")), qPrintable(errors.first()));
+        }
+        // The same text typed into the settings dialog's path box.
+        const QString problem = DatabasePathProblem(place(stored));
+        QCOMPARE(problem.isEmpty(), error.isEmpty() || !isServerAddress(stored));
+        QVERIFY(!problem.contains(QLatin1String("Titok99")));
+    }
+
+    // --db FOLDER|ADDRESS of the programs, anywhere among their arguments.
+    void databaseArgument_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("mistake"); // a part of it; empty: none
+        QTest::addColumn<QStringList>("rest");
+        QTest::newRow("none") << QStringList{"-platform", "offscreen"} << false << ""
+                              << "" << QStringList{"-platform", "offscreen"};
+        QTest::newRow("folder") << QStringList{"--db", "/home/anna/Katalogus"} << true
+                                << "/home/anna/Katalogus"
+                                << "" << QStringList{};
+        QTest::newRow("address among others")
+            << QStringList{"-style", "fusion", "--db", "postgresql://anna@nas.local/tekavo", "x"} << true
+            << "postgresql://anna@nas.local/tekavo"
+            << "" << QStringList{"-style", "fusion", "x"};
+        QTest::newRow("with equals") << QStringList{"--db=postgresql://anna@nas.local/tekavo"} << true
+                                     << "postgresql://anna@nas.local/tekavo"
+                                     << "" << QStringList{};
+        QTest::newRow("missing value") << QStringList{"--db"} << true << ""
+                                       << "hiányzik a --db után" << QStringList{};
+        QTest::newRow("empty value") << QStringList{"--db", ""} << true << ""
+                                     << "Nincs megadva" << QStringList{};
+        QTest::newRow("password") << QStringList{"--db", "postgresql://anna:Titok99@nas.local/tekavo"} << true
+                                  << "postgresql://anna:Titok99@nas.local/tekavo"
+                                  << "nem tartalmazhat jelszót" << QStringList{};
+        QTest::newRow("no database") << QStringList{"--db", "postgresql://nas.local"} << true
+                                     << "postgresql://nas.local"
+                                     << "Hiányzik az adatbázis neve" << QStringList{};
+    }
+    void databaseArgument()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, given);
+        QFETCH(QString, location);
+        QFETCH(QString, mistake);
+        QFETCH(QStringList, rest);
+        const DatabaseArgument d = ParseDatabaseArgument(args);
+        QCOMPARE(d.given, given);
+        QCOMPARE(d.location, location);
+        if (mistake.isEmpty()) {
+            QCOMPARE(d.mistake, QString());
+            QCOMPARE(d.rest, rest);
+        } else {
+            QVERIFY2(d.mistake.contains(mistake), qPrintable(d.mistake));
+            QVERIFY(!d.mistake.contains(QLatin1String("Titok99")));
+        }
+    }
+
+    // The folder on this computer for what a catalogue keeps in files (covers, and beside
+    // it the Html and Archiv folders): the catalogue's own folder, or the settings folder
+    // for a catalogue on a server.
+    void localCatalogueFolder_data()
+    {
+        QTest::addColumn<QString>("location"); // "{dir}": a folder
+        QTest::addColumn<bool>("local");       // the folder itself, else the settings folder
+        QTest::newRow("folder") << "{dir}" << true;
+        QTest::newRow("missing folder") << "{dir}/nincs" << true;
+        QTest::newRow("address") << "postgresql://anna@nas.local/tekavo" << false;
+        QTest::newRow("address, other scheme and case") << " POSTGRES://anna@/tekavo?host=/tmp" << false;
+        QTest::newRow("wrong address") << "postgresql://nas.local" << false;
+        QTest::newRow("folder named like a scheme") << "{dir}/postgresql:" << true;
+    }
+    void localCatalogueFolder()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, local);
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        const QString place = QString(location).replace(QLatin1String("{dir}"), dir.path());
+        QCOMPARE(LocalCatalogueFolder(place), local ? place : SettingsFolder);
+        QVERIFY(!SettingsFolder.isEmpty());
+    }
+    void localCatalogueFolderOfAnOpenStore()
+    {
+        Fixture f;
+        QCOMPARE(LocalCatalogueFolder(f.store), f.store.folder());
+        QCOMPARE(LocalCatalogueFolder(f.store), f.dir.path());
     }
 
     void settingsRoundTrip()

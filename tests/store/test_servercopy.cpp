@@ -745,10 +745,9 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("jelszót")), cli.err.constData());
         QVERIFY(!cli.err.contains("Titok99") && !cli.out.contains("Titok99"));
         QCOMPARE(cli.run({"copy", "--from", m_source}), 64);
-        // The other commands do not take a server yet, and say so.
-        QCOMPARE(cli.run({"--db", server, "list", "--type", "1"}), 2);
-        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("csak a „tekavo copy”")),
-                 cli.err.constData());
+        // A new empty catalogue is a folder's; a server gets one by the copy, and is told so.
+        QCOMPARE(cli.run({"--db", server, "init"}), 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("„tekavo copy”")), cli.err.constData());
         QCOMPARE(cli.run({"copy", "--help"}), 0);
         QVERIFY(cli.out.contains("copy --from"));
     }
