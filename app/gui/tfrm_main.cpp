@@ -78,6 +78,28 @@ bool Tfrm_Main::guarded(const std::function<void()>& command)
     return RunGuarded(command);
 }
 
+namespace {
+// A server that cannot be reached, a refused login, missing rights, a server that cannot
+// hold a catalogue, a connection lost: the message, and the settings offered, where another
+// server or a folder may be named. They take effect at the next start.
+void OfferSettings(Store& store, QWidget* owner, const QString& why)
+{
+    if (!AskYesNo(why +
+                      QStringLiteral("\r\n\nMegnyitja a beállításokat, hogy másik kiszolgálót vagy adatbázis "
+                                     "mappát adjon meg?"),
+                  ApplicationTitle(), owner, QMessageBox::Warning))
+        return;
+    try {
+        ShowSettings(store, owner);
+    } catch (const StoreError&) {
+        // The settings row cannot be read (the connection is gone): the dialog goes without
+        // it, the paths written at once.
+        Store none;
+        ShowSettings(none, owner);
+    }
+}
+} // namespace
+
 void Tfrm_Main::HandleAppError(const QString& errorText)
 {
     QWidget* active = QApplication::activeWindow();
@@ -85,6 +107,10 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
     AppendErrorLog(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()),
                    ErrorLogLine(QDateTime::currentDateTime(), window, errorText));
     const ErrorDecision d = ClassifyError(errorText, window);
+    if (d.offerSettings) {
+        OfferSettings(m_store, this, d.boxes.join(QStringLiteral("\r\n")));
+        return;
+    }
     for (const QString& box : d.boxes)
         ShowError(box, this);
     if (d.runMaintenance) {
@@ -225,25 +251,10 @@ public:
         else if (step == OpeningStep::TouchUp)
             ReportAppError(e.message()); // the application's error handling, as for every command
         else if (isServerAddress(Beall.DatabasePath))
-            offerSettings(e.message());
+            OfferSettings(m_store, m_owner,
+                          QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message());
         else
             ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), m_owner);
-    }
-    // A server that cannot be reached, a refused login, missing rights, a server that
-    // cannot hold a catalogue: the settings may name another server or a folder. They
-    // take effect at the next start.
-    void offerSettings(const QString& why)
-    {
-        if (!AskYesNo(QStringLiteral("Adatbázis megnyitása sikertelen\r\n%1\r\n\nMegnyitja a beállításokat, "
-                                     "hogy másik kiszolgálót vagy adatbázis mappát adjon meg?")
-                          .arg(why),
-                      ApplicationTitle(), m_owner, QMessageBox::Warning))
-            return;
-        try {
-            ShowSettings(m_store, m_owner);
-        } catch (const std::exception& e) {
-            ShowError(QString::fromLocal8Bit(e.what()), m_owner);
-        }
     }
     // The rows per table, once the catalogue is open in the current shape.
     void imported(const QList<ParadoxTableResult>& results) override

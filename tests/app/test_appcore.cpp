@@ -503,6 +503,47 @@ private Q_SLOTS:
         QCOMPARE(d.runMaintenance, maint);
     }
 
+    // A catalogue server's own words: shown from where they begin (the action's name before
+    // them dropped), never reported; the connection and the login offer the settings.
+    void serverErrorRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("offer");
+        const QString at = QStringLiteral(": postgresql://anna@nas.local/tekavo");
+        QTest::newRow("connection lost") << "aKeres-Megszakadt a kapcsolat a kiszolgálóval" + at + "\n(x)"
+                                         << "Megszakadt a kapcsolat a kiszolgálóval" + at + "\n(x)" << true;
+        QTest::newRow("no connection") << "-Nincs kapcsolat a kiszolgálóval."
+                                       << "Nincs kapcsolat a kiszolgálóval." << true;
+        QTest::newRow("unreachable") << "aUj-Nem érhető el a kiszolgáló" + at
+                                     << "Nem érhető el a kiszolgáló" + at << true;
+        QTest::newRow("no password") << "-A kiszolgáló jelszót kér a(z) anna felhasználótól" + at
+                                     << "A kiszolgáló jelszót kér a(z) anna felhasználótól" + at << true;
+        QTest::newRow("login refused") << "-A kiszolgáló nem fogadta el a bejelentkezést" + at
+                                       << "A kiszolgáló nem fogadta el a bejelentkezést" + at << true;
+        QTest::newRow("not let in") << "-A kiszolgáló nem engedi be a(z) anna felhasználót"
+                                    << "A kiszolgáló nem engedi be a(z) anna felhasználót" << true;
+        QTest::newRow("no rights") << "aTorol-Nincs joga a(z) anna felhasználónak ehhez a kiszolgálón"
+                                   << "Nincs joga a(z) anna felhasználónak ehhez a kiszolgálón" << false;
+        QTest::newRow("held") << "-A táblákat egy másik program foglalja; próbálja újra később:\nx"
+                              << "A táblákat egy másik program foglalja; próbálja újra később:\nx" << false;
+        QTest::newRow("disk full") << "-Megtelt a kiszolgáló lemeze:"
+                                   << "Megtelt a kiszolgáló lemeze:" << false;
+    }
+    void serverErrorRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, box);
+        QFETCH(bool, offer);
+        const ErrorDecision d = ClassifyError(text, QStringLiteral("frm_Main"));
+        QCOMPARE(d.boxes, QStringList{box});
+        QVERIFY(!d.askReport);
+        QVERIFY(!d.runMaintenance);
+        QCOMPARE(d.offerSettings, offer);
+        // Any other error is none of these.
+        QVERIFY(!ClassifyError(QStringLiteral("-A kiszolgáló hibát jelzett:\nx"), QString()).offerSettings);
+    }
+
     void logAndReport()
     {
         QTemporaryDir dir;

@@ -174,6 +174,31 @@ private Q_SLOTS:
         QVERIFY(TestSeam::takeShown().isEmpty());
     }
 
+    // The connection to a catalogue server lost while working: the server's words in the
+    // question of the settings, no report offered; any other error is handled as before.
+    void serverErrorWhileWorkingOffersTheSettings()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(!w->startFailed());
+        TestSeam::takeShown();
+        TestSeam::nextAnswer(true);
+        bool opened = false;
+        TestSeam::nextWindow<Tfrm_Beallit>([&](Tfrm_Beallit& d) {
+            opened = d.withCatalogue();
+            d.reject();
+        });
+        w->HandleAppError(
+            QStringLiteral("aKeres-Megszakadt a kapcsolat a kiszolgálóval: postgresql://anna@nas/kat"));
+        const auto shown = TestSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval: "
+                                                              "postgresql://anna@nas/kat\r\n\nMegnyitja a "
+                                                              "beállításokat")),
+                 qPrintable(shown.first().text));
+        QVERIFY(opened);
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty()); // nothing reported
+    }
+
     // A folder of Paradox tables and no catalogue: the question names the number of
     // items and says the old files stay; No leaves the folder as it was, Yes brings
     // the tables across with their rows, upgrades them and shows the items.
