@@ -84,7 +84,8 @@ void appendCopyValue(QByteArray& out, const QVariant& v)
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        out += v.toBool() ? 't' : 'f';
+        // A flag is 0 or 1 on the server as in the folder (see serverColumnDefinition).
+        out += v.toBool() ? '1' : '0';
         return;
     case QMetaType::QDate:
         out += v.toDate().toString(Qt::ISODate).toLatin1();
@@ -189,7 +190,7 @@ QVariant fromCopyText(const FieldDef& f, const char* p, int n)
         return d.isValid() ? QVariant(d) : QVariant(QString::fromUtf8(text));
     }
     case FieldType::Boolean:
-        return QVariant(text == "t");
+        return QVariant(text == "1" || text == "t");
     case FieldType::Blob:
         return QVariant(QByteArray::fromHex(text.mid(2)));
     default:
@@ -507,6 +508,7 @@ public:
                               .arg(ServerStore::quoteName(key), ServerStore::quoteName(t.name)),
                           {ServerStore::quoteName(t.name), key});
         }
+        ensureServerCatalogueObjects(m_server);
     }
     qint64 count(const TableDef& t) override
     {

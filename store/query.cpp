@@ -48,11 +48,7 @@ bool joinsAreByKey(Store& store, const PagedSelect& select)
         const QString table = store.resolveTable(j.table);
         if (table.isEmpty())
             return false;
-        Statement pk(store, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0"));
-        pk.bind(1, table);
-        QStringList pkCols;
-        while (pk.step())
-            pkCols << pk.value(0).toString();
+        const QStringList pkCols = store.primaryKey(table);
         if (pkCols.size() != 1 || pkCols.first().compare(j.column, Qt::CaseInsensitive) != 0)
             return false;
     }
@@ -266,7 +262,7 @@ void Query::openStatement(const QString& text)
     std::unique_ptr<Statement> count;
     try {
         count =
-            std::make_unique<Statement>(*m_store, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(text));
+            std::make_unique<Statement>(*m_store, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS counted").arg(text));
     } catch (const StoreError&) {
     }
     qint64 n = head.size();
@@ -366,7 +362,7 @@ void Query::forEachRow(const std::function<bool(const Row&)>& fn) const
         types.push_back(st.columnDef(i).type);
     Row r;
     for (int i = 0; i < m_count && st.step(); ++i) {
-        readColumns(st.raw(), types, r);
+        readColumns(st, types, r);
         if (!finish(r))
             return;
     }

@@ -1,5 +1,8 @@
 #include "store/rowreader.h"
 
+#include "store/serverstatement.h"
+#include "store/serverstore.h"
+#include "store/sqlvalue.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 
@@ -30,6 +33,10 @@ bool RowReader::step()
 
 RowReader::Kind RowReader::kind(int col) const
 {
+    if (const ServerCursor* c = m_stmt->serverCursor()) {
+        static const Kind kinds[] = {Kind::Null, Kind::Integer, Kind::Real, Kind::Text, Kind::Blob};
+        return kinds[c->storageKind(col)];
+    }
     switch (sqlite3_column_type(m_stmt->raw(), col)) {
     case SQLITE_INTEGER:
         return Kind::Integer;
@@ -46,28 +53,39 @@ RowReader::Kind RowReader::kind(int col) const
 
 qint64 RowReader::int64(int col) const
 {
+    if (const ServerCursor* c = m_stmt->serverCursor())
+        return c->int64(col);
     return sqlite3_column_int64(m_stmt->raw(), col);
 }
 
 double RowReader::real(int col) const
 {
+    if (const ServerCursor* c = m_stmt->serverCursor())
+        return c->real(col);
     return sqlite3_column_double(m_stmt->raw(), col);
 }
 
 std::string_view RowReader::text(int col) const
 {
+    if (const ServerCursor* c = m_stmt->serverCursor())
+        return c->text(col);
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt->raw(), col));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt->raw(), col))) : std::string_view();
 }
 
-void readColumns(sqlite3_stmt* st, const std::vector<FieldType>& types, QVariantList& row)
+void readColumns(const Statement& st, const std::vector<FieldType>& types, QVariantList& row)
 {
     const int n = int(types.size());
     if (row.size() < n)
         row.resize(n);
     QVariant* out = row.data();
+    if (st.serverCursor()) {
+        for (int i = 0; i < n; ++i)
+            out[i] = st.value(i);
+        return;
+    }
     for (int i = 0; i < n; ++i)
-        out[i] = columnValue(st, i, types[size_t(i)]);
+        out[i] = columnValue(st.raw(), i, types[size_t(i)]);
 }
 
 void walkRowsByKey(Store& store, const QString& pageSql, const QVariantMap& params, const qint64* keys,
@@ -114,7 +132,7 @@ void walkRowsByKey(Store& store, const QString& pageSql, const QVariantMap& para
         while (st.step()) {
             if (used == rows.size())
                 rows.emplace_back();
-            readColumns(st.raw(), types, rows[used]);
+            readColumns(st, types, rows[used]);
             slotOf.insert_or_assign(st.int64(n), used);
             ++used;
         }
@@ -209,6 +227,18 @@ bool HuSortKeys::key(std::string_view utf8, std::string& out)
 
 QString columnCollation(Store& store, const QString& table, const QString& column)
 {
+    if (ServerStore* server = store.server()) {
+        // The server's Hungarian collation is the folder's "HU"; "C" is its "BINARY".
+        const QString c = server->scalar(
+            QStringLiteral("SELECT collation_name FROM information_schema.columns WHERE table_schema = "
+                           "current_schema() AND table_name = $1 AND column_name = $2"),
+            {table, column});
+        if (c == QLatin1String("hu-HU-x-icu"))
+            return QStringLiteral("HU");
+        if (c == QLatin1String("C"))
+            return QStringLiteral("BINARY");
+        return c;
+    }
     const char* coll = nullptr;
     if (!store.handle() ||
         sqlite3_table_column_metadata(store.handle(), nullptr, table.toUtf8().constData(),
@@ -221,6 +251,7 @@ QString columnCollation(Store& store, const QString& table, const QString& colum
 
 int likePatternLimit(Store& store)
 {
+    // A server sets no limit of its own; the folder's default keeps both alike.
     return store.handle() ? sqlite3_limit(store.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1) : 50000;
 }
 

@@ -56,7 +56,7 @@ private:
 
 // The current row's first types.size() columns into the first values of `row`, which
 // keeps its other values (and is made longer when it is too short).
-void readColumns(sqlite3_stmt* stmt, const std::vector<FieldType>& types, QVariantList& row);
+void readColumns(const Statement& stmt, const std::vector<FieldType>& types, QVariantList& row);
 
 // The rows of a list of keys, in the list's order, through `pageSql`: a statement whose
 // text holds "__KEYS__" where a list of keys goes ("... WHERE t.rowid IN (__KEYS__)") and

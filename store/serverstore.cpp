@@ -325,6 +325,41 @@ qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
     return QByteArray(PQcmdTuples(res.r)).toLongLong();
 }
 
+pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*>& values)
+{
+    checkConnection();
+    PGresult* res = PQexecParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                 nullptr, 0);
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+        Result owned(res);
+        throwResultError(m_conn, res, m_address);
+    }
+    return res;
+}
+
+pg_result* ServerStore::describe(const QByteArray& sql)
+{
+    checkConnection();
+    {
+        Result prepared(PQprepare(m_conn, "", sql.constData(), 0, nullptr));
+        const ExecStatusType st = prepared.r ? PQresultStatus(prepared.r) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY)
+            throwResultError(m_conn, prepared.r, m_address);
+    }
+    PGresult* res = PQdescribePrepared(m_conn, "");
+    if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
+        Result owned(res);
+        throwResultError(m_conn, res, m_address);
+    }
+    return res;
+}
+
+void ServerStore::setLockTimeout(int ms)
+{
+    exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(0, ms)));
+}
+
 QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& params)
 {
     checkConnection();
@@ -518,7 +553,9 @@ QString serverColumnDefinition(const TableDef& t, const FieldDef& f)
         type = QStringLiteral("date");
         break;
     case FieldType::Boolean:
-        type = QStringLiteral("boolean");
+        // 0 or 1, as the folder's SQLite keeps a flag: the catalogue's statements compare
+        // flags with numbers (and with TRUE and FALSE, which are 1 and 0 there).
+        type = QStringLiteral("smallint CHECK (%1 IN (0, 1))").arg(ServerStore::quoteName(f.name));
         break;
     case FieldType::Blob:
         type = QStringLiteral("bytea");
@@ -554,6 +591,70 @@ QStringList serverCreateIndexes(const TableDef& t)
                    .arg(ServerStore::quoteName(physicalIndexName(t.name, i.name)),
                         ServerStore::quoteName(t.name), ServerStore::quoteName(i.field));
     return out;
+}
+
+QString serverChangeTable()
+{
+    return QStringLiteral("tekavo_change");
+}
+
+void ensureServerCatalogueObjects(ServerStore& server)
+{
+    const QStringList present = server.tables();
+    QStringList catalogueTables;
+    for (const TableDef& t : catalogueSchema())
+        if (present.contains(t.name))
+            catalogueTables << t.name;
+    QStringList withoutKey;
+    for (const QString& t : std::as_const(catalogueTables))
+        if (serverIdentityField(*schemaTable(t)).isEmpty())
+            withoutKey << t;
+    // Everything there already: one look, nothing written.
+    const QString triggers = server.scalar(
+        QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid WHERE "
+                       "g.tgname = 'tekavo_changed' AND c.relnamespace = current_schema()::regnamespace"));
+    const QString rowids = server.scalar(
+        QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_schema = current_schema() "
+                       "AND column_name = 'rowid'"));
+    // Flags kept as boolean by an earlier version become 0/1.
+    const QList<QStringList> booleans = server.rows(
+        QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = "
+                       "current_schema() AND data_type = 'boolean'"));
+    if (present.contains(serverChangeTable()) && triggers.toInt() == catalogueTables.size() &&
+        rowids.toInt() >= withoutKey.size() && booleans.isEmpty())
+        return;
+    const bool own = !server.inTransaction();
+    if (own)
+        server.begin();
+    try {
+        // Two programs making them at once: the second waits, then finds them made.
+        server.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tekavo-katalogus'))"));
+        server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n bigint NOT NULL)").arg(serverChangeTable()));
+        server.exec(QStringLiteral("INSERT INTO %1 (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                        .arg(serverChangeTable()));
+        server.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tekavo_changed() RETURNS trigger LANGUAGE plpgsql "
+                                   "AS $f$ BEGIN UPDATE %1 SET n = n + 1; RETURN NULL; END $f$")
+                        .arg(serverChangeTable()));
+        for (const QString& t : std::as_const(catalogueTables))
+            server.exec(QStringLiteral("CREATE OR REPLACE TRIGGER tekavo_changed AFTER INSERT OR UPDATE OR DELETE "
+                                       "OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION tekavo_changed()")
+                            .arg(ServerStore::quoteName(t)));
+        for (const QStringList& b : booleans)
+            if (catalogueTables.contains(b.value(0)))
+                server.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE smallint USING %2::integer, ADD "
+                                           "CHECK (%2 IN (0, 1))")
+                                .arg(ServerStore::quoteName(b.value(0)), ServerStore::quoteName(b.value(1))));
+        for (const QString& t : std::as_const(withoutKey))
+            server.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS rowid bigint GENERATED ALWAYS AS "
+                                       "IDENTITY UNIQUE")
+                            .arg(ServerStore::quoteName(t)));
+        if (own)
+            server.commit();
+    } catch (...) {
+        if (own)
+            server.rollback();
+        throw;
+    }
 }
 
 } // namespace tekavo

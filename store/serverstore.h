@@ -10,8 +10,10 @@
 #include <QVariant>
 
 #include <functional>
+#include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace tekavo {
 
@@ -44,6 +46,14 @@ public:
 
     // Runs one statement; returns the rows it changed. Throws StoreError.
     qint64 exec(const QString& sql, const QVariantList& params = {});
+    // Runs one statement with its values as text (a null pointer for NULL); the caller
+    // owns the result (PQclear). Throws StoreError.
+    pg_result* run(const QByteArray& sql, const std::vector<const char*>& values);
+    // What a statement takes and returns, without running it: the caller owns the result.
+    // Throws StoreError (a mistake in the statement, a name it does not know).
+    pg_result* describe(const QByteArray& sql);
+    // Sets how long a statement waits for a lock held by another computer.
+    void setLockTimeout(int ms);
     // The rows of a query as text (a null is a null QString). Throws StoreError.
     QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; null when there is no row.
@@ -97,5 +107,15 @@ QString serverColumnDefinition(const TableDef& t, const FieldDef& f);
 QStringList serverCreateIndexes(const TableDef& t);
 // The field whose values the server gives (an identity column); empty when none.
 QString serverIdentityField(const TableDef& t);
+
+// The store's own objects in a server catalogue, made where missing (in the transaction
+// open, if any): a change counter that every write of a catalogue table counts up, so
+// that the programs on every computer see that the catalogue changed, and a "rowid"
+// column (handed out by the server) for each table without an integer key, by which
+// the store finds a row again. A catalogue with all of them is only read.
+// Throws StoreError.
+void ensureServerCatalogueObjects(ServerStore& server);
+// The name of the change counter's table: the store's own, not one of the catalogue's.
+QString serverChangeTable();
 
 } // namespace tekavo

@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include "store/serverstatement.h"
+#include "store/serverstore.h"
 #include "store/sqlvalue.h"
 #include "store/storeerror.h"
 
@@ -13,6 +15,11 @@ namespace tekavo {
 
 Statement::Statement(Store& store, const QString& sqliteSql) : m_store(&store)
 {
+    if (store.isServer()) {
+        m_server = std::make_unique<ServerCursor>(*store.server(), sqliteSql);
+        attach();
+        return;
+    }
     if (!store.handle())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
     const QByteArray utf8 = sqliteSql.toUtf8();
@@ -61,6 +68,7 @@ void Statement::refuseWhenClosed() const
 
 void Statement::detach()
 {
+    m_server.reset();
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_store = nullptr;
@@ -70,6 +78,10 @@ void Statement::detach()
 void Statement::bind(int index1, const QVariant& value)
 {
     refuseWhenClosed();
+    if (m_server) {
+        m_server->bind(index1, value);
+        return;
+    }
     const QVariant v = toStorage(value);
     int rc;
     if (!v.isValid() || v.isNull()) {
@@ -105,6 +117,11 @@ void Statement::bind(int index1, const QVariant& value)
 
 void Statement::bind(const QVariantMap& params)
 {
+    if (m_server) {
+        for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+            m_server->bindNamed(it.key(), it.value());
+        return;
+    }
     if (!m_stmt)
         return;
     const int n = sqlite3_bind_parameter_count(m_stmt);
@@ -125,6 +142,8 @@ void Statement::bind(const QVariantMap& params)
 bool Statement::step()
 {
     refuseWhenClosed();
+    if (m_server)
+        return m_server->step();
     if (!m_stmt)
         return false;
     const int rc = sqlite3_step(m_stmt);
@@ -137,26 +156,50 @@ bool Statement::step()
 
 void Statement::reset()
 {
+    if (m_server)
+        m_server->reset();
     sqlite3_reset(m_stmt);
+}
+
+bool Statement::isEmpty() const
+{
+    if (m_server)
+        return m_server->isEmpty();
+    return m_stmt == nullptr && !m_closed;
+}
+
+qint64 Statement::changes() const
+{
+    if (m_server)
+        return m_server->changes();
+    return m_store && m_store->handle() ? sqlite3_changes64(m_store->handle()) : 0;
 }
 
 bool Statement::readOnly() const
 {
+    if (m_server)
+        return m_server->readOnly();
     return !m_stmt || sqlite3_stmt_readonly(m_stmt) != 0;
 }
 
 int Statement::columnCount() const
 {
+    if (m_server)
+        return m_server->columnCount();
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;
 }
 
 QString Statement::columnName(int i) const
 {
+    if (m_server)
+        return m_server->columnName(i);
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
 
 FieldDef Statement::columnDef(int i) const
 {
+    if (m_server)
+        return m_server->columnDef(i);
     const char* d = sqlite3_column_decltype(m_stmt, i);
     FieldDef f = parseDeclaredType(columnName(i), d ? QString::fromUtf8(d) : QString());
     if (!d)
@@ -166,16 +209,22 @@ FieldDef Statement::columnDef(int i) const
 
 qint64 Statement::int64(int i) const
 {
+    if (m_server)
+        return m_server->int64(i);
     return sqlite3_column_int64(m_stmt, i);
 }
 
 QVariant Statement::rawValue(int i) const
 {
+    if (m_server)
+        return m_server->rawValue(i);
     return storedValue(m_stmt, i);
 }
 
 QVariant Statement::value(int i) const
 {
+    if (m_server)
+        return m_server->value(i);
     return columnValue(m_stmt, i, m_types.value(i, FieldType::Unknown));
 }
 

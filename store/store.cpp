@@ -3,6 +3,9 @@
 #include "store/dialect.h"
 #include "store/hungarian_sql.h"
 #include "store/outputguard.h"
+#include "store/serveraddress.h"
+#include "store/serverstatement.h"
+#include "store/serverstore.h"
 #include "store/sqltokens.h"
 #include "store/sqlvalue.h"
 #include "store/storeerror.h"
@@ -368,6 +371,10 @@ void Store::buildNew(const QString& file)
 void Store::open(const QString& folder)
 {
     close();
+    if (isServerAddress(folder)) {
+        openServer(folder);
+        return;
+    }
     QFileInfo fi(folder);
     if (!fi.isDir())
         throw StoreError(
@@ -470,6 +477,9 @@ void Store::restoreRollbackJournal()
 
 void Store::ensureViewIndexes()
 {
+    // A server plans its own reads; the catalogue's indexes serve it there.
+    if (m_server)
+        return;
     // Covering indexes for the views' default orders (the field, then the item key),
     // so that their key lists are read in order without touching the rows. They are
     // the store's own, not part of the catalogue's index set; a catalogue that cannot
@@ -518,6 +528,10 @@ void Store::close()
     // SQLite closes no connection that still has statements; the driver would leave it
     // open, with its file, its locks and its collator.
     finalizeStatements();
+    if (m_server) {
+        m_server.reset();
+        m_address.clear();
+    }
     if (m_handle || QSqlDatabase::contains(m_connectionName)) {
         if (QSqlDatabase::contains(m_connectionName)) {
             {
@@ -534,11 +548,13 @@ void Store::close()
 
 bool Store::isOpen() const
 {
-    return m_handle != nullptr;
+    return m_handle != nullptr || (m_server && m_server->isOpen());
 }
 
 QString Store::databaseFile() const
 {
+    if (m_server)
+        return QString();
     if (!m_file.isEmpty())
         return m_file;
     return QDir(m_folder).filePath(catalogueFileName());
@@ -551,13 +567,15 @@ QSqlDatabase Store::database() const
 
 void Store::setBusyTimeout(int ms)
 {
+    if (m_server)
+        m_server->setLockTimeout(ms);
     if (m_handle)
         sqlite3_busy_timeout(m_handle, ms);
 }
 
 int Store::exec(const QString& sql, const QVariantMap& params)
 {
-    if (!m_handle)
+    if (!isOpen())
         throw StoreError(QStringLiteral("Az adatbázis nincs megnyitva."));
     const QStringList statements = splitStatements(sql);
     const bool script = statements.size() > 1;
@@ -594,6 +612,12 @@ int Store::exec(const QString& sql, const QVariantMap& params)
         if (script && st.columnCount() > 0)
             refuseRows(i, false);
         st.bind(params);
+        if (m_server) {
+            while (st.step()) {
+            }
+            changes += int(st.changes());
+            continue;
+        }
         const qint64 before = sqlite3_total_changes64(m_handle);
         while (st.step()) {
         }
@@ -612,6 +636,8 @@ bool Store::returnsRows(const QString& statement)
 
 qint64 Store::changeStamp()
 {
+    if (m_server)
+        return serverChangeStamp();
     Statement q(*this, QStringLiteral("PRAGMA data_version"));
     q.step();
     return (q.int64(0) << 32) ^ sqlite3_total_changes64(m_handle);
@@ -624,6 +650,11 @@ void Store::execScript(const QString& script)
 
 QStringList Store::tables()
 {
+    if (m_server) {
+        QStringList out = m_server->tables();
+        out.removeAll(serverChangeTable());
+        return out;
+    }
     QStringList out;
     Statement q(
         *this,
@@ -651,6 +682,8 @@ QList<FieldDef> Store::fields(const QString& tableName)
     const QString table = resolveTable(tableName);
     if (table.isEmpty())
         throw StoreError(QStringLiteral("Nem létező tábla: %1").arg(tableName), StoreError::NotFound);
+    if (m_server)
+        return serverFields(table);
     bool autoIncTable = false;
     {
         Statement m(*this, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND name=?1"));
@@ -690,6 +723,10 @@ FieldDef Store::field(const QString& table, const QString& fieldName)
 
 void Store::beginExclusive()
 {
+    if (m_server) {
+        beginServerExclusive();
+        return;
+    }
     exec(QStringLiteral("BEGIN EXCLUSIVE"));
 }
 
@@ -700,12 +737,18 @@ void Store::commit()
 
 void Store::rollback()
 {
+    if (m_server) {
+        m_server->rollback();
+        return;
+    }
     if (inTransaction())
         exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Store::inTransaction() const
 {
+    if (m_server)
+        return m_server->inTransaction();
     return m_handle && sqlite3_get_autocommit(m_handle) == 0;
 }
 
@@ -713,7 +756,10 @@ QString Store::endUserSql(bool wasInTransaction)
 {
     if (wasInTransaction || !inTransaction())
         return QString();
-    sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_server)
+        m_server->rollback();
+    else
+        sqlite3_exec(m_handle, "ROLLBACK", nullptr, nullptr, nullptr);
     return QStringLiteral("Az SQL utasítások nyitva hagytak egy tranzakciót (BEGIN után nem jött COMMIT): "
                           "a tranzakcióban végzett változtatásokat a program visszavonta, nem maradtak meg.");
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
 #include <unordered_set>
 
 struct sqlite3;
@@ -16,10 +17,15 @@ struct sqlite3_stmt;
 namespace tekavo {
 
 class Statement;
+class ServerStore;
+struct ServerCursor;
 
-// One connection to a database folder. Every connection gets the Hungarian
-// collation, Unicode UPPER/LOWER, a busy timeout and the rollback journal
-// (not WAL), so that a folder shared between computers stays safe.
+// One connection to a catalogue: a database folder, or a database on a PostgreSQL
+// server (open() with a "postgresql://" address). A folder's connection gets the
+// Hungarian collation, Unicode UPPER/LOWER, a busy timeout and the rollback journal
+// (not WAL), so that a folder shared between computers stays safe. Statements are
+// written for the folder's SQLite; on a server each is translated (serverSql) when it
+// is prepared, so that callers write one statement for both.
 class Store
 {
 public:
@@ -55,7 +61,17 @@ public:
     // Before anything is written the file is looked at read-only: another program's
     // database (Foreign) and an empty or non-database file (Corrupt) are refused
     // exactly as they were found. A catalogue that needs no change is not written to.
-    void open(const QString& folder);
+    // A server address (isServerAddress) opens the catalogue in that database instead:
+    // one that holds no catalogue is refused (NotFound), as is a server that cannot hold
+    // one; the change counter other computers' programs watch is made when missing.
+    void open(const QString& folderOrAddress);
+    bool isServer() const { return m_server != nullptr; }
+    // The server's connection; null for a folder.
+    ServerStore* server() const { return m_server.get(); }
+    // Where the catalogue is: its folder, or the server address's own text.
+    QString location() const;
+    // The key fields of a table, in order.
+    QStringList primaryKey(const QString& table);
     // The same for a catalogue file under another name: one that is being built and
     // takes the catalogue's name only when complete.
     void openFile(const QString& file);
@@ -69,9 +85,7 @@ public:
     // harmless afterwards and refuse to run.
     void close();
     bool isOpen() const;
-    QString folder() const { return m_folder; }
-    bool isServer() const { return false; }
-    QString location() const { return m_folder; }
+    QString folder() const { return m_folder; } // empty for a server catalogue
     QString databaseName() const { return m_databaseName; }
     QString databaseFile() const;
     sqlite3* handle() const { return m_handle; }
@@ -109,6 +123,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // How long a write waits for another computer's lock before it is refused as busy.
+    static constexpr int LockWaitMs = 5000;
 
     // The end of a user's SQL (the SQL console's script, `tekavo sql`): a transaction
     // that the statements began and did not end would otherwise hold the catalogue
@@ -127,6 +143,10 @@ private:
     void restoreRollbackJournal();
     // Detaches and finalizes every statement still alive on the connection.
     void finalizeStatements();
+    void openServer(const QString& address);
+    QList<FieldDef> serverFields(const QString& table);
+    qint64 serverChangeStamp();
+    void beginServerExclusive();
 
     QString m_databaseName;
     QString m_connectionName;
@@ -135,6 +155,8 @@ private:
     sqlite3* m_handle = nullptr;
     QString m_refusal; // why the authorizer refused the statement last prepared
     std::unordered_set<Statement*> m_statements; // alive on this connection
+    std::unique_ptr<ServerStore> m_server;        // set for a catalogue on a server
+    QString m_address;                            // the server address's text
 };
 
 // Creates a folder with its missing parents; returns the folders it created, outermost
@@ -159,7 +181,7 @@ public:
     // True while a row is there. Throws StoreError, also when the store was closed meanwhile.
     bool step();
     void reset();
-    bool isEmpty() const { return m_stmt == nullptr && !m_closed; } // the text held no statement
+    bool isEmpty() const; // the text held no statement
     bool readOnly() const;                             // runs without writing anything
     int columnCount() const;
     QString columnName(int i) const;
@@ -167,7 +189,10 @@ public:
     QVariant value(int i) const;    // converted by the declared type
     QVariant rawValue(int i) const; // as stored: integer, real, text, blob or null
     qint64 int64(int i) const;
-    sqlite3_stmt* raw() const { return m_stmt; }
+    // The rows the statement changed (INSERT, UPDATE, DELETE) when it last ran.
+    qint64 changes() const;
+    sqlite3_stmt* raw() const { return m_stmt; }  // null on a server
+    ServerCursor* serverCursor() const { return m_server.get(); } // null on a folder
 
 private:
     friend class Store;
@@ -180,6 +205,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_closed = false; // finalized by the store's close()
     QList<FieldType> m_types;
+    std::unique_ptr<ServerCursor> m_server; // the statement on a server
 };
 
 // Throws the connection's last error as StoreError.

@@ -69,12 +69,7 @@ void Table::loadKeys()
     if (!idx.isEmpty()) {
         order = idx.join(QLatin1Char(','));
     } else {
-        Statement pk(*m_store,
-                     QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0 ORDER BY pk"));
-        pk.bind(1, m_resolved);
-        QStringList cols;
-        while (pk.step())
-            cols << pk.value(0).toString();
+        const QStringList cols = m_store->primaryKey(m_resolved);
         order = cols.isEmpty() ? QStringLiteral("rowid") : cols.join(QLatin1Char(','));
     }
     QString sql = QStringLiteral("SELECT rowid FROM ") + m_resolved;
@@ -174,7 +169,10 @@ QString Table::storedMatch(int firstParam) const
     int n = firstParam;
     for (const DatasetField& f : m_fields)
         if (!f.calculated)
-            parts << QStringLiteral("\"%1\" IS ?%2 COLLATE BINARY").arg(f.name).arg(n++);
+            parts << (m_store->isServer()
+                          // The server compares by value without a collation of its own; text by bytes.
+                          ? QStringLiteral("\"%1\" IS NOT DISTINCT FROM ?%2").arg(f.name).arg(n++)
+                          : QStringLiteral("\"%1\" IS ?%2 COLLATE BINARY").arg(f.name).arg(n++));
     return parts.join(QStringLiteral(" AND "));
 }
 
@@ -244,13 +242,22 @@ void Table::post()
             cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_resolved)
                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                  .arg(m_resolved, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        Statement q(*m_store, sql);
-        for (int i = 0; i < vals.size(); ++i)
-            q.bind(i + 1, vals.at(i));
-        q.step();
-        Statement last(*m_store, QStringLiteral("SELECT last_insert_rowid()"));
-        last.step();
-        key = last.int64(0);
+        if (m_store->isServer()) {
+            // The server tells the new row's key in the same statement.
+            Statement q(*m_store, sql + QStringLiteral(" RETURNING rowid"));
+            for (int i = 0; i < vals.size(); ++i)
+                q.bind(i + 1, vals.at(i));
+            q.step();
+            key = q.int64(0);
+        } else {
+            Statement q(*m_store, sql);
+            for (int i = 0; i < vals.size(); ++i)
+                q.bind(i + 1, vals.at(i));
+            q.step();
+            Statement last(*m_store, QStringLiteral("SELECT last_insert_rowid()"));
+            last.step();
+            key = last.int64(0);
+        }
     } else {
         key = m_keys.at(size_t(m_pos));
         QStringList sets;
@@ -275,7 +282,7 @@ void Table::post()
             for (int i = 0; i < stored.size(); ++i)
                 q.bind(int(vals.size()) + 2 + i, stored.at(i));
             q.step();
-            if (sqlite3_changes(m_store->handle()) == 0)
+            if (q.changes() == 0)
                 throw RowChangedError(false);
         }
     }
@@ -321,7 +328,7 @@ void Table::deleteRecord()
     for (int i = 0; i < stored.size(); ++i)
         q.bind(2 + i, stored.at(i));
     q.step();
-    if (sqlite3_changes(m_store->handle()) == 0)
+    if (q.changes() == 0)
         throw RowChangedError(true);
     m_state = State::Browse;
     m_buffer.clear();

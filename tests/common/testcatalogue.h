@@ -2,6 +2,7 @@
 
 #include "store/schema.h"
 #include "store/store.h"
+#include "tests/common/testbackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +10,13 @@
 #include <QVariant>
 
 // A fresh empty catalogue in a temporary folder, opened, with the few writes tests
-// need to set up their rows.
+// need to set up their rows. On a test run against the server (testOnServer) the
+// catalogue is a database of the test's server instead, and `folder` an empty folder.
 struct TestCatalogue
 {
     QTemporaryDir dir;
     QString folder;
+    QString location; // the folder, or the server address the store is open on
     tekavo::Store store;
 
     TestCatalogue()
@@ -29,8 +32,14 @@ struct TestCatalogue
         }();
         folder = dir.filePath(QStringLiteral("Data"));
         QDir().mkpath(folder);
+        if (testOnServer()) {
+            location = serverCopyOf(templateFolder, QStringLiteral("empty"));
+            store.open(location);
+            return;
+        }
         QFile::copy(QDir(templateFolder).filePath(tekavo::catalogueFileName()),
                     QDir(folder).filePath(tekavo::catalogueFileName()));
+        location = folder;
         store.open(folder);
         store.exec(QStringLiteral("PRAGMA synchronous = OFF")); // a test need not wait for the disk
     }

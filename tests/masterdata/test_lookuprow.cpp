@@ -98,7 +98,7 @@ private Q_SLOTS:
         // Another program renames it: nothing is written, what is there is told.
         {
             Store other(QStringLiteral("masik"));
-            other.open(f.folder);
+            other.open(f.location);
             other.exec(QStringLiteral("UPDATE mufaj SET mufaj_nev = 'Beat' WHERE mufaj = %1").arg(key));
         }
         lookup::StoredRow stored;
@@ -161,7 +161,7 @@ private Q_SLOTS:
         const int key =
             lookup::AddRow(f.store, QStringLiteral("polc"), QString(), -1, QStringLiteral("Pince"));
         Store other(QStringLiteral("masik"));
-        other.open(f.folder);
+        other.open(f.location);
         other.beginExclusive();
         f.store.setBusyTimeout(50);
         QVERIFY_THROWS_EXCEPTION(StoreError,

@@ -210,7 +210,7 @@ private Q_SLOTS:
         rows.close();
         {
             Store other(QStringLiteral("masik"));
-            other.open(f.folder);
+            other.open(f.location);
             other.exec(QStringLiteral("UPDATE polc SET polc_nev = 'Pince' WHERE polc_nev = 'Nappali'"));
         }
         rows.open();
@@ -219,7 +219,7 @@ private Q_SLOTS:
         // the catalogue changed meanwhile.
         {
             Store other(QStringLiteral("masik"));
-            other.open(f.folder);
+            other.open(f.location);
             other.exec(QStringLiteral("UPDATE polc SET polc_nev = 'Padlás' WHERE polc_nev = 'Pince'"));
         }
         QCOMPARE(rows.prefixPosition(QStringLiteral("pad")), 1);

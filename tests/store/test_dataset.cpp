@@ -2,6 +2,8 @@
 #include "store/dataset.h"
 #include "store/dialect.h"
 #include "store/queryhelpers.h"
+#include "store/serverdialect.h"
+#include "store/serverstore.h"
 #include "store/storeerror.h"
 #include "tests/store/testutil.h"
 
@@ -34,6 +36,16 @@ QString canonical(const QVariant& v)
 QList<QStringList> plainRows(tekavo::Store& store, const QString& sql)
 {
     QList<QStringList> rows;
+    if (store.isServer()) {
+        // The server's own rows of the statement, through libpq alone.
+        for (QStringList r : store.server()->rows(serverSql(translateSql(sql)))) {
+            for (QString& v : r)
+                if (v.isNull())
+                    v = QStringLiteral("<null>");
+            rows << r;
+        }
+        return rows;
+    }
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(store.handle(), utf8.constData(), -1, &st, nullptr) != SQLITE_OK) {
@@ -245,6 +257,8 @@ private Q_SLOTS:
     void anyStatementEqualsPlain()
     {
         QFETCH(QString, sql);
+        if (sql.startsWith(QLatin1String("PRAGMA")) || sql.startsWith(QLatin1String("EXPLAIN")))
+            TEKAVO_FOLDER_ONLY("SQLite's own statements");
         if (!m_items) { // read only: one catalogue for every row
             m_items = std::make_unique<CatalogueFixture>();
             fillItems(*m_items, 700);
@@ -337,6 +351,7 @@ private Q_SLOTS:
     void busyReadIsRetried()
     {
         QFETCH(bool, keyPaged);
+        TEKAVO_FOLDER_ONLY("a folder's file lock; a server's readers are never locked out");
         CatalogueFixture f;
         fillItems(f, 700);
         const QString sql = QStringLiteral("SELECT konyv.*, tipus.tipus_nev FROM konyv JOIN tipus ON "
@@ -355,7 +370,7 @@ private Q_SLOTS:
         q.moveTo(4);
 
         Store other;
-        other.open(f.folder);
+        other.open(f.location);
         other.setBusyTimeout(0);
         QCOMPARE(other.exec(QStringLiteral("UPDATE konyv SET szoveg = 'mas gep' WHERE az = 1")), 1);
 
@@ -392,7 +407,7 @@ private Q_SLOTS:
         q.open();
         QCOMPARE(q.recordCount(), 400);
         Store other;
-        other.open(f.folder);
+        other.open(f.location);
         other.exec(QStringLiteral("DELETE FROM konyv WHERE az > 150"));
         for (int r = 399; r >= 0; r -= 37)
             (void)q.valueAt(r, 0); // no crash, rows beyond the end are empty
@@ -636,7 +651,7 @@ private Q_SLOTS:
             t.setValue(QStringLiteral("cim"), QStringLiteral("Bob"));
         }
         Store other;
-        other.open(f.folder);
+        other.open(f.location);
         if (!meanwhile.isEmpty())
             other.exec(meanwhile);
         const auto stored = [&] {
@@ -677,16 +692,24 @@ private Q_SLOTS:
         CatalogueFixture f;
         f.addItem(1, 1, QStringLiteral("x"));
         const QString longText = QString(300, QLatin1Char('h'));
-        f.store.exec(QStringLiteral("UPDATE konyv SET tartalom = :t WHERE az = 1"),
-                     {{QStringLiteral("t"), longText}});
         Table t(&f.store);
         t.setTableName(QStringLiteral("konyv"));
-        t.open();
-        QCOMPARE(t.value(QStringLiteral("tartalom")).toString(), longText);
-        t.edit();
-        t.setValue(QStringLiteral("szerzo"), QStringLiteral("Jókai"));
-        t.post();
-        QCOMPARE(t.value(QStringLiteral("tartalom")).toString(), longText);
+        if (testOnServer()) {
+            // A server keeps a field's width itself: a longer text is refused, never kept.
+            QVERIFY_THROWS_EXCEPTION(StoreError,
+                                     f.store.exec(QStringLiteral("UPDATE konyv SET tartalom = :t WHERE az = 1"),
+                                                  {{QStringLiteral("t"), longText}}));
+            t.open();
+        } else {
+            f.store.exec(QStringLiteral("UPDATE konyv SET tartalom = :t WHERE az = 1"),
+                         {{QStringLiteral("t"), longText}});
+            t.open();
+            QCOMPARE(t.value(QStringLiteral("tartalom")).toString(), longText);
+            t.edit();
+            t.setValue(QStringLiteral("szerzo"), QStringLiteral("Jókai"));
+            t.post();
+            QCOMPARE(t.value(QStringLiteral("tartalom")).toString(), longText);
+        }
         t.edit();
         t.setValue(QStringLiteral("tartalom"), longText + QStringLiteral("!"));
         t.post();
@@ -708,7 +731,7 @@ private Q_SLOTS:
     {
         CatalogueFixture f;
         Store other;
-        other.open(f.folder);
+        other.open(f.location);
         other.setBusyTimeout(50);
         Table t(&f.store);
         t.setTableName(QStringLiteral("beallit.db"));

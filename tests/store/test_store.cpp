@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(s.step());
         same(s.value(0), "Statement::value");
         QVariantList row;
-        readColumns(s.raw(), {s.columnDef(0).type}, row);
+        readColumns(s, {s.columnDef(0).type}, row);
         same(row.value(0), "readColumns");
         Query q(&f.store);
         q.setSql(QStringLiteral("SELECT x FROM v"));

@@ -1,0 +1,239 @@
+#include "store/serverdialect.h"
+
+#include "store/schema.h"
+#include "store/serverstore.h"
+#include "store/sqltokens.h"
+
+#include <QHash>
+
+namespace tekavo {
+
+QString serverRowidField(const QString& table)
+{
+    const TableDef* t = schemaTable(table);
+    return t ? serverIdentityField(*t) : QString();
+}
+
+namespace {
+
+bool isRowidWord(const SqlToken& t)
+{
+    return t.isWord("rowid") || t.isWord("_rowid_") || t.isWord("oid");
+}
+
+// The words after which a table's name (and maybe its alias) comes.
+bool introducesTable(const SqlToken& t)
+{
+    return t.isWord("FROM") || t.isWord("JOIN") || t.isWord("UPDATE") || t.isWord("INTO");
+}
+
+bool endsTableReference(const SqlToken& t)
+{
+    static const char* const words[] = {"WHERE", "ON",     "USING", "JOIN",  "LEFT",   "RIGHT", "INNER",
+                                        "OUTER", "CROSS",  "FULL",  "GROUP", "ORDER",  "LIMIT", "SET",
+                                        "VALUES", "HAVING", "UNION", "EXCEPT", "INTERSECT", "NATURAL",
+                                        "DEFAULT", "RETURNING", "SELECT", "WINDOW"};
+    for (const char* w : words)
+        if (t.isWord(w))
+            return true;
+    return false;
+}
+
+QString unquoted(const SqlToken& t)
+{
+    if (t.kind == SqlToken::QuotedName && t.text.size() >= 2)
+        return t.text.mid(1, t.text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return t.text;
+}
+
+// The tables a statement names, by the name or alias it refers to them with (lower case).
+QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* tablesInOrder)
+{
+    QHash<QString, QString> refs;
+    for (int i = 0; i < t.size(); ++i) {
+        if (!introducesTable(t.at(i)))
+            continue;
+        int j = nextSolid(t, i);
+        // A list "FROM a x, b y" names several.
+        while (j >= 0 && (t.at(j).kind == SqlToken::Word || t.at(j).kind == SqlToken::QuotedName) &&
+               !endsTableReference(t.at(j))) {
+            const QString table = unquoted(t.at(j)).toLower();
+            // "schema.table": the last part names the table.
+            int k = nextSolid(t, j);
+            QString name = table;
+            if (k >= 0 && t.at(k).isPunct('.')) {
+                const int m = nextSolid(t, k);
+                if (m < 0)
+                    break;
+                name = unquoted(t.at(m)).toLower();
+                k = nextSolid(t, m);
+            }
+            refs.insert(name, name);
+            if (tablesInOrder && !tablesInOrder->contains(name))
+                tablesInOrder->append(name);
+            if (k >= 0 && t.at(k).isWord("AS"))
+                k = nextSolid(t, k);
+            if (k >= 0 && (t.at(k).kind == SqlToken::Word || t.at(k).kind == SqlToken::QuotedName) &&
+                !endsTableReference(t.at(k))) {
+                refs.insert(unquoted(t.at(k)).toLower(), name);
+                k = nextSolid(t, k);
+            }
+            if (k >= 0 && t.at(k).isPunct(',')) {
+                j = nextSolid(t, k);
+                continue;
+            }
+            break;
+        }
+    }
+    return refs;
+}
+
+QString hungarianCollationName()
+{
+    return QStringLiteral("\"hu-HU-x-icu\"");
+}
+
+} // namespace
+
+QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
+{
+    QList<SqlToken> t = tokenizeSql(sqliteSql);
+    QStringList tables;
+    const QHash<QString, QString> refs = tableReferences(t, &tables);
+    QStringList names; // parameter $n+1's name; empty for a numbered one
+    int highestNumber = 0;
+    // Numbered parameters keep their numbers; "?" and names take the numbers after them.
+    for (int i = 0; i + 1 < t.size(); ++i)
+        if (t.at(i).isPunct('?') && t.at(i + 1).kind == SqlToken::Number)
+            highestNumber = std::max(highestNumber, t.at(i + 1).text.toInt());
+    while (names.size() < highestNumber)
+        names << QString();
+    // A subquery in FROM gets a name where it has none: the server needs one.
+    {
+        QList<bool> fromParen;
+        int named = 0;
+        for (int i = 0; i < t.size(); ++i) {
+            if (t.at(i).isPunct('(')) {
+                const int p = prevSolid(t, i);
+                fromParen << (p >= 0 && (t.at(p).isWord("FROM") || t.at(p).isWord("JOIN")));
+            } else if (t.at(i).isPunct(')') && !fromParen.isEmpty()) {
+                if (fromParen.takeLast()) {
+                    const int n = nextSolid(t, i);
+                    if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n)))
+                        t[i].text += QStringLiteral(" AS tekavo_%1").arg(++named);
+                }
+            }
+        }
+    }
+    const int first = nextSolid(t, -1);
+    const bool creating = first >= 0 && (t.at(first).isWord("CREATE") || t.at(first).isWord("ALTER"));
+    for (int i = 0; i < t.size(); ++i) {
+        SqlToken& tok = t[i];
+        if (tok.kind == SqlToken::Param) {
+            // "x::type" is a cast, not a parameter.
+            if (i > 0 && t.at(i - 1).isPunct(':'))
+                continue;
+            const QString name = tok.text.mid(1);
+            int n = -1;
+            for (int k = 0; k < names.size(); ++k)
+                if (names.at(k).compare(name, Qt::CaseInsensitive) == 0)
+                    n = k;
+            if (n < 0) {
+                names << name;
+                n = int(names.size()) - 1;
+            }
+            tok.text = QStringLiteral("$%1").arg(n + 1);
+        } else if (tok.isPunct('?')) {
+            if (i + 1 < t.size() && t.at(i + 1).kind == SqlToken::Number) {
+                tok.text = QStringLiteral("$");
+            } else {
+                names << QString();
+                tok.text = QStringLiteral("$%1").arg(names.size());
+            }
+        } else if (tok.kind == SqlToken::Word) {
+            if (isRowidWord(tok)) {
+                const int p = prevSolid(t, i);
+                QString table;
+                if (p >= 1 && t.at(p).isPunct('.')) {
+                    const int q = prevSolid(t, p);
+                    if (q >= 0)
+                        table = refs.value(unquoted(t.at(q)).toLower(), unquoted(t.at(q)).toLower());
+                } else if (tables.size() == 1) {
+                    table = tables.first();
+                }
+                if (!table.isEmpty()) {
+                    const QString key = serverRowidField(table);
+                    if (!key.isEmpty())
+                        tok.text = key;
+                }
+            } else if (tok.isWord("last_insert_rowid")) {
+                tok.text = QStringLiteral("lastval");
+            } else if (tok.isWord("TRUE") || tok.isWord("FALSE")) {
+                // SQLite's TRUE and FALSE are 1 and 0, and so are the catalogue's flags.
+                tok.text = tok.isWord("TRUE") ? QStringLiteral("1") : QStringLiteral("0");
+            } else if (tok.isWord("CROSS")) {
+                // SQLite's CROSS JOIN with ON is an inner join whose order is kept; the
+                // server takes no ON after CROSS JOIN and plans the order itself.
+                const int join = nextSolid(t, i);
+                if (join >= 0 && t.at(join).isWord("JOIN")) {
+                    int depth = 0;
+                    for (int k = join + 1; k < t.size(); ++k) {
+                        if (t.at(k).isPunct('('))
+                            ++depth;
+                        else if (t.at(k).isPunct(')'))
+                            --depth;
+                        else if (depth == 0 && t.at(k).kind == SqlToken::Word &&
+                                 (t.at(k).isWord("ON") || t.at(k).isWord("USING"))) {
+                            tok.text.clear();
+                            break;
+                        } else if (depth == 0 && endsTableReference(t.at(k))) {
+                            break;
+                        }
+                    }
+                }
+            } else if (tok.isWord("IFNULL")) {
+                tok.text = QStringLiteral("COALESCE");
+            } else if (tok.isWord("INSTR")) {
+                tok.text = QStringLiteral("STRPOS");
+            } else if (tok.isWord("LIKE")) {
+                const int p = prevSolid(t, i);
+                // "NOT LIKE" stays "NOT ILIKE"; the pattern compares as SQLite's does.
+                Q_UNUSED(p);
+                tok.text = QStringLiteral("ILIKE");
+            } else if (tok.isWord("COLLATE")) {
+                const int n = nextSolid(t, i);
+                if (n >= 0 && (t.at(n).isWord("HU") || t.at(n).isWord("NOCASE")))
+                    t[n].text = hungarianCollationName();
+                else if (n >= 0 && t.at(n).isWord("BINARY"))
+                    t[n].text = QStringLiteral("\"C\"");
+            } else if (tok.isWord("BEGIN")) {
+                const int n = nextSolid(t, i);
+                if (n >= 0 && (t.at(n).isWord("DEFERRED") || t.at(n).isWord("IMMEDIATE") ||
+                               t.at(n).isWord("EXCLUSIVE")))
+                    t[n].text.clear();
+            } else if (tok.isWord("REAL") || tok.isWord("DOUBLE")) {
+                const int n = nextSolid(t, i);
+                if (!(n >= 0 && t.at(n).isWord("PRECISION")))
+                    tok.text = QStringLiteral("double precision");
+            } else if (tok.isWord("BLOB")) {
+                tok.text = QStringLiteral("bytea");
+            } else if (creating && tok.isWord("MEMO")) {
+                tok.text = QStringLiteral("text");
+            } else if (creating && tok.isWord("CHAR")) {
+                tok.text = QStringLiteral("varchar");
+            } else if (creating && tok.isWord("AUTOINCREMENT")) {
+                // "INTEGER PRIMARY KEY AUTOINCREMENT": the key is handed out by the server.
+                tok.text.clear();
+                const int pk = prevSolid(t, i);
+                const int primary = pk >= 0 ? prevSolid(t, pk) : -1;
+                if (primary >= 0 && t.at(primary).isWord("PRIMARY"))
+                    t[primary].text = QStringLiteral("GENERATED BY DEFAULT AS IDENTITY PRIMARY");
+            }
+        }
+    }
+    if (parameterNames)
+        *parameterNames = names;
+    return joinTokens(t);
+}
+
+} // namespace tekavo
