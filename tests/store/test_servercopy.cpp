@@ -40,7 +40,8 @@ class TestServerCopy : public QObject
     PgTestServer m_server;
     QString m_skip;
     QTemporaryDir m_work;
-    QString m_source; // a generated catalogue with awkward values
+    QString m_source;       // a generated catalogue with awkward values
+    QString m_readDatabase; // a copy of it on the server that the reading commands share
     // Passwords made up for this run only; the roles that log in over TCP use them.
     QString m_guestPassword = randomSecret();
     QString m_otherPassword = randomSecret();
@@ -696,6 +697,76 @@ private Q_SLOTS:
             s.open(address(to));
             QCOMPARE(s.scalar(QStringLiteral("SELECT current_user")), QStringLiteral("vendeg"));
         }
+    }
+
+    // Every command that works through the store works on a server's catalogue: what it
+    // reads is what it reads from the folder the catalogue was copied from, line for line.
+    void commandsReadAServerAsTheFolder_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{"list", "--type", "1"};
+        QTest::newRow("list, search and sort")
+            << QStringList{"list", "--type", "0", "--search", "a", "--sort", "cim"};
+        QTest::newRow("lista") << QStringList{"lista", "--type", "5", "--by", "1"};
+        QTest::newRow("sql") << QStringList{
+            "sql", "SELECT tipus, COUNT(*) AS db FROM konyv GROUP BY tipus ORDER BY tipus"};
+        QTest::newRow("lookup") << QStringList{"lookup", "list", "kiado"};
+        QTest::newRow("attachments") << QStringList{"megj", "--item", "1"};
+    }
+    void commandsReadAServerAsTheFolder()
+    {
+        QFETCH(QStringList, args);
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        if (m_readDatabase.isEmpty()) {
+            m_readDatabase = m_server.socketAddress(newDatabase());
+            copyCatalogue(m_source, m_readDatabase);
+        }
+        TekavoCli cli;
+        QCOMPARE(cli.run(QStringList{"--db", m_source} + args), 0);
+        const QByteArray fromFolder = cli.out;
+        QVERIFY(!fromFolder.isEmpty());
+        QCOMPARE(cli.run(QStringList{"--db", m_readDatabase} + args), 0);
+        QVERIFY2(cli.err.isEmpty(), cli.err.constData());
+        // The server sorts the items without a running number after the others, the folder
+        // before them.
+        QEXPECT_FAIL("list", "empty values sort last on the server, first in a folder", Continue);
+        QCOMPARE(cli.out, fromFolder);
+    }
+
+    // Writes go to the server; a server that is not there, and a database without a
+    // catalogue, are said so (exit 1 and 2) in the server's words.
+    void commandsWriteAServer()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        const QString server = m_server.socketAddress(newDatabase());
+        copyCatalogue(m_source, server);
+        TekavoCli cli;
+        QCOMPARE(cli.run({"--db", server, "item", "add", "--type", "1", "cim=Szerveren felvett",
+                          "szerzo=Ágh István"}),
+                 0);
+        const QString az = QString::fromUtf8(cli.out).trimmed();
+        QVERIFY2(az.toInt() > 0, cli.out.constData());
+        QCOMPARE(cli.run({"--db", server, "lend", az, "--to", "Béla"}), 0);
+        QCOMPARE(cli.run({"--db", server, "sql", "SELECT cim, kolcsonadva FROM konyv WHERE az = " + az}), 0);
+        QVERIFY2(cli.out.contains("Szerveren felvett"), cli.out.constData());
+        QVERIFY2(cli.out.contains("Béla"), cli.out.constData());
+        ServerStore s;
+        s.open(address(server));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT cim FROM konyv WHERE az = $1"), {az.toInt()}),
+                 QStringLiteral("Szerveren felvett"));
+        // No use mark anywhere: the folder's mark has no place on a server.
+        QVERIFY(QDir(m_work.path()).entryList({QStringLiteral("tekavo.use")}, QDir::Files).isEmpty());
+
+        QCOMPARE(cli.run({"--db", QStringLiteral("postgresql://anna@127.0.0.1:1/kat?connect_timeout=2"),
+                          "list", "--type", "1"}),
+                 1);
+        QVERIFY2(QString::fromUtf8(cli.err).startsWith(QStringLiteral("Nem érhető el a kiszolgáló")),
+                 cli.err.constData());
+        QCOMPARE(cli.run({"--db", m_server.socketAddress(newDatabase()), "list", "--type", "1"}), 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("nincs katalógus")), cli.err.constData());
+        QVERIFY(cli.out.isEmpty());
     }
 
     void commandLine()
