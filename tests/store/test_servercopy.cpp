@@ -756,6 +756,19 @@ private Q_SLOTS:
         s.open(address(server));
         QCOMPARE(s.scalar(QStringLiteral("SELECT cim FROM konyv WHERE az = $1"), {az.toInt()}),
                  QStringLiteral("Szerveren felvett"));
+        // Without --db, the address of the settings file, as the catalogue program takes it.
+        {
+            QTemporaryDir home;
+            QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("share/Tov_Tekavo"))));
+            QFile ini(home.filePath(QStringLiteral("share/Tov_Tekavo/Tov_Tekavo.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(("[Database]\r\nPath=" + server + "\r\n").toLocal8Bit());
+            ini.close();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+            QCOMPARE(cli.run({"sql", "SELECT cim FROM konyv WHERE az = " + az}, env), 0);
+            QCOMPARE(cli.out, QByteArray("cim\nSzerveren felvett\n"));
+        }
         // No use mark anywhere: the folder's mark has no place on a server.
         QVERIFY(QDir(m_work.path()).entryList({QStringLiteral("tekavo.use")}, QDir::Files).isEmpty());
 
