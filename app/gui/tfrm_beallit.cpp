@@ -198,11 +198,6 @@ void Tfrm_Beallit::browse(QLineEdit* edit, const QString& caption)
         edit->setText(QDir::toNativeSeparators(folder));
 }
 
-QString DatabasePathFromBox(const QString& text)
-{
-    return isServerAddress(text) ? text.trimmed() : QDir::fromNativeSeparators(text);
-}
-
 void Tfrm_Beallit::accept()
 {
     // A wrong server address is named, and nothing is stored. (An address holds no
@@ -238,7 +233,7 @@ void Tfrm_Beallit::accept()
     Beall.FullScreen = fullScreenCheck->isChecked();
     for (int i = 0; i < 9; ++i)
         Beall.VisibleTab[i] = cb->item(i)->checkState() == Qt::Checked;
-    Beall.DatabasePath = DatabasePathFromBox(databaseFolderEdit->text());
+    Beall.DatabasePath = DatabasePathFromText(databaseFolderEdit->text());
     Beall.HtmlPath = QDir::fromNativeSeparators(htmlFolderEdit->text());
     if (m_withCatalogue)
         Beall.Leltszam = m_row.storedLeltszam();

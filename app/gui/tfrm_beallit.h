@@ -56,8 +56,4 @@ private:
 // since a program whose start failed saves no settings when it ends. True on OK.
 bool ShowSettings(Store& store, QWidget* owner);
 
-// The database path as the settings keep it: a server's address as typed (trimmed), a
-// folder with the program's separators.
-QString DatabasePathFromBox(const QString& text);
-
 } // namespace tekavo

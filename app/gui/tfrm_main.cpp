@@ -283,15 +283,11 @@ void Tfrm_Main::FormCreate()
     LoadSettings(Beall, [this](const QString& m) { ShowError(m, this); });
     Beall.ItemCreated = false;
     // --db FOLDER|ADDRESS: this run's catalogue; the settings file keeps its own.
-    const DatabaseArgument db = ParseDatabaseArgument(QCoreApplication::arguments().mid(1));
-    if (!db.mistake.isEmpty())
-        ShowError(QStringLiteral("Hibás --db érték, a beállított adatbázist nyitom meg.\r\n") + db.mistake,
+    if (const QString mistake =
+            OverrideDatabasePath(Beall, QCoreApplication::arguments().mid(1), m_dbOverride);
+        !mistake.isEmpty())
+        ShowError(QStringLiteral("Hibás --db érték, a beállított adatbázist nyitom meg.\r\n") + mistake,
                   this);
-    else if (db.given) {
-        m_settingsDatabasePath = Beall.DatabasePath;
-        m_commandLineDatabase = DatabasePathFromBox(db.location);
-        Beall.DatabasePath = m_commandLineDatabase;
-    }
     if (!QFileInfo(Beall.HtmlPath).isDir() && !QDir().mkpath(Beall.HtmlPath))
         ShowError(QStringLiteral("Nem beállítható HTML mappa"), this);
     // Created when the folder is empty, the Paradox import and the upgrade offered, the
@@ -424,8 +420,7 @@ void Tfrm_Main::FormClose()
     SaveWindowBounds(this, objectName());
     // A catalogue named by --db is this run's only, unless it was chosen in the settings.
     TBeall saved = Beall;
-    if (!m_commandLineDatabase.isEmpty() && saved.DatabasePath == m_commandLineDatabase)
-        saved.DatabasePath = m_settingsDatabasePath;
+    saved.DatabasePath = DatabasePathToSave(Beall.DatabasePath, m_dbOverride);
     SaveSettings(saved, QRect(WindowCorner(this), size()));
 }
 

@@ -50,6 +50,24 @@ void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showErro
         b.HtmlPath = DefaultHtmlFolder();
 }
 
+QString OverrideDatabasePath(TBeall& b, const QStringList& args, DatabaseOverride& o)
+{
+    const DatabaseArgument db = ParseDatabaseArgument(args);
+    if (!db.mistake.isEmpty())
+        return db.mistake;
+    if (db.given) {
+        o.settings = b.DatabasePath;
+        o.commandLine = DatabasePathFromText(db.location);
+        b.DatabasePath = o.commandLine;
+    }
+    return QString();
+}
+
+QString DatabasePathToSave(const QString& current, const DatabaseOverride& o)
+{
+    return !o.commandLine.isEmpty() && current == o.commandLine ? o.settings : current;
+}
+
 bool SaveSettings(const TBeall& b, const QRect& bounds)
 {
     IniFile ini(SettingsFile);

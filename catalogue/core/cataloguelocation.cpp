@@ -4,6 +4,8 @@
 #include "store/serveraddress.h"
 #include "store/store.h"
 
+#include <QDir>
+
 namespace tekavo {
 
 QString LocalCatalogueFolder(const QString& location)
@@ -27,6 +29,11 @@ QString DatabasePathProblem(const QString& text)
     if (parseServerAddress(trimmed, &mistake))
         return QString();
     return mistake;
+}
+
+QString DatabasePathFromText(const QString& text)
+{
+    return isServerAddress(text) ? text.trimmed() : QDir::fromNativeSeparators(text);
 }
 
 DatabaseArgument ParseDatabaseArgument(const QStringList& args)

@@ -23,6 +23,10 @@ QString LocalCatalogueFolder(const Store& store);
 // Whether a folder exists is the opening's business.
 QString DatabasePathProblem(const QString& text);
 
+// The database path as the settings keep it: a server's address as typed (trimmed), a
+// folder with the program's separators.
+QString DatabasePathFromText(const QString& text);
+
 // The programs' --db FOLDER|ADDRESS option among their arguments (the program's name
 // left out). `given` false when there is none; `mistake` set when its value is missing
 // or a server address is wrong; `rest` holds the other arguments in order.

@@ -159,7 +159,7 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
     // --db FOLDER|ADDRESS names this run's catalogue instead of the settings.
     const DatabaseArgument db = ParseDatabaseArgument(QCoreApplication::arguments().mid(1));
     if (db.given && db.mistake.isEmpty())
-        m_folderEdit->setText(isServerAddress(db.location) ? db.location.trimmed()
+        m_folderEdit->setText(isServerAddress(db.location) ? DatabasePathFromText(db.location)
                                                            : QDir::toNativeSeparators(db.location));
     else
         m_folderEdit->setText(initialFolder());

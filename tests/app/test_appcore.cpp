@@ -346,6 +346,49 @@ private Q_SLOTS:
         }
     }
 
+    // --db of the catalogue program: this run's catalogue in place of the settings' one,
+    // which the settings file keeps, unless the user chose the --db one in the settings.
+    void databaseOverride_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("current"); // Beall.DatabasePath afterwards
+        QTest::addColumn<QString>("mistake"); // a part; empty: none
+        QTest::addColumn<QString>("chosen");  // set in the settings dialog meanwhile; empty: none
+        QTest::addColumn<QString>("saved");
+        const QString settings = QStringLiteral("/home/anna/Katalogus");
+        const QString server = QStringLiteral("postgresql://anna@nas.local/tekavo");
+        QTest::newRow("none") << QStringList{} << settings << ""
+                              << "" << settings;
+        QTest::newRow("server") << QStringList{"--db", " " + server} << server << ""
+                                << "" << settings;
+        QTest::newRow("folder") << QStringList{"--db", "/mnt/kozos/"} << "/mnt/kozos/"
+                                << ""
+                                << "" << settings;
+        QTest::newRow("chosen in the settings") << QStringList{"--db", server} << server << ""
+                                                << "/mnt/uj"
+                                                << "/mnt/uj";
+        QTest::newRow("wrong") << QStringList{"--db", "postgresql://nas.local"} << settings
+                               << "Hiányzik az adatbázis neve"
+                               << "" << settings;
+    }
+    void databaseOverride()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, current);
+        QFETCH(QString, mistake);
+        QFETCH(QString, chosen);
+        QFETCH(QString, saved);
+        TBeall b;
+        b.DatabasePath = QStringLiteral("/home/anna/Katalogus");
+        DatabaseOverride o;
+        const QString said = OverrideDatabasePath(b, args, o);
+        QVERIFY2(mistake.isEmpty() ? said.isEmpty() : said.contains(mistake), qPrintable(said));
+        QCOMPARE(b.DatabasePath, current);
+        if (!chosen.isEmpty())
+            b.DatabasePath = chosen;
+        QCOMPARE(DatabasePathToSave(b.DatabasePath, o), saved);
+    }
+
     // The folder on this computer for what a catalogue keeps in files (covers, and beside
     // it the Html and Archiv folders): the catalogue's own folder, or the settings folder
     // for a catalogue on a server.
