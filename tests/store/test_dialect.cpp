@@ -81,9 +81,23 @@ private Q_SLOTS:
         QTest::newRow("flags, LIKE, collations, functions")
             << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
                "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
-            << "SELECT COALESCE(cim, '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' ORDER BY cim "
+            << "SELECT COALESCE(CAST((cim) AS text), '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
+               "ORDER BY cim "
                "COLLATE \"hu-HU-x-icu\", STRPOS(cim, 'x'), szakjel COLLATE \"C\""
             << QStringList{};
+        QTest::newRow("values beside texts are texts")
+            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
+            << "SELECT COALESCE(CAST((sorszam) AS text), ''), COALESCE(a, b), STRING_AGG(CAST((az) AS text), ','), "
+               "STRING_AGG(CAST((x || y) AS text), ';') FROM t"
+            << QStringList{};
+        QTest::newRow("upper and lower case by Hungarian rules")
+            << "SELECT UPPER(cim), lower(substr(a, 1, 2)) FROM konyv WHERE UPPER(?1) = 'X'"
+            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\"), lower(CAST((substr(a, 1, 2)) AS text) "
+               "COLLATE \"hu-HU-x-icu\") FROM konyv WHERE UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
+            << QStringList{QString()};
+        QTest::newRow("character codes") << "SELECT 'a' || char(13, 10) || char(65) FROM t"
+                                         << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) FROM t"
+                                         << QStringList{};
         QTest::newRow("CROSS JOIN with ON is an inner join")
             << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
             << "SELECT konyv.az FROM konyv  JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
