@@ -184,6 +184,28 @@ private Q_SLOTS:
         }
     }
 
+    // The server ends the connection (restarted, or an administrator ended it): the
+    // statement that meets the loss is told so, in Hungarian, and the next one works on
+    // a connection made anew.
+    void lostConnectionIsToldThenMadeAgain()
+    {
+        TestCatalogue f;
+        f.addItem(1, 1, QStringLiteral("Cím"));
+        const int pid = f.store.server()->backendPid();
+        testServer().admin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        try {
+            f.store.exec(QStringLiteral("UPDATE konyv SET cim = 'x' WHERE az = 1"));
+            QFAIL("the lost connection was not told");
+        } catch (const StoreError& e) {
+            QVERIFY2(e.message().contains(QLatin1String("Megszakadt a kapcsolat")), qPrintable(e.message()));
+        }
+        QCOMPARE(f.store.exec(QStringLiteral("UPDATE konyv SET cim = 'y' WHERE az = 1")), 1);
+        QVERIFY(f.store.server()->backendPid() != pid);
+        Statement s(f.store, QStringLiteral("SELECT cim FROM konyv WHERE az = 1"));
+        QVERIFY(s.step());
+        QCOMPARE(s.value(0).toString(), QStringLiteral("y"));
+    }
+
     // Both save a new title over every item as they read it: exactly one save per item
     // holds, the other is refused as changed meanwhile, and the stored title is the winner's.
     void editingTheSameItems()
