@@ -93,6 +93,116 @@ QString hungarianCollationName()
     return QStringLiteral("\"hu-HU-x-icu\"");
 }
 
+// The end of the parenthesis opened at `open`; -1 when it is not closed.
+int closingParen(const QList<SqlToken>& t, int open)
+{
+    int depth = 0;
+    for (int k = open; k < t.size(); ++k) {
+        if (t.at(k).isPunct('('))
+            ++depth;
+        else if (t.at(k).isPunct(')') && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
+// The arguments of a call between `open` and `close`: each as a range of tokens.
+QList<QPair<int, int>> callArguments(const QList<SqlToken>& t, int open, int close)
+{
+    QList<QPair<int, int>> args;
+    int depth = 0, from = open + 1;
+    for (int k = open + 1; k < close; ++k) {
+        if (t.at(k).isPunct('('))
+            ++depth;
+        else if (t.at(k).isPunct(')'))
+            --depth;
+        else if (depth == 0 && t.at(k).isPunct(',')) {
+            args.append({from, k});
+            from = k + 1;
+        }
+    }
+    args.append({from, close});
+    return args;
+}
+
+bool isStringLiteral(const QList<SqlToken>& t, QPair<int, int> range)
+{
+    const int a = nextSolid(t, range.first - 1);
+    return a >= 0 && a < range.second && t.at(a).kind == SqlToken::String &&
+           (nextSolid(t, a) < 0 || nextSolid(t, a) >= range.second);
+}
+
+// SQLite's IFNULL(x, '') and GROUP_CONCAT take values of any kind with texts; the server
+// wants one kind: the values are made texts, as SQLite shows them.
+void textArguments(QList<SqlToken>& t, bool creating)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        // SQLite's CHAR(13, 10) makes a text of character codes: the server's CHR, one each.
+        if (!creating && t.at(i).isWord("CHAR")) {
+            const int p = prevSolid(t, i);
+            const int open = nextSolid(t, i);
+            if ((p < 0 || !t.at(p).isWord("AS")) && open >= 0 && t.at(open).isPunct('(')) {
+                const int close = closingParen(t, open);
+                if (close < 0)
+                    continue;
+                const QList<QPair<int, int>> args = callArguments(t, open, close);
+                t[i].text.clear();
+                for (int n = 0; n < args.size(); ++n) {
+                    const auto a = args.at(n);
+                    if (a.first >= a.second)
+                        continue;
+                    t[a.first].text.prepend(QStringLiteral("chr("));
+                    t[a.second - 1].text.append(QStringLiteral(")"));
+                    if (a.second < close)
+                        t[a.second].text = QStringLiteral(" ||"); // the comma between them
+                }
+            }
+            continue;
+        }
+        const bool coalesce = t.at(i).isWord("COALESCE") || t.at(i).isWord("IFNULL");
+        const bool concat = t.at(i).isWord("GROUP_CONCAT");
+        const bool casing = t.at(i).isWord("UPPER") || t.at(i).isWord("LOWER");
+        if (!coalesce && !concat && !casing)
+            continue;
+        const int open = nextSolid(t, i);
+        if (open < 0 || !t.at(open).isPunct('('))
+            continue;
+        const int close = closingParen(t, open);
+        if (close < 0)
+            continue;
+        const QList<QPair<int, int>> args = callArguments(t, open, close);
+        if (casing) {
+            // Upper and lower case by the Hungarian rules whatever the database's own
+            // collation, and of any value (SQLite's UPPER takes numbers too).
+            if (args.size() == 1 && args.first().first < args.first().second) {
+                t[args.first().first].text.prepend(QStringLiteral("CAST(("));
+                t[args.first().second - 1].text.append(QStringLiteral(") AS text) COLLATE ") +
+                                                       hungarianCollationName());
+            }
+            continue;
+        }
+        bool anyText = false;
+        for (const auto& a : args)
+            anyText = anyText || isStringLiteral(t, a);
+        if (concat) {
+            t[i].text = QStringLiteral("STRING_AGG");
+            if (args.size() == 1)
+                t[close].text = QStringLiteral(", ',')");
+        } else if (!anyText) {
+            continue;
+        }
+        // Only the first argument of GROUP_CONCAT is a value; every other one of COALESCE.
+        for (int n = 0; n < (concat ? 1 : int(args.size())); ++n) {
+            const auto a = args.at(n);
+            if (isStringLiteral(t, a) || a.first >= a.second)
+                continue;
+            t[a.first].text.prepend(QStringLiteral("CAST(("));
+            t[a.second - 1].text.append(QStringLiteral(") AS text)"));
+        }
+    }
+}
+
+
 } // namespace
 
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
@@ -231,6 +341,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             }
         }
     }
+    textArguments(t, creating);
     if (parameterNames)
         *parameterNames = names;
     return joinTokens(t);

@@ -83,10 +83,11 @@ QList<FieldDef> Store::serverFields(const QString& table)
             f.type = FieldType::Memo;
         else
             f.type = FieldType::Unknown;
-        // A key the server hands out is the catalogue's AUTOINC where the catalogue says so.
-        if (r.value(3) == QLatin1String("YES") && known) {
-            const FieldDef* k = known->field(name);
-            if (k && k->type == FieldType::AutoInc)
+        // A key the server hands out is an AUTOINC one; of the catalogue's own tables only
+        // where the catalogue says so (the item key is an INT the server hands out too).
+        if (r.value(3) == QLatin1String("YES")) {
+            const FieldDef* k = known ? known->field(name) : nullptr;
+            if (!k || k->type == FieldType::AutoInc)
                 f.type = FieldType::AutoInc;
         }
         out << f;

@@ -1,6 +1,7 @@
 // The catalogue's SQL forms, translated for SQLite and run against a catalogue.
 #include "store/dataset.h"
 #include "store/dialect.h"
+#include "store/serverdialect.h"
 #include "store/storeerror.h"
 #include "tests/store/testutil.h"
 
@@ -47,6 +48,82 @@ private Q_SLOTS:
         QFETCH(QString, in);
         QFETCH(QString, out);
         QCOMPARE(translateSql(in), out);
+    }
+
+    // A statement as the store runs it on a folder, rewritten for a server.
+    void serverTranslate_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("numbered parameters") << "SELECT * FROM konyv WHERE az = ?1 OR sorszam = ?1 OR tipus = ?2"
+                                             << "SELECT * FROM konyv WHERE az = $1 OR sorszam = $1 OR tipus = $2"
+                                             << QStringList{QString(), QString()};
+        QTest::newRow("named parameters, one used twice")
+            << "UPDATE konyv SET polcon = :polcon WHERE az = :az AND :az > 0"
+            << "UPDATE konyv SET polcon = $1 WHERE az = $2 AND $2 > 0" << QStringList{"polcon", "az"};
+        QTest::newRow("plain question marks") << "INSERT INTO t (a, b) VALUES (?, ?)"
+                                              << "INSERT INTO t (a, b) VALUES ($1, $2)"
+                                              << QStringList{QString(), QString()};
+        QTest::newRow("a cast is no parameter") << "SELECT az::text FROM konyv" << "SELECT az::text FROM konyv"
+                                                << QStringList{};
+        QTest::newRow("rowid of a table with an integer key")
+            << "SELECT konyv.rowid, k.rowid FROM konyv JOIN konyv AS k ON k.rowid = konyv.rowid"
+            << "SELECT konyv.az, k.az FROM konyv JOIN konyv AS k ON k.az = konyv.az" << QStringList{};
+        QTest::newRow("bare rowid, one table") << "SELECT rowid, kiado_nev FROM kiado WHERE rowid IN (1,2)"
+                                               << "SELECT kiado, kiado_nev FROM kiado WHERE kiado IN (1,2)"
+                                               << QStringList{};
+        QTest::newRow("rowid of a table without one kept")
+            << "DELETE FROM megj WHERE rowid=?1" << "DELETE FROM megj WHERE rowid=$1" << QStringList{QString()};
+        QTest::newRow("strings, quoted names and comments untouched")
+            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv"
+            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
+        QTest::newRow("flags, LIKE, collations, functions")
+            << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
+               "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
+            << "SELECT COALESCE(CAST((cim) AS text), '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
+               "ORDER BY cim "
+               "COLLATE \"hu-HU-x-icu\", STRPOS(cim, 'x'), szakjel COLLATE \"C\""
+            << QStringList{};
+        QTest::newRow("values beside texts are texts")
+            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
+            << "SELECT COALESCE(CAST((sorszam) AS text), ''), COALESCE(a, b), STRING_AGG(CAST((az) AS text), ','), "
+               "STRING_AGG(CAST((x || y) AS text), ';') FROM t"
+            << QStringList{};
+        QTest::newRow("upper and lower case by Hungarian rules")
+            << "SELECT UPPER(cim), lower(substr(a, 1, 2)) FROM konyv WHERE UPPER(?1) = 'X'"
+            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\"), lower(CAST((substr(a, 1, 2)) AS text) "
+               "COLLATE \"hu-HU-x-icu\") FROM konyv WHERE UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
+            << QStringList{QString()};
+        QTest::newRow("character codes") << "SELECT 'a' || char(13, 10) || char(65) FROM t"
+                                         << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) FROM t"
+                                         << QStringList{};
+        QTest::newRow("CROSS JOIN with ON is an inner join")
+            << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
+            << "SELECT konyv.az FROM konyv  JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
+            << QStringList{};
+        QTest::newRow("a subquery in FROM gets a name")
+            << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
+            << "SELECT COUNT(*) FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1" << QStringList{};
+        QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
+                                               << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};
+        QTest::newRow("begin exclusive") << "BEGIN EXCLUSIVE TRANSACTION" << "BEGIN  TRANSACTION"
+                                         << QStringList{};
+        QTest::newRow("a new table") << "CREATE TABLE polc (polc INTEGER PRIMARY KEY AUTOINCREMENT, polc_nev "
+                                        "CHAR(25) COLLATE HU, kep BLOB, ar REAL, megj MEMO)"
+                                     << "CREATE TABLE polc (polc INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY "
+                                        "KEY , polc_nev varchar(25) COLLATE \"hu-HU-x-icu\", kep bytea, ar double "
+                                        "precision, megj text)"
+                                     << QStringList{};
+    }
+    void serverTranslate()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFETCH(QStringList, names);
+        QStringList got;
+        QCOMPARE(serverSql(in, &got), out);
+        QCOMPARE(got, names);
     }
 
     // Every SQL form the programs use runs on the store with the expected result.
