@@ -152,7 +152,11 @@ void Tfrm_Main::aKarbantartExecute()
 {
     ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
     m_useMark.release(); // the tool must not find this program's own mark
-    StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
+    // A catalogue named by --db for this run is the tool's too (the settings name another).
+    QStringList args;
+    if (!m_dbOverride.commandLine.isEmpty())
+        args << QStringLiteral("--db") << Beall.DatabasePath;
+    StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")), args);
     // From here on nothing may use the store: the close step closes it for the tool.
     m_closed = true;
     close();
