@@ -68,8 +68,9 @@ QString Tfrm_Upd_Main::initialFolder()
         SettingsFile = own;
         SettingsFolder = ProgramFolder;
     }
-    return QDir::toNativeSeparators(IniFile(settings).readString(
-        QStringLiteral("Database"), QStringLiteral("Path"), FolderBesideProgram(QStringLiteral("Data"))));
+    return QDir::toNativeSeparators(
+        IniFile(settings).readString(QStringLiteral("Database"), QStringLiteral("Path"),
+                                     FolderBesideProgram(QStringLiteral("Data"))));
 }
 
 Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
