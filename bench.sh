@@ -2,8 +2,22 @@
 # Builds, makes the synthetic catalogues once (build/benchdata/) and reports medians.
 #   ./bench.sh                 every benchmark, on 10,000 and 100,000 items
 #   ./bench.sh --items N       the store and the main window on a catalogue of N items
+#   ./bench.sh --server [N]    the main window on a server's catalogue beside the folder's
+#                              (N items, 100000 by default), and `tekavo copy` to the server
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = "--server" ]; then
+  N="${2:-100000}"
+  ./scripts/setup.sh
+  export QT_QPA_PLATFORM=offscreen
+  mkdir -p build/benchdata
+  if [ ! -f "build/benchdata/c$N/tekavo.db" ] || [ ! -f "build/benchdata/c$N.generator-2" ]; then
+    rm -rf "build/benchdata/c$N"
+    build/bin/tekavo_gen --db "build/benchdata/c$N" --items "$N" --seed 42
+    touch "build/benchdata/c$N.generator-2"
+  fi
+  exec bench/server.sh "$N"
+fi
 ITEMS=""
 if [ "${1:-}" = "--items" ]; then
   ITEMS="${2:?--items needs a number}"

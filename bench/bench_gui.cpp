@@ -12,6 +12,7 @@
 #include "bench/benchutil.h"
 #include "catalogue/core/beall.h"
 #include "catalogue/core/searchindex.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 #include "ui/messages.h"
 #include "ui/testseam.h"
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     const QString db = bench::catalogueOption(a);
     if (db.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: bench_gui --db FOLDER | --items N [--runs N] [--index [--texts] [--keep]]\n"
+                     "usage: bench_gui --db FOLDER|ADDRESS | --items N [--runs N] [--index [--texts] [--keep]]\n"
                      "       [--repeat TABACTION WORD]\n");
         return 2;
     }
@@ -145,7 +146,8 @@ int main(int argc, char** argv)
     {
         QFile ini(SettingsFile);
         ini.open(QIODevice::WriteOnly);
-        ini.write(("[Database]\r\nPath=" + QDir(db).absolutePath() +
+        // A server's address is written as it is; a folder as a whole path.
+        ini.write(("[Database]\r\nPath=" + (isServerAddress(db) ? db : QDir(db).absolutePath()) +
                    "\r\n[Defaults]\r\nFullScreen=0\r\n"
                    // The news check a little after the start asks this machine, not the web.
                    "[Web]\r\nBaseUrl=http://127.0.0.1:1/\r\nOpenLibraryUrl=http://127.0.0.1:1\r\n")

@@ -130,8 +130,9 @@ int help()
     out() << "Használat:\n";
     for (const CommandUsage& c : commandUsages)
         out() << usageLines(c);
-    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját használja. A --db a backup, reindex\n"
-             "és upgrade parancsnál PostgreSQL kiszolgáló cím is lehet (postgresql://...).\n"
+    out() << "Ha nincs --db, a beállítási fájl adatbázis mappáját (vagy kiszolgáló címét) használja.\n"
+             "A --db PostgreSQL kiszolgáló cím is lehet (postgresql://felhasználó@gép:port/adatbázis);\n"
+             "az init és az import-paradox csak mappával dolgozik, a kiszolgálóra a copy visz katalógust.\n"
              "Kilépési kód: 0 kész, 1 hiba, 2 nincs katalógus a mappában, 64 hibás használat.\n"
              "Egy parancs használata: tekavo PARANCS --help\n";
     out().flush();

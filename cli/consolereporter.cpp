@@ -1,5 +1,6 @@
 #include "cli/consolereporter.h"
 
+#include "store/serveraddress.h"
 #include "store/storeerror.h"
 
 #include <QDir>
@@ -36,8 +37,9 @@ void ConsoleReporter::stepFailed(OpeningStep step, const StoreError& e)
     exitCode = step == OpeningStep::Folder ? 2 : 1;
     failed = true;
     m_out.flush();
-    m_err << (step == OpeningStep::Folder ? m_noCatalogue + QDir::toNativeSeparators(m_folder) : e.message())
-          << "\n";
+    // A server says itself what it lacks (no such database, no catalogue in it, a wrong address).
+    const bool ownWords = step == OpeningStep::Folder && !isServerAddress(m_folder);
+    m_err << (ownWords ? m_noCatalogue + QDir::toNativeSeparators(m_folder) : e.message()) << "\n";
 }
 
 void ConsoleReporter::imported(const QList<ParadoxTableResult>& results)

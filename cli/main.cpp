@@ -509,7 +509,8 @@ int main(int argc, char** argv)
     QString folder;
     if (!args.isEmpty() && args.first() == QLatin1String("--db")) {
         if (args.size() < 2) {
-            err() << "tekavo: hiányzik a --db mappája. A parancsok listája: tekavo --help\n";
+            err() << "tekavo: hiányzik a --db mappája vagy kiszolgáló címe. A parancsok listája: tekavo "
+                     "--help\n";
             return 64;
         }
         folder = args.at(1);
@@ -561,21 +562,23 @@ int main(int argc, char** argv)
         } catch (const WrongUse& w) {
             return wrongUse(command, w.mistake);
         }
-    // A catalogue on a server is copied, backed up and maintained; the other commands work
-    // on folders.
+    // A catalogue on a server: backed up and maintained in the server's own way, made only by
+    // `tekavo copy`; every other command works on it through the store as on a folder.
     if (isServerAddress(folder)) {
+        QString mistake;
+        if (!parseServerAddress(folder, &mistake))
+            return wrongUse(command, mistake);
         if (AcceptsServerAddress(command))
             try {
                 return ServerCommand(command, folder, args, out(), err());
             } catch (const WrongUse& w) {
                 return wrongUse(command, w.mistake);
             }
-        err() << "A kiszolgálón levő katalógussal egyelőre csak a „tekavo copy”, „backup”, „reindex” és "
-                 "„upgrade” parancs dolgozik; a --db (és a beállítási fájl Path kulcsa) adatbázis mappát "
-                 "vár.\n";
-        return 2;
-    }
-    if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
+        if (const QString refusal = FolderOnlyCommandRefusal(command); !refusal.isEmpty()) {
+            err() << refusal << "\n";
+            return 2;
+        }
+    } else if (const QString m = unreadableFolderMessage(folder); !m.isEmpty()) {
         err() << m << "\n";
         return 2;
     }

@@ -61,6 +61,17 @@ bool AcceptsServerAddress(const QString& command)
            command == QLatin1String("upgrade");
 }
 
+QString FolderOnlyCommandRefusal(const QString& command)
+{
+    if (command == QLatin1String("init"))
+        return QStringLiteral("A „tekavo init” adatbázis mappában készít új katalógust; a kiszolgálóra a "
+                              "„tekavo copy” parancs visz katalógust (--from MAPPA --to CÍM).");
+    if (command == QLatin1String("import-paradox"))
+        return QStringLiteral("A Paradox táblák átvétele adatbázis mappába történik; onnan a „tekavo copy” "
+                              "parancs viszi a katalógust a kiszolgálóra.");
+    return QString();
+}
+
 int ServerCommand(const QString& command, const QString& address, const QStringList& args, QTextStream& out,
                   QTextStream& err)
 {

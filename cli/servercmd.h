@@ -6,9 +6,14 @@ class QTextStream;
 
 namespace tekavo {
 
-// The commands that work on a catalogue on a PostgreSQL server as on a folder, given the
-// server's address with --db: whether `command` is one of them.
+// The commands that a catalogue on a PostgreSQL server runs in its own way (ServerCommand),
+// given the server's address with --db: whether `command` is one of them. The other
+// commands open the server's catalogue through the store as a folder's.
 bool AcceptsServerAddress(const QString& command);
+
+// What only a folder can have done to it (a new empty catalogue, the Paradox import):
+// the Hungarian refusal for a server's address, else empty.
+QString FolderOnlyCommandRefusal(const QString& command);
 
 // tekavo --db ADDRESS backup [--to FILE] | reindex | upgrade. Exit 0 done, 1 failure
 // (nothing written, the server's transaction rolled back), 2 no catalogue in the database

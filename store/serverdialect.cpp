@@ -95,108 +95,6 @@ SqlToken makeToken(SqlToken::Kind kind, const char* text)
     return SqlToken{kind, QString::fromLatin1(text)};
 }
 
-// The arguments of the call whose "(" is at `open`: each one's first and last token
-// (blanks left out); empty when the call does not close.
-QList<QPair<int, int>> callArguments(const QList<SqlToken>& t, int open, int* close)
-{
-    QList<QPair<int, int>> out;
-    int depth = 0, from = -1;
-    for (int k = open; k < t.size(); ++k) {
-        const SqlToken& x = t.at(k);
-        if (x.kind == SqlToken::Space || x.kind == SqlToken::Comment)
-            continue;
-        const bool ends = depth == 1 && (x.isPunct(',') || x.isPunct(')'));
-        if (ends && from >= 0)
-            out << qMakePair(from, prevSolid(t, k));
-        if (ends)
-            from = -1;
-        else if (depth >= 1 && from < 0)
-            from = k;
-        if (x.isPunct('('))
-            ++depth;
-        else if (x.isPunct(')') && --depth == 0) {
-            *close = k;
-            return out;
-        }
-    }
-    return {};
-}
-
-// Writes the tokens from `first` to `last` as "(...)::text"; the tokens after them move.
-void castToText(QList<SqlToken>& t, int first, int last)
-{
-    t.insert(last + 1, makeToken(SqlToken::Word, "text"));
-    t.insert(last + 1, makeToken(SqlToken::Punct, ":"));
-    t.insert(last + 1, makeToken(SqlToken::Punct, ":"));
-    t.insert(last + 1, makeToken(SqlToken::Punct, ")"));
-    t.insert(first, makeToken(SqlToken::Punct, "("));
-}
-
-// group_concat(x) and group_concat(x, separator) become string_agg over x's text, with
-// SQLite's "," when no separator is given.
-void groupConcatToStringAgg(QList<SqlToken>& t, int at)
-{
-    const int open = nextSolid(t, at);
-    int close = -1;
-    const QList<QPair<int, int>> args = open >= 0 ? callArguments(t, open, &close) : QList<QPair<int, int>>();
-    if (args.isEmpty())
-        return;
-    int first = args.first().first;
-    if (t.at(first).isWord("DISTINCT"))
-        first = nextSolid(t, first);
-    if (first < 0 || first > args.first().second)
-        return;
-    // From the back, so that the places found stay where they are.
-    if (args.size() == 1) {
-        t.insert(close, makeToken(SqlToken::String, "','"));
-        t.insert(close, makeToken(SqlToken::Space, " "));
-        t.insert(close, makeToken(SqlToken::Punct, ","));
-    }
-    castToText(t, first, args.first().second);
-    t[at].text = QStringLiteral("string_agg");
-}
-
-// SQLite's char(a, b, ...) gives the characters of those codes; the server's chr takes one.
-void charToChr(QList<SqlToken>& t, int at)
-{
-    const int open = nextSolid(t, at);
-    int close = -1;
-    const QList<QPair<int, int>> args = callArguments(t, open, &close);
-    if (args.isEmpty())
-        return;
-    if (args.size() == 1) {
-        t[at].text = QStringLiteral("chr");
-        return;
-    }
-    t[at].text = QStringLiteral("concat");
-    for (int k = int(args.size()) - 1; k >= 0; --k) {
-        t.insert(args.at(k).second + 1, makeToken(SqlToken::Punct, ")"));
-        t.insert(args.at(k).first, makeToken(SqlToken::Punct, "("));
-        t.insert(args.at(k).first, makeToken(SqlToken::Word, "chr"));
-    }
-}
-
-// IFNULL(x, 'text') and COALESCE(x, 'text'): SQLite gives x or the text whatever x's type,
-// the server only values of one type; with a text among them, they are all read as text.
-void coalesceWithTextAsText(QList<SqlToken>& t, int at)
-{
-    const int open = nextSolid(t, at);
-    int close = -1;
-    const QList<QPair<int, int>> args = open >= 0 ? callArguments(t, open, &close) : QList<QPair<int, int>>();
-    const auto literal = [&](const QPair<int, int>& a) {
-        return a.first == a.second &&
-               (t.at(a.first).kind == SqlToken::String || t.at(a.first).isWord("NULL"));
-    };
-    bool text = false;
-    for (int k = 1; k < args.size(); ++k)
-        text = text || (literal(args.at(k)) && t.at(args.at(k).first).kind == SqlToken::String);
-    if (!text)
-        return;
-    for (int k = int(args.size()) - 1; k >= 0; --k)
-        if (!literal(args.at(k)))
-            castToText(t, args.at(k).first, args.at(k).second);
-}
-
 // Where an expression starting at `from` ends, at its own depth of brackets: the first
 // token after it (the size of `t` at the end). A whole expression (`operand` false) runs
 // to the clause word, "," or bracket after it; an operand of a comparison or LIKE ends
@@ -317,6 +215,120 @@ QString hungarianCollationName()
     return QStringLiteral("\"hu-HU-x-icu\"");
 }
 
+// The end of the parenthesis opened at `open`; -1 when it is not closed.
+int closingParen(const QList<SqlToken>& t, int open)
+{
+    int depth = 0;
+    for (int k = open; k < t.size(); ++k) {
+        if (t.at(k).isPunct('('))
+            ++depth;
+        else if (t.at(k).isPunct(')') && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
+// The arguments of a call between `open` and `close`: each as a range of tokens.
+QList<QPair<int, int>> callArguments(const QList<SqlToken>& t, int open, int close)
+{
+    QList<QPair<int, int>> args;
+    int depth = 0, from = open + 1;
+    for (int k = open + 1; k < close; ++k) {
+        if (t.at(k).isPunct('('))
+            ++depth;
+        else if (t.at(k).isPunct(')'))
+            --depth;
+        else if (depth == 0 && t.at(k).isPunct(',')) {
+            args.append({from, k});
+            from = k + 1;
+        }
+    }
+    args.append({from, close});
+    return args;
+}
+
+bool isStringLiteral(const QList<SqlToken>& t, QPair<int, int> range)
+{
+    const int a = nextSolid(t, range.first - 1);
+    return a >= 0 && a < range.second && t.at(a).kind == SqlToken::String &&
+           (nextSolid(t, a) < 0 || nextSolid(t, a) >= range.second);
+}
+
+// SQLite's IFNULL(x, '') and GROUP_CONCAT take values of any kind with texts; the server
+// wants one kind: the values are made texts, as SQLite shows them.
+void textArguments(QList<SqlToken>& t, bool creating)
+{
+    for (int i = 0; i < t.size(); ++i) {
+        // SQLite's CHAR(13, 10) makes a text of character codes: the server's CHR, one each.
+        if (!creating && t.at(i).isWord("CHAR")) {
+            const int p = prevSolid(t, i);
+            const int open = nextSolid(t, i);
+            if ((p < 0 || !t.at(p).isWord("AS")) && open >= 0 && t.at(open).isPunct('(')) {
+                const int close = closingParen(t, open);
+                if (close < 0)
+                    continue;
+                const QList<QPair<int, int>> args = callArguments(t, open, close);
+                t[i].text.clear();
+                for (int n = 0; n < args.size(); ++n) {
+                    const auto a = args.at(n);
+                    if (a.first >= a.second)
+                        continue;
+                    t[a.first].text.prepend(QStringLiteral("chr("));
+                    t[a.second - 1].text.append(QStringLiteral(")"));
+                    if (a.second < close)
+                        t[a.second].text = QStringLiteral(" ||"); // the comma between them
+                }
+            }
+            continue;
+        }
+        const bool coalesce = t.at(i).isWord("COALESCE") || t.at(i).isWord("IFNULL");
+        const bool concat = t.at(i).isWord("GROUP_CONCAT");
+        const bool casing = t.at(i).isWord("UPPER") || t.at(i).isWord("LOWER");
+        if (!coalesce && !concat && !casing)
+            continue;
+        const int open = nextSolid(t, i);
+        if (open < 0 || !t.at(open).isPunct('('))
+            continue;
+        const int close = closingParen(t, open);
+        if (close < 0)
+            continue;
+        const QList<QPair<int, int>> args = callArguments(t, open, close);
+        if (casing) {
+            // Upper and lower case by the Hungarian rules whatever the database's own
+            // collation, and of any value (SQLite's UPPER takes numbers too).
+            if (args.size() == 1 && args.first().first < args.first().second) {
+                t[args.first().first].text.prepend(QStringLiteral("CAST(("));
+                t[args.first().second - 1].text.append(QStringLiteral(") AS text) COLLATE ") +
+                                                       hungarianCollationName());
+            }
+            continue;
+        }
+        bool anyText = false;
+        for (const auto& a : args)
+            anyText = anyText || isStringLiteral(t, a);
+        if (concat) {
+            t[i].text = QStringLiteral("STRING_AGG");
+            if (args.size() == 1)
+                t[close].text = QStringLiteral(", ',')");
+        } else if (!anyText) {
+            continue;
+        }
+        // Only the first argument of GROUP_CONCAT is a value; every other one of COALESCE.
+        for (int n = 0; n < (concat ? 1 : int(args.size())); ++n) {
+            auto a = args.at(n);
+            // GROUP_CONCAT(DISTINCT x): the value is what follows the DISTINCT.
+            const int word = nextSolid(t, a.first - 1);
+            if (concat && word >= 0 && word < a.second && t.at(word).isWord("DISTINCT"))
+                a.first = nextSolid(t, word);
+            if (isStringLiteral(t, a) || a.first >= a.second)
+                continue;
+            t[a.first].text.prepend(QStringLiteral("CAST(("));
+            t[a.second - 1].text.append(QStringLiteral(") AS text)"));
+        }
+    }
+}
+
+
 } // namespace
 
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
@@ -419,8 +431,6 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                         }
                     }
                 }
-            } else if (tok.isWord("GROUP_CONCAT")) {
-                groupConcatToStringAgg(t, i); // inserts tokens: `tok` is not used after it
             } else if ((tok.text == QLatin1String("x") || tok.text == QLatin1String("X")) &&
                        i + 1 < t.size() && t.at(i + 1).kind == SqlToken::String) {
                 // X'hex' is SQLite's blob literal; on the server the same letters make a
@@ -428,9 +438,8 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 const QString hex = t.at(i + 1).text.mid(1, t.at(i + 1).text.size() - 2);
                 tok.text.clear();
                 t[i + 1].text = QStringLiteral("'\\x%1'::bytea").arg(hex);
-            } else if (tok.isWord("IFNULL") || tok.isWord("COALESCE")) {
+            } else if (tok.isWord("IFNULL")) {
                 tok.text = QStringLiteral("COALESCE");
-                coalesceWithTextAsText(t, i); // inserts tokens: `tok` is not used after it
             } else if (tok.isWord("INSTR")) {
                 tok.text = QStringLiteral("STRPOS");
             } else if (tok.isWord("LIKE")) {
@@ -465,9 +474,6 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 tok.text = QStringLiteral("text");
             } else if (creating && tok.isWord("CHAR")) {
                 tok.text = QStringLiteral("varchar");
-            } else if (tok.isWord("CHAR") && nextSolid(t, i) >= 0 && t.at(nextSolid(t, i)).isPunct('(') &&
-                       !(prevSolid(t, i) >= 0 && t.at(prevSolid(t, i)).isWord("AS"))) {
-                charToChr(t, i); // inserts tokens: `tok` is not used after it
             } else if (creating && tok.isWord("AUTOINCREMENT")) {
                 // "INTEGER PRIMARY KEY AUTOINCREMENT": the key is handed out by the server.
                 tok.text.clear();
@@ -478,7 +484,10 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             }
         }
     }
+    // Before the calls' arguments are made texts: that writes brackets into the texts of
+    // the tokens, where the terms of an ORDER BY are no longer found by their brackets.
     nullsFirstInOrder(t);
+    textArguments(t, creating);
     if (parameterNames)
         *parameterNames = names;
     return joinTokens(t);

@@ -152,11 +152,9 @@ void ServerStore::open(const ServerAddress& address)
         conn, [](void*, const char*) {}, nullptr);
     m_conn = conn;
     m_address = address;
+    m_lockTimeoutMs = -1;
     try {
-        // Dates and bytes in the forms the copy reads and writes.
-        exec(QStringLiteral("SET datestyle = ISO, YMD"));
-        exec(QStringLiteral("SET bytea_output = hex"));
-        exec(QStringLiteral("SET extra_float_digits = 3"));
+        applySessionSettings();
     } catch (...) {
         close();
         throw;
@@ -264,6 +262,29 @@ void ServerStore::checkConnection()
 {
     if (!m_conn)
         throw StoreError(QStringLiteral("Nincs kapcsolat a kiszolgálóval."));
+    // A connection lost between two statements (the server restarted, the network came
+    // back) is made again once, when nothing of a transaction is lost by it: the failed
+    // statement was told already, the next one simply runs.
+    if (PQstatus(m_conn) == CONNECTION_BAD) {
+        PQreset(m_conn);
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw StoreError(QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval, és újra sem sikerült "
+                                            "felvenni: %1\n(%2)")
+                                 .arg(addressText(m_address), QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()));
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
+        applySessionSettings();
+    }
+}
+
+void ServerStore::applySessionSettings()
+{
+    // Dates and bytes in the forms the store reads and writes.
+    exec(QStringLiteral("SET datestyle = ISO, YMD"));
+    exec(QStringLiteral("SET bytea_output = hex"));
+    exec(QStringLiteral("SET extra_float_digits = 3"));
+    if (m_lockTimeoutMs >= 0)
+        exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
 }
 
 namespace {
@@ -365,7 +386,8 @@ pg_result* ServerStore::describe(const QByteArray& sql)
 void ServerStore::setLockTimeout(int ms)
 {
     // The server's 0 is "wait for ever"; a folder's 0 is "do not wait": the shortest wait.
-    exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, ms)));
+    m_lockTimeoutMs = std::max(1, ms);
+    exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
 }
 
 QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& params)

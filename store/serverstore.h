@@ -92,11 +92,13 @@ public:
 
 private:
     void checkConnection();
+    void applySessionSettings();
 
     pg_conn* m_conn = nullptr;
     ServerAddress m_address;
     QByteArray m_copyBuffer;
     QString m_transactionSavepoint;
+    int m_lockTimeoutMs = -1; // set again when a lost connection is made anew
 };
 
 // The one check of a server's version and ICU: empty when it can hold a catalogue,

@@ -83,11 +83,11 @@ QList<FieldDef> Store::serverFields(const QString& table)
             f.type = FieldType::Memo;
         else
             f.type = FieldType::Unknown;
-        // A key the server hands out is the catalogue's AUTOINC where the catalogue says so;
-        // in a table of the user's own, as SQLite's AUTOINCREMENT that made it.
+        // A key the server hands out is an AUTOINC one; of the catalogue's own tables only
+        // where the catalogue says so (the item key is an INT the server hands out too).
         if (r.value(3) == QLatin1String("YES")) {
             const FieldDef* k = known ? known->field(name) : nullptr;
-            if (!known || (k && k->type == FieldType::AutoInc))
+            if (!k || k->type == FieldType::AutoInc)
                 f.type = FieldType::AutoInc;
         }
         out << f;

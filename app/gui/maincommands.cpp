@@ -49,7 +49,7 @@ void Tfrm_Main::reopenShownView(int az)
 void Tfrm_Main::afterChecked(WriteResult result, int az)
 {
     if (result == WriteResult::Done)
-        m_index.preload(m_store.folder()); // the search texts are read again meanwhile
+        m_index.preload(m_store.location()); // the search texts are read again meanwhile
     reopenShownView(az);
     if (result != WriteResult::Done)
         ShowWarning(ItemCommands::conflictMessage(result), this);
@@ -144,7 +144,7 @@ void Tfrm_Main::aSzerkesztExecute()
 void Tfrm_Main::afterItemSaved(int az)
 {
     m_itemTable.close();
-    m_index.preload(m_store.folder()); // the search texts are read again meanwhile
+    m_index.preload(m_store.location()); // the search texts are read again meanwhile
     reopenShownView(az);
 }
 
@@ -152,7 +152,11 @@ void Tfrm_Main::aKarbantartExecute()
 {
     ShowWarning(QStringLiteral("Az adatbázis karbantartó indításához a programot be kell zárni."), this);
     m_useMark.release(); // the tool must not find this program's own mark
-    StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")));
+    // A catalogue named by --db for this run is the tool's too (the settings name another).
+    QStringList args;
+    if (!m_dbOverride.commandLine.isEmpty())
+        args << QStringLiteral("--db") << Beall.DatabasePath;
+    StartProgram(QDir(ProgramFolder).filePath(QStringLiteral("Tov_Tekavo_Upd")), args);
     // From here on nothing may use the store: the close step closes it for the tool.
     m_closed = true;
     close();

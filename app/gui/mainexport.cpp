@@ -62,7 +62,7 @@ void Tfrm_Main::connectExportActions()
 
 void Tfrm_Main::showImported(int type, int az)
 {
-    m_index.preload(m_store.folder());
+    m_index.preload(m_store.location());
     viewActionExecute(type);
     reopenShownView(az);
 }

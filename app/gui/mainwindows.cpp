@@ -10,6 +10,7 @@
 #include "itemextras/gui/tfrm_lista.h"
 #include "itemextras/gui/tfrm_megj.h"
 #include "store/outputguard.h"
+#include "store/serveraddress.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
@@ -83,9 +84,10 @@ std::unique_ptr<QProgressDialog> NewBackupProgress(QWidget* owner)
 }
 
 namespace {
-// Writes the archive on a worker thread while a progress window keeps the program responsive;
-// returns the error's message, empty on success (or cancel).
-QString writeWithProgress(QWidget* owner, const QString& folder, const QString& file, BackupResult& result)
+// Writes the archive of the catalogue at `location` (a folder, or a server's address) on a
+// worker thread while a progress window keeps the program responsive; returns the error's
+// message, empty on success (or cancel).
+QString writeWithProgress(QWidget* owner, const QString& location, const QString& file, BackupResult& result)
 {
     std::atomic<bool> cancel{false};
     std::atomic<int> permille{0};
@@ -100,7 +102,8 @@ QString writeWithProgress(QWidget* owner, const QString& folder, const QString& 
 
     QThread* worker = QThread::create([&] {
         try {
-            result = WriteBackupArchive(folder, file, options);
+            result = isServerAddress(location) ? WriteServerBackupArchive(location, file, options)
+                                               : WriteBackupArchive(location, file, options);
         } catch (const BackupError& e) {
             error = e.message();
         } catch (const std::exception& e) {
@@ -129,6 +132,8 @@ void Tfrm_Main::aAdatMentExecute()
 {
     // The store is closed while the archive is written; the first view reopens it afterwards,
     // whatever happened meanwhile.
+    const QString working = m_store.isOpen() && !StartFailed ? m_store.location() : QString();
+    // The catalogue's own files that no archive may replace: none on this computer for a server.
     const QString workingFolder = m_store.isOpen() && !StartFailed ? m_store.folder() : QString();
     m_itemQuery.close();
     m_searchQuery.close();
@@ -138,19 +143,19 @@ void Tfrm_Main::aAdatMentExecute()
     struct Reopen
     {
         Tfrm_Main* w;
-        QString folder;
+        QString location;
         ~Reopen()
         {
-            if (folder.isEmpty())
+            if (location.isEmpty())
                 return; // the store was not open: a failed start stays as it was
             w->guarded([this] {
-                w->m_store.open(folder);
+                w->m_store.open(location);
                 QSignalBlocker block(w->m_tabs);
                 w->m_tabs->setCurrentIndex(0);
                 w->ShowView(0);
             });
         }
-    } reopen{this, workingFolder};
+    } reopen{this, working};
 
     const QString backupFolder = BackupFolder();
     if (!QFileInfo(backupFolder).isDir() && !QDir().mkdir(backupFolder)) {
@@ -180,6 +185,12 @@ void Tfrm_Main::aAdatMentExecute()
         return; // cancelled: an archive always holds the catalogue
     if (m_status[1])
         m_status[1]->setText(QStringLiteral("  Mentés kész: ") + QDir::toNativeSeparators(file));
+    if (isServerAddress(Beall.DatabasePath))
+        ShowInfo(
+            QStringLiteral("A kiszolgálón levő katalógus mentése csak az adatbázist tartalmazza: a csatolt "
+                           "dokumentumok fájljai, a Html és az Archiv mappa ezen a gépen vannak, ezért "
+                           "nincsenek benne."),
+            this);
     if (!result.leftOut.isEmpty()) {
         // Links, FIFOs and devices are never followed into; the user learns which were left out.
         constexpr int shown = 15;

@@ -1,12 +1,17 @@
 #include "app/gui/tfrm_beallit.h"
 
+#include "base/basicservices.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
+#include "store/serveraddress.h"
+#include "store/store.h"
 #include "store/storeerror.h"
 #include "ui/appfont.h"
 #include "ui/filedialogs.h"
 #include "ui/icons.h"
 #include "ui/messages.h"
 #include "ui/slots.h"
+#include "ui/testseam.h"
 #include "ui/windowplacement.h"
 
 #include <QCheckBox>
@@ -46,7 +51,7 @@ QToolButton* browseButton(QWidget* parent, const char* name, int boxHeight)
 }
 } // namespace
 
-Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_row(store)
+Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_store(store), m_row(store)
 {
     setObjectName(QStringLiteral("frm_Beallit"));
     setWindowTitle(QStringLiteral("Beállítások"));
@@ -62,6 +67,10 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
     databaseFolderEdit = new QLineEdit(this);
     databaseFolderEdit->setObjectName(QStringLiteral("Edit1"));
     databaseFolderEdit->setMinimumWidth(421);
+    databaseFolderEdit->setToolTip(
+        QStringLiteral("Az adatbázis mappája, vagy a kiszolgálón levő katalógus címe:\n"
+                       "postgresql://felhasználó@gép:port/adatbázis?sslmode=require\n"
+                       "Jelszó nem kerülhet a címbe: a ~/.pgpass fájl vagy a pg_service.conf tartja."));
     l1->setBuddy(databaseFolderEdit);
     databaseFolderButton = browseButton(this, "BitBtn1", databaseFolderEdit->sizeHint().height());
     auto* l2 = new QLabel(QStringLiteral("Html exportok mappája"), this);
@@ -157,11 +166,17 @@ Tfrm_Beallit::Tfrm_Beallit(Store& store, QWidget* parent) : QDialog(parent), m_r
 
 void Tfrm_Beallit::load()
 {
-    m_row.open();
+    m_withCatalogue = m_store.isOpen();
+    if (m_withCatalogue)
+        m_row.open();
+    counterEdit->setEnabled(m_withCatalogue);
+    counterMaskEdit->setEnabled(m_withCatalogue);
     fullScreenCheck->setChecked(Beall.FullScreen);
     for (int i = 0; i < 9; ++i)
         cb->item(i)->setCheckState(Beall.VisibleTab[i] ? Qt::Checked : Qt::Unchecked);
-    databaseFolderEdit->setText(QDir::toNativeSeparators(Beall.DatabasePath));
+    databaseFolderEdit->setText(isServerAddress(Beall.DatabasePath)
+                                    ? Beall.DatabasePath
+                                    : QDir::toNativeSeparators(Beall.DatabasePath));
     htmlFolderEdit->setText(QDir::toNativeSeparators(Beall.HtmlPath));
     fillRowBoxes();
 }
@@ -175,15 +190,26 @@ void Tfrm_Beallit::fillRowBoxes()
 
 void Tfrm_Beallit::browse(QLineEdit* edit, const QString& caption)
 {
-    const QString folder = FolderDialog(this, caption, QDir::fromNativeSeparators(edit->text()));
+    // The browse button picks folders; a server's address in the box starts it nowhere.
+    const QString start =
+        isServerAddress(edit->text()) ? QString() : QDir::fromNativeSeparators(edit->text());
+    const QString folder = FolderDialog(this, caption, start);
     if (!folder.isEmpty())
         edit->setText(QDir::toNativeSeparators(folder));
 }
 
 void Tfrm_Beallit::accept()
 {
+    // A wrong server address is named, and nothing is stored. (An address holds no
+    // password: one with a password is refused here, so none reaches the settings file.)
+    if (const QString problem = DatabasePathProblem(databaseFolderEdit->text()); !problem.isEmpty()) {
+        ShowError(problem, this);
+        databaseFolderEdit->setFocus();
+        return;
+    }
     try {
-        if (m_row.post(counterEdit->text(), counterMaskEdit->text()) == SettingsRowEdit::Result::Conflict) {
+        if (m_withCatalogue &&
+            m_row.post(counterEdit->text(), counterMaskEdit->text()) == SettingsRowEdit::Result::Conflict) {
             ShowError(
                 QStringLiteral("Az azonosítót vagy a maszkot közben egy másik program megváltoztatta.\r\n"
                                "A tárolt értékek most látszanak; ellenőrizze őket, és nyomja meg újra "
@@ -207,15 +233,17 @@ void Tfrm_Beallit::accept()
     Beall.FullScreen = fullScreenCheck->isChecked();
     for (int i = 0; i < 9; ++i)
         Beall.VisibleTab[i] = cb->item(i)->checkState() == Qt::Checked;
-    Beall.DatabasePath = QDir::fromNativeSeparators(databaseFolderEdit->text());
+    Beall.DatabasePath = DatabasePathFromText(databaseFolderEdit->text());
     Beall.HtmlPath = QDir::fromNativeSeparators(htmlFolderEdit->text());
-    Beall.Leltszam = m_row.storedLeltszam();
+    if (m_withCatalogue)
+        Beall.Leltszam = m_row.storedLeltszam();
     QDialog::accept();
 }
 
 void Tfrm_Beallit::reject()
 {
-    m_row.cancel();
+    if (m_withCatalogue)
+        m_row.cancel();
     QDialog::reject();
 }
 
@@ -231,12 +259,19 @@ void Tfrm_Beallit::done(int r)
     QDialog::done(r);
 }
 
-void ShowSettings(Store& store, QWidget* owner)
+bool ShowSettings(Store& store, QWidget* owner)
 {
     // An error opening the settings row goes to the caller's error handler; no dialog then.
     Tfrm_Beallit dlg(store, owner);
     dlg.load();
-    dlg.exec();
+    if (TestSeam::exec(dlg) != QDialog::Accepted)
+        return false;
+    if (!dlg.withCatalogue() &&
+        !(IniWriteStr(QStringLiteral("Database"), QStringLiteral("Path"), Beall.DatabasePath) &&
+          IniWriteStr(QStringLiteral("Defaults"), QStringLiteral("HtmlPath"), Beall.HtmlPath)))
+        ShowError(QStringLiteral("A beállítási fájl nem írható: ") + QDir::toNativeSeparators(SettingsFile),
+                  owner);
+    return true;
 }
 
 } // namespace tekavo

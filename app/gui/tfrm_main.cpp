@@ -1,8 +1,10 @@
 // The main window's start-up, shut-down and the application error handler.
 #include "app/gui/tfrm_main.h"
 
+#include "app/gui/tfrm_beallit.h"
 #include "base/basicservices.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "catalogue/core/errorhandler.h"
 #include "maint/core/cataloguefolder.h"
 #include "maint/core/maintenance.h"
@@ -11,6 +13,7 @@
 #include "online/gui/tfrm_hirfolyam.h"
 #include "store/helpers.h"
 #include "store/queryhelpers.h"
+#include "store/serveraddress.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/appfont.h"
@@ -75,6 +78,28 @@ bool Tfrm_Main::guarded(const std::function<void()>& command)
     return RunGuarded(command);
 }
 
+namespace {
+// A server that cannot be reached, a refused login, missing rights, a server that cannot
+// hold a catalogue, a connection lost: the message, and the settings offered, where another
+// server or a folder may be named. They take effect at the next start.
+void OfferSettings(Store& store, QWidget* owner, const QString& why)
+{
+    if (!AskYesNo(why +
+                      QStringLiteral("\r\n\nMegnyitja a beállításokat, hogy másik kiszolgálót vagy adatbázis "
+                                     "mappát adjon meg?"),
+                  ApplicationTitle(), owner, QMessageBox::Warning))
+        return;
+    try {
+        ShowSettings(store, owner);
+    } catch (const StoreError&) {
+        // The settings row cannot be read (the connection is gone): the dialog goes without
+        // it, the paths written at once.
+        Store none;
+        ShowSettings(none, owner);
+    }
+}
+} // namespace
+
 void Tfrm_Main::HandleAppError(const QString& errorText)
 {
     QWidget* active = QApplication::activeWindow();
@@ -82,6 +107,10 @@ void Tfrm_Main::HandleAppError(const QString& errorText)
     AppendErrorLog(ErrorLogFile(SettingsFolder, QCoreApplication::applicationFilePath()),
                    ErrorLogLine(QDateTime::currentDateTime(), window, errorText));
     const ErrorDecision d = ClassifyError(errorText, window);
+    if (d.offerSettings) {
+        OfferSettings(m_store, this, d.boxes.join(QStringLiteral("\r\n")));
+        return;
+    }
     for (const QString& box : d.boxes)
         ShowError(box, this);
     if (d.runMaintenance) {
@@ -149,8 +178,8 @@ private:
 class StartOpening : public CatalogueOpening
 {
 public:
-    StartOpening(QWidget* owner, std::function<void()> onOpened)
-        : m_owner(owner), m_onOpened(std::move(onOpened))
+    StartOpening(QWidget* owner, Store& store, std::function<void()> onOpened)
+        : m_owner(owner), m_store(store), m_onOpened(std::move(onOpened))
     {
     }
 
@@ -168,11 +197,13 @@ public:
     UpgradeAnswer askUpgrade(const QString& folder) override
     {
         if (AskYesNo(
-                QStringLiteral("A(z) %1 mappában lévő katalógus egy régebbi programváltozattal készült, "
+                QStringLiteral("A(z) %1 %2 lévő katalógus egy régebbi programváltozattal készült, "
                                "ez a változat csak verzióváltás után tudja megnyitni.\n\nElvégezze most a "
                                "program a verzióváltást? Az adatok megmaradnak: a verzióváltás a hiányzó "
                                "táblákat és mezőket adja hozzá.")
-                    .arg(QDir::toNativeSeparators(folder)),
+                    .arg(isServerAddress(folder) ? folder : QDir::toNativeSeparators(folder),
+                         isServerAddress(folder) ? QStringLiteral("kiszolgálón")
+                                                 : QStringLiteral("mappában")),
                 ApplicationTitle(), m_owner))
             return UpgradeAnswer::Upgrade;
         ShowInfo(QStringLiteral("A verzióváltás nélkül a program nem nyitja meg a katalógust. A program a "
@@ -219,6 +250,9 @@ public:
                       m_owner);
         else if (step == OpeningStep::TouchUp)
             ReportAppError(e.message()); // the application's error handling, as for every command
+        else if (isServerAddress(Beall.DatabasePath))
+            OfferSettings(m_store, m_owner,
+                          QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message());
         else
             ShowError(QStringLiteral("Adatbázis megnyitása sikertelen\r\n") + e.message(), m_owner);
     }
@@ -236,6 +270,7 @@ public:
 
 private:
     QWidget* m_owner;
+    Store& m_store;
     std::function<void()> m_onOpened;
     std::optional<StartProgress> m_progress;
 };
@@ -247,13 +282,23 @@ void Tfrm_Main::FormCreate()
     StartFailed = false;
     LoadSettings(Beall, [this](const QString& m) { ShowError(m, this); });
     Beall.ItemCreated = false;
+    // --db FOLDER|ADDRESS: this run's catalogue; the settings file keeps its own.
+    if (const QString mistake =
+            OverrideDatabasePath(Beall, QCoreApplication::arguments().mid(1), m_dbOverride);
+        !mistake.isEmpty())
+        ShowError(QStringLiteral("Hibás --db érték, a beállított adatbázist nyitom meg.\r\n") + mistake,
+                  this);
     if (!QFileInfo(Beall.HtmlPath).isDir() && !QDir().mkpath(Beall.HtmlPath))
         ShowError(QStringLiteral("Nem beállítható HTML mappa"), this);
     // Created when the folder is empty, the Paradox import and the upgrade offered, the
     // schema touched up. A failing touch-up goes to the error handler; the rest of the
     // steps are skipped, and when the handler closed the window (a damaged catalogue
     // starts the maintenance tool), nothing more touches the store.
-    StartOpening opening(this, [this] { m_useMark.take(Beall.DatabasePath); });
+    // The use mark is a folder's: on a server the programs are counted by their connections.
+    StartOpening opening(this, m_store, [this] {
+        if (!m_store.isServer())
+            m_useMark.take(Beall.DatabasePath);
+    });
     const bool ready = OpenCatalogueFolder(m_store, Beall.DatabasePath, opening);
     if (m_closed)
         return;
@@ -267,7 +312,7 @@ void Tfrm_Main::FormCreate()
     // so that they are ready, or nearly, when the first key comes; from this computer's
     // cache when the catalogue has not changed since they were last read.
     m_index.setKeepFolder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    m_index.preload(Beall.DatabasePath);
+    m_index.preload(m_store.location());
     // The application's hint colour.
     QPalette tip = QToolTip::palette();
     tip.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xDA, 0xB5));
@@ -373,7 +418,10 @@ void Tfrm_Main::FormClose()
     m_store.close();
     m_useMark.release();
     SaveWindowBounds(this, objectName());
-    SaveSettings(Beall, QRect(WindowCorner(this), size()));
+    // A catalogue named by --db is this run's only, unless it was chosen in the settings.
+    TBeall saved = Beall;
+    saved.DatabasePath = DatabasePathToSave(Beall.DatabasePath, m_dbOverride);
+    SaveSettings(saved, QRect(WindowCorner(this), size()));
 }
 
 bool Tfrm_Main::event(QEvent* e)

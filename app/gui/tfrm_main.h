@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/core/beall.h"
 #include "catalogue/core/itemcommands.h"
 #include "catalogue/core/searchindex.h"
 #include "catalogue/core/viewquery.h"
@@ -136,6 +137,7 @@ private:
     ItemCommands m_cmd{m_store, m_scratchQuery, m_itemTable, *beallPtr()};
     SearchIndex m_index{m_store};
     CatalogueUseMark m_useMark;     // tells the maintenance tool that the catalogue is open here
+    DatabaseOverride m_dbOverride;  // the --db of this run
     quint64 m_searchGeneration = 0; // every keystroke and view change; an older search stops
     bool m_searchPending = false;
     std::shared_ptr<SearchIndex::Scan> m_lastScan; // the last finished search, for the next keystroke

@@ -2,6 +2,8 @@
 
 #include "base/basicservices.h"
 #include "base/inifile.h"
+#include "catalogue/core/cataloguelocation.h"
+#include "store/serveraddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +29,16 @@ void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showErro
         b.VisibleTab[i] = ini.readBool(QStringLiteral("VisibleTabs"), QStringLiteral("Tab%1").arg(i), true);
     b.DatabasePath =
         ini.readString(QStringLiteral("Database"), QStringLiteral("Path"), DefaultDatabaseFolder());
-    if (!QFileInfo(b.DatabasePath).isDir() && b.DatabasePath != DefaultDatabaseFolder()) {
+    // A server's address is taken when it is sound; whether the server answers the opening
+    // finds out. A wrong address is named with its mistake.
+    if (isServerAddress(b.DatabasePath)) {
+        b.DatabasePath = b.DatabasePath.trimmed();
+        if (const QString problem = DatabasePathProblem(b.DatabasePath); !problem.isEmpty()) {
+            showError(QStringLiteral("Hibás kiszolgáló cím a beállításokban, alapértelmezés beállítva.\n") +
+                      problem);
+            b.DatabasePath = DefaultDatabaseFolder();
+        }
+    } else if (!QFileInfo(b.DatabasePath).isDir() && b.DatabasePath != DefaultDatabaseFolder()) {
         showError(QStringLiteral("Nem létező adatbázis útvonal, alapértelmezés beállítva."));
         b.DatabasePath = DefaultDatabaseFolder();
     }
@@ -37,6 +48,24 @@ void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showErro
     b.HtmlPath = ini.readString(QStringLiteral("Defaults"), QStringLiteral("HtmlPath"), DefaultHtmlFolder());
     if (b.HtmlPath.isEmpty() || !QFileInfo(b.HtmlPath).isDir())
         b.HtmlPath = DefaultHtmlFolder();
+}
+
+QString OverrideDatabasePath(TBeall& b, const QStringList& args, DatabaseOverride& o)
+{
+    const DatabaseArgument db = ParseDatabaseArgument(args);
+    if (!db.mistake.isEmpty())
+        return db.mistake;
+    if (db.given) {
+        o.settings = b.DatabasePath;
+        o.commandLine = DatabasePathFromText(db.location);
+        b.DatabasePath = o.commandLine;
+    }
+    return QString();
+}
+
+QString DatabasePathToSave(const QString& current, const DatabaseOverride& o)
+{
+    return !o.commandLine.isEmpty() && current == o.commandLine ? o.settings : current;
 }
 
 bool SaveSettings(const TBeall& b, const QRect& bounds)

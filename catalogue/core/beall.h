@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -36,6 +37,19 @@ struct TBeall
 extern TBeall Beall;
 
 QString DefaultHtmlFolder();
+
+// A run's --db in place of the settings' database path.
+struct DatabaseOverride
+{
+    QString commandLine; // the path --db gave; empty without one
+    QString settings;    // what the settings named before it
+};
+// --db FOLDER|ADDRESS among the program's arguments (its name left out) replaces
+// b.DatabasePath for this run. A wrong value leaves it as it was: the mistake is returned.
+QString OverrideDatabasePath(TBeall& b, const QStringList& args, DatabaseOverride& o);
+// The database path the settings file keeps at exit: the settings' own while the run's
+// --db one is still the current one (not chosen in the settings dialog meanwhile).
+QString DatabasePathToSave(const QString& current, const DatabaseOverride& o);
 
 // Reads the settings file into the record; problems go to showError.
 void LoadSettings(TBeall& b, const std::function<void(const QString&)>& showError);

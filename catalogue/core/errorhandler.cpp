@@ -78,6 +78,30 @@ ErrorDecision ClassifyError(const QString& text, const QString& window)
             "jogot, vagy válasszon másik adatbázis mappát.");
         return d;
     }
+    // A catalogue on a server: the store's own Hungarian words say what is wrong, with the
+    // address; no fault of the program, so they are shown as they are and nothing reported.
+    // The connection and the login may need other settings.
+    const auto serverWords = [&](std::initializer_list<const char*> parts) {
+        for (const char* p : parts)
+            if (const qsizetype at = text.indexOf(QString::fromUtf8(p)); at >= 0)
+                return text.mid(at);
+        return QString();
+    };
+    if (const QString said =
+            serverWords({"Megszakadt a kapcsolat a kiszolgálóval", "Nincs kapcsolat a kiszolgálóval",
+                         "Nem érhető el a kiszolgáló", "A kiszolgáló jelszót kér",
+                         "A kiszolgáló nem fogadta el a bejelentkezést", "A kiszolgáló nem engedi be"});
+        !said.isEmpty()) {
+        d.boxes << said;
+        d.offerSettings = true;
+        return d;
+    }
+    if (const QString said = serverWords(
+            {"Nincs joga a(z)", "A táblákat egy másik program foglalja", "Megtelt a kiszolgáló lemeze"});
+        !said.isEmpty()) {
+        d.boxes << said;
+        return d;
+    }
     d.askReport = true;
     return d;
 }

@@ -12,6 +12,9 @@ struct ErrorDecision
     QStringList boxes;           // error boxes to show, in order
     bool askReport = false;      // then the report question
     bool runMaintenance = false; // then the maintenance command
+    // A catalogue server that cannot be reached or used: the settings may name another
+    // (the boxes are then shown as the question of opening them).
+    bool offerSettings = false;
 };
 
 // The rules, in order; the first that matches decides.

@@ -61,7 +61,7 @@ void SearchIndex::reap(bool all)
     }
 }
 
-void SearchIndex::preload(const QString& databaseFolder)
+void SearchIndex::preload(const QString& location)
 {
     // A read under way is stale now: it stops at its next look, nobody waits for it.
     if (m_loader)
@@ -74,11 +74,11 @@ void SearchIndex::preload(const QString& databaseFolder)
     } catch (const StoreError&) {
         return;
     }
-    m_folder = databaseFolder;
+    m_folder = location;
     m_loader = loader;
-    m_threads.emplace_back(loader, std::thread([loader, databaseFolder, keep = m_keepFolder] {
+    m_threads.emplace_back(loader, std::thread([loader, location, keep = m_keepFolder] {
                                try {
-                                   load(*loader, databaseFolder, keep);
+                                   load(*loader, location, keep);
                                } catch (...) {
                                }
 #ifdef __GLIBC__
@@ -88,15 +88,17 @@ void SearchIndex::preload(const QString& databaseFolder)
                            }));
 }
 
-void SearchIndex::load(Loader& loader, const QString& databaseFolder, const QString& keepFolder)
+void SearchIndex::load(Loader& loader, const QString& location, const QString& keepFolder)
 {
     const Clocks start;
     Store own(QStringLiteral("Kereses"));
-    own.open(databaseFolder);
+    own.open(location);
     // The content as it is before anything is read: texts read later are never older
     // than what the kept file claims to hold.
     const QByteArray version = keepFolder.isEmpty() ? QByteArray() : catalogueContentVersion(own);
-    const QString file = version.isEmpty() ? QString() : indexFileName(keepFolder, own.databaseFile());
+    const QString file =
+        version.isEmpty() ? QString()
+                          : indexFileName(keepFolder, own.isServer() ? own.location() : own.databaseFile());
     if (!file.isEmpty()) {
         std::shared_ptr<Data> data;
         std::shared_ptr<Orders> orders;

@@ -38,9 +38,10 @@ public:
     // SQL LIKE of an upper-cased text against '%' + word + '%' ('%' and '_' are wildcards in the word).
     static bool likeContains(const QString& upperText, const QString& word);
 
-    // Starts reading the texts again on a connection of its own in the background.
+    // Starts reading the texts again on a connection of its own in the background, to the
+    // catalogue at `location` (its folder or its server address).
     // Never waits: a read still under way is told to stop.
-    void preload(const QString& databaseFolder);
+    void preload(const QString& location);
     // Where the texts and orders are kept between runs (empty, the default: nowhere). A
     // read finds them there when the catalogue has not changed since they were kept.
     void setKeepFolder(const QString& folder) { m_keepFolder = folder; }
@@ -92,7 +93,7 @@ public:
 
 private:
     struct Loader;
-    static void load(Loader& loader, const QString& databaseFolder, const QString& keepFolder);
+    static void load(Loader& loader, const QString& location, const QString& keepFolder);
     void reap(bool all);
     bool isCurrent();
     Store& m_store;

@@ -251,8 +251,9 @@ std::shared_ptr<Data> readTexts(Store& store, const std::atomic<bool>& cancel);
 // The ranks of every sortable column's values, in the views' order.
 std::shared_ptr<Orders> readOrders(Store& store, const Data& data, const std::atomic<bool>& cancel);
 
-// The file in `folder` that keeps the index of the catalogue file between runs.
-QString indexFileName(const QString& folder, const QString& databaseFile);
+// The file in `folder` that keeps the index of the catalogue between runs: the catalogue
+// file of a folder, or the address of a server.
+QString indexFileName(const QString& folder, const QString& catalogue);
 // Writes the texts and orders read from the catalogue at `contentVersion` (Store::contentVersion).
 bool saveIndexFile(const QString& file, const QByteArray& contentVersion, const Data& d, const Orders& o);
 // Reads them back when the file was made from the catalogue's content as it is now

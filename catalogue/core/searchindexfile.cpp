@@ -4,6 +4,7 @@
 
 #include "store/contentversion.h"
 #include "store/rowreader.h"
+#include "store/serveraddress.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -191,9 +192,11 @@ bool consistent(const Data& d, const Orders& o)
 
 } // namespace
 
-QString indexFileName(const QString& folder, const QString& databaseFile)
+QString indexFileName(const QString& folder, const QString& catalogue)
 {
-    const QString path = QFileInfo(databaseFile).absoluteFilePath();
+    // A server's catalogue is named by its address, a folder's by its file.
+    const QString path =
+        isServerAddress(catalogue) ? catalogue.trimmed() : QFileInfo(catalogue).absoluteFilePath();
     const QByteArray hash =
         QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QDir(folder).filePath(QStringLiteral("kereses-") + QString::fromLatin1(hash) +

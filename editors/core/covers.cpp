@@ -1,6 +1,7 @@
 #include "editors/core/covers.h"
 
 #include "base/basicservices.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "editors/core/isbnsource.h"
 #include "export/core/textfile.h"
 #include "itemextras/core/attachments.h"
@@ -31,9 +32,9 @@ bool CoversWanted()
 
 QString CoversBaseAddress()
 {
-    return WithoutTrailingSlashes(
-        IniReadStr(QStringLiteral("Web"), QStringLiteral("CoversUrl"), QStringLiteral("https://covers.openlibrary.org"))
-            .trimmed());
+    return WithoutTrailingSlashes(IniReadStr(QStringLiteral("Web"), QStringLiteral("CoversUrl"),
+                                             QStringLiteral("https://covers.openlibrary.org"))
+                                      .trimmed());
 }
 
 QString CoverUrl(const QString& baseAddress, const QString& isbn)
@@ -49,10 +50,9 @@ bool IsJpeg(const QByteArray& bytes)
 
 QString AttachCover(Store& store, int az, const QByteArray& jpeg, const QDate& today)
 {
-    if (store.folder().isEmpty())
-        throw StoreError(QStringLiteral("A kiszolgálón levő katalógusnak nincs mappája, ahová a borítókép "
-                                        "kerülhetne."));
-    const QString folder = QDir(store.folder()).filePath(QStringLiteral("Borito"));
+    // On this computer, beside the catalogue's folder or in the settings folder for a
+    // catalogue on a server: the attachment names a local file either way.
+    const QString folder = QDir(LocalCatalogueFolder(store)).filePath(QStringLiteral("Borito"));
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("%1.jpg").arg(az)));
     if (const QString why = attachments::PathProblem(store, path); !why.isEmpty())
         throw StoreError(why);

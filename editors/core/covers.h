@@ -13,7 +13,8 @@ namespace tekavo {
 class Store;
 
 // Book covers from Open Library's covers service, kept in the catalogue's folder as
-// "Borito/<az>.jpg" and attached to the item as a document described "Borító".
+// "Borito/<az>.jpg" (the settings folder's for a catalogue on a server: LocalCatalogueFolder)
+// and attached to the item as a document described "Borító".
 
 // "Tov_Tekavo/<version> (+<web site>)": the program and its version, as Open Library asks
 // of the programs that use it.
@@ -29,7 +30,7 @@ bool IsJpeg(const QByteArray& bytes);
 // The most a cover may weigh; a longer answer is dropped.
 constexpr qint64 CoverDownloadLimit = 8 * 1024 * 1024;
 
-// Saves a cover as "Borito/<az>.jpg" in the catalogue's folder and attaches it to the item
+// Saves a cover as "Borito/<az>.jpg" in the catalogue's local folder and attaches it to the item
 // with the description "Borító" (an existing file of that name is replaced, an existing
 // "Borító" attachment of the same file is not repeated). Returns the file's path. Throws
 // StoreError; a file it wrote is taken away again when the attachment fails.

@@ -27,7 +27,8 @@ const LookupSchema& lookupSchema(Store& store, const QString& table)
 {
     static QMutex mutex;
     static QHash<QString, LookupSchema> cache;
-    const QString id = store.databaseFile() + QLatin1Char('|') + table.toLower();
+    const QString id =
+        (store.isServer() ? store.location() : store.databaseFile()) + QLatin1Char('|') + table.toLower();
     QMutexLocker lock(&mutex);
     auto it = cache.constFind(id);
     if (it != cache.constEnd())

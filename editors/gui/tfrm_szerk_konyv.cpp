@@ -4,7 +4,6 @@
 #include "editors/core/isbnsource.h"
 #include "store/dataset.h"
 #include "store/helpers.h"
-#include "store/store.h"
 #include "store/storeerror.h"
 #include "ui/apperror.h"
 #include "ui/messages.h"
@@ -65,8 +64,7 @@ void Tfrm_Szerk_Konyv::showAnswer(const std::optional<IsbnAnswer>& answer)
             failure->hide();
             QString isbn;
             RunGuarded([&] { isbn = tbl().value(QStringLiteral("isbn")).toString(); });
-            // A cover is kept in the catalogue's folder: a catalogue on a server has none.
-            if (CoversWanted() && !store().folder().isEmpty() && !OpenLibraryIsbn(isbn).isEmpty()) {
+            if (CoversWanted() && !OpenLibraryIsbn(isbn).isEmpty()) {
                 const int request = ++m_coverRequest;
                 StartCoverFetch(CoversBaseAddress(), isbn, this, [this, request](const QByteArray& jpeg) {
                     if (request == m_coverRequest)

@@ -41,7 +41,7 @@ public:
     // `source` holds the Paradox tables of an older catalogue: whether to bring them
     // across. False leaves the folder as it is.
     virtual bool askImport(const QString& source) = 0;
-    // The catalogue of `folder` has an older shape (NeedsUpgrade).
+    // The catalogue of `folder` (or the server's address as shown) has an older shape (NeedsUpgrade).
     virtual UpgradeAnswer askUpgrade(const QString& folder) = 0;
     // The rows of one Paradox table read so far.
     virtual void tableProgress(const QString& table, qint64 done, qint64 total);
@@ -81,6 +81,10 @@ struct OpeningOptions
 // Opens the catalogue of `folder` in `store` for a program: creates it when the folder
 // is empty, offers the import of Paradox tables, offers the upgrade of an older shape,
 // touches the schema up and makes the view indexes, in that order, as `options` says.
+// `folder` may be a server's address instead (isServerAddress): its catalogue is opened,
+// never created or imported (`tekavo copy` puts one there); a wrong address or a database
+// without a catalogue fails at the Folder step, an unreachable server or a refused login
+// at the Open step; while in use counts the server's connections of the programs.
 // True when every step asked for is done. False when the user declined, a refusal was
 // shown (showError) or a step failed (stepFailed); the store is then closed unless
 // only the touch-up failed. Never throws StoreError.

@@ -2,8 +2,10 @@
 
 #include "base/basicservices.h"
 #include "base/inifile.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "maint/core/cataloguefolder.h"
 #include "maint/core/paradoximport.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 #include "store/storeerror.h"
 #include "ui/drawnpixmap.h"
@@ -155,7 +157,15 @@ Tfrm_Upd_Main::Tfrm_Upd_Main(QWidget* parent)
     connectCommand(m_closeButton, &QPushButton::clicked, this, QStringLiteral("Button2Click"),
                    [this] { Button2Click(); });
 
-    m_folderEdit->setText(initialFolder());
+    // --db FOLDER|ADDRESS names this run's catalogue instead of the settings.
+    const DatabaseArgument db = ParseDatabaseArgument(QCoreApplication::arguments().mid(1));
+    if (db.given && db.mistake.isEmpty())
+        m_folderEdit->setText(isServerAddress(db.location) ? DatabasePathFromText(db.location)
+                                                           : QDir::toNativeSeparators(db.location));
+    else
+        m_folderEdit->setText(initialFolder());
+    if (!db.mistake.isEmpty())
+        m_statusLabel->setText(QStringLiteral("Hibás --db érték: ") + db.mistake);
     setWindowTitle(QStringLiteral("Tov Zerodida program adatbázis karbantartás V") + versionText());
     // Fixed size, at least the design's client area, larger when the fonts need it.
     const QSize want = sizeHint().expandedTo(QSize(723, 399));
@@ -275,6 +285,40 @@ void Tfrm_Upd_Main::finish()
     m_progressBar->setValue(m_progressBar->minimum());
 }
 
+bool Tfrm_Upd_Main::runServerOperation(bool upgrade)
+{
+    const QString text = m_folderEdit->text().trimmed();
+    if (!isServerAddress(text))
+        return false;
+    QString mistake;
+    const std::optional<ServerAddress> address = parseServerAddress(text, &mistake);
+    if (!address) {
+        ShowError(mistake, this);
+        return true;
+    }
+    // Each in one transaction on the server, refused while a program of the catalogue is
+    // connected; a server's index rebuild needs no upgrade first (it makes what the
+    // catalogue's tables have).
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (upgrade)
+            UpgradeServerCatalogue(*address, *this);
+        else
+            RebuildServerIndexes(*address, *this);
+        QApplication::restoreOverrideCursor();
+    } catch (const StoreError& e) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ShowApplicationError(e.message() +
+                                 QStringLiteral("\nA katalógus nem változott: a kiszolgáló az egész "
+                                                "munkát visszavonta."),
+                             this);
+    }
+    m_statusLabel->clear();
+    m_progressBar->setValue(m_progressBar->minimum());
+    return true;
+}
+
 void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation,
                                  bool offerUpgrade)
 {
@@ -296,11 +340,15 @@ void Tfrm_Upd_Main::runOperation(const std::function<void(Store&, MaintenanceRep
 
 void Tfrm_Upd_Main::Button1Click()
 {
+    if (runServerOperation(false))
+        return;
     runOperation([](Store& s, MaintenanceReporter& r) { RebuildIndexes(s, r); }, true);
 }
 
 void Tfrm_Upd_Main::Button3Click()
 {
+    if (runServerOperation(true))
+        return;
     runOperation([](Store& s, MaintenanceReporter& r) { UpgradeDatabase(s, r); }, false);
 }
 

@@ -16,7 +16,7 @@ namespace tekavo {
 
 class Store;
 
-// The maintenance tool's one window: the database folder, the index rebuild
+// The maintenance tool's one window: the database folder (or a server's address), the index rebuild
 // ("Karbantartás"), the version upgrade ("Verzióváltás") and "Bezárás".
 class Tfrm_Upd_Main : public QDialog, private MaintenanceReporter
 {
@@ -46,6 +46,9 @@ private:
     // Opens the folder's catalogue for an operation; false when it is not to run.
     bool prepareStore(bool offerUpgrade);
     void finish();
+    // The box names a server: its index rebuild or upgrade is run there (or the address's
+    // mistake shown). False when the box names a folder.
+    bool runServerOperation(bool upgrade);
     // `offerUpgrade`: a catalogue of an older shape is offered the version upgrade first.
     void runOperation(const std::function<void(Store&, MaintenanceReporter&)>& operation, bool offerUpgrade);
     // MaintenanceReporter

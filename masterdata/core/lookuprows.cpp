@@ -164,13 +164,13 @@ void LookupRows::readSnapshot()
     if (m_pendingNames.valid())
         m_pendingNames.wait();
     m_pendingStamp = m_store->changeStamp();
-    const QString folder = m_store->folder();
+    const QString location = m_store->location(); // a folder or a server: the same catalogue
     const QString k = keyField(), n = nameField(), base = m_base;
     m_pendingNames =
-        std::async(std::launch::async, [folder, resolved, k, n, base]() -> std::shared_ptr<Names> {
+        std::async(std::launch::async, [location, resolved, k, n, base]() -> std::shared_ptr<Names> {
             try {
                 Store own(QStringLiteral("Torzsadat"));
-                own.open(folder);
+                own.open(location);
                 own.setBusyTimeout(200); // a locked catalogue: the names are read when needed instead
                 return readNames(own, resolved, k, n, base);
             } catch (...) {

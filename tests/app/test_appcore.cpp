@@ -1,10 +1,13 @@
 // Settings record, item commands and the error handler's rules.
 #include "base/basicservices.h"
+#include "base/inifile.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "catalogue/core/errorhandler.h"
 #include "catalogue/core/itemcommands.h"
 #include "store/dataset.h"
 #include "store/queryhelpers.h"
+#include "store/serveraddress.h"
 #include "store/store.h"
 #include "tests/common/testcatalogue.h"
 
@@ -229,6 +232,199 @@ private Q_SLOTS:
         QVERIFY(!ItemCommands::conflictMessage(r).isEmpty());
     }
 
+    // [Database] Path holds a folder or a server's address: a sound address is taken as it
+    // is (no folder has to exist for it), a wrong one is named with its mistake (never with
+    // the password it holds) and replaced by the default folder, as a missing folder is.
+    void databasePathInSettings_data()
+    {
+        QTest::addColumn<QString>("stored"); // "{dir}" stands for a folder that is there
+        QTest::addColumn<QString>("loaded"); // "default": the default database folder
+        QTest::addColumn<QString>("error");  // a part of the one error shown; empty: none
+        QTest::newRow("folder") << "{dir}"
+                                << "{dir}"
+                                << "";
+        QTest::newRow("missing folder") << "{dir}/nincs"
+                                        << "default"
+                                        << "Nem létező adatbázis útvonal";
+        QTest::newRow("address") << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "";
+        QTest::newRow("address with blanks") << "  postgres://anna@/tekavo?host=/run/postgresql "
+                                             << "postgres://anna@/tekavo?host=/run/postgresql"
+                                             << "";
+        QTest::newRow("password") << "postgresql://anna:Titok99@nas.local/tekavo"
+                                  << "default"
+                                  << "nem tartalmazhat jelszót";
+        QTest::newRow("password parameter") << "postgresql://anna@nas.local/tekavo?password=Titok99"
+                                            << "default"
+                                            << "nem tartalmazhat jelszót";
+        QTest::newRow("no database") << "postgresql://anna@nas.local"
+                                     << "default"
+                                     << "Hiányzik az adatbázis neve";
+        QTest::newRow("bad port") << "postgresql://anna@nas.local:99999/tekavo"
+                                  << "default"
+                                  << "a port 1 és 65535 közötti";
+    }
+    void databasePathInSettings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, loaded);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        const QString there = dir.filePath(QStringLiteral("Katalogus"));
+        QVERIFY(QDir().mkpath(there));
+        const auto place = [&](QString s) { return s.replace(QLatin1String("{dir}"), there); };
+        IniFile ini(SettingsFile);
+        ini.setValue(QStringLiteral("Database"), QStringLiteral("Path"), place(stored));
+        QVERIFY(QDir().mkpath(SettingsFolder));
+        QVERIFY(ini.save(SettingsFile));
+        TBeall b;
+        QStringList errors;
+        LoadSettings(b, [&](const QString& e) { errors << e; });
+        QCOMPARE(b.DatabasePath,
+                 loaded == QLatin1String("default") ? DefaultDatabaseFolder() : place(loaded));
+        if (error.isEmpty()) {
+            QCOMPARE(errors, QStringList());
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+            QVERIFY2(!errors.first().contains(QLatin1String("Titok99")), qPrintable(errors.first()));
+        }
+        // The same text typed into the settings dialog's path box.
+        const QString problem = DatabasePathProblem(place(stored));
+        QCOMPARE(problem.isEmpty(), error.isEmpty() || !isServerAddress(stored));
+        QVERIFY(!problem.contains(QLatin1String("Titok99")));
+    }
+
+    // --db FOLDER|ADDRESS of the programs, anywhere among their arguments.
+    void databaseArgument_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("mistake"); // a part of it; empty: none
+        QTest::addColumn<QStringList>("rest");
+        QTest::newRow("none") << QStringList{"-platform", "offscreen"} << false << ""
+                              << "" << QStringList{"-platform", "offscreen"};
+        QTest::newRow("folder") << QStringList{"--db", "/home/anna/Katalogus"} << true
+                                << "/home/anna/Katalogus"
+                                << "" << QStringList{};
+        QTest::newRow("address among others")
+            << QStringList{"-style", "fusion", "--db", "postgresql://anna@nas.local/tekavo", "x"} << true
+            << "postgresql://anna@nas.local/tekavo"
+            << "" << QStringList{"-style", "fusion", "x"};
+        QTest::newRow("with equals") << QStringList{"--db=postgresql://anna@nas.local/tekavo"} << true
+                                     << "postgresql://anna@nas.local/tekavo"
+                                     << "" << QStringList{};
+        QTest::newRow("missing value") << QStringList{"--db"} << true << ""
+                                       << "hiányzik a --db után" << QStringList{};
+        QTest::newRow("empty value") << QStringList{"--db", ""} << true << ""
+                                     << "Nincs megadva" << QStringList{};
+        QTest::newRow("password") << QStringList{"--db", "postgresql://anna:Titok99@nas.local/tekavo"} << true
+                                  << "postgresql://anna:Titok99@nas.local/tekavo"
+                                  << "nem tartalmazhat jelszót" << QStringList{};
+        QTest::newRow("no database") << QStringList{"--db", "postgresql://nas.local"} << true
+                                     << "postgresql://nas.local"
+                                     << "Hiányzik az adatbázis neve" << QStringList{};
+    }
+    void databaseArgument()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, given);
+        QFETCH(QString, location);
+        QFETCH(QString, mistake);
+        QFETCH(QStringList, rest);
+        const DatabaseArgument d = ParseDatabaseArgument(args);
+        QCOMPARE(d.given, given);
+        QCOMPARE(d.location, location);
+        if (mistake.isEmpty()) {
+            QCOMPARE(d.mistake, QString());
+            QCOMPARE(d.rest, rest);
+        } else {
+            QVERIFY2(d.mistake.contains(mistake), qPrintable(d.mistake));
+            QVERIFY(!d.mistake.contains(QLatin1String("Titok99")));
+        }
+    }
+
+    // --db of the catalogue program: this run's catalogue in place of the settings' one,
+    // which the settings file keeps, unless the user chose the --db one in the settings.
+    void databaseOverride_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("current"); // Beall.DatabasePath afterwards
+        QTest::addColumn<QString>("mistake"); // a part; empty: none
+        QTest::addColumn<QString>("chosen");  // set in the settings dialog meanwhile; empty: none
+        QTest::addColumn<QString>("saved");
+        const QString settings = QStringLiteral("/home/anna/Katalogus");
+        const QString server = QStringLiteral("postgresql://anna@nas.local/tekavo");
+        QTest::newRow("none") << QStringList{} << settings << ""
+                              << "" << settings;
+        QTest::newRow("server") << QStringList{"--db", " " + server} << server << ""
+                                << "" << settings;
+        QTest::newRow("folder") << QStringList{"--db", "/mnt/kozos/"} << "/mnt/kozos/"
+                                << ""
+                                << "" << settings;
+        QTest::newRow("chosen in the settings") << QStringList{"--db", server} << server << ""
+                                                << "/mnt/uj"
+                                                << "/mnt/uj";
+        QTest::newRow("wrong") << QStringList{"--db", "postgresql://nas.local"} << settings
+                               << "Hiányzik az adatbázis neve"
+                               << "" << settings;
+    }
+    void databaseOverride()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, current);
+        QFETCH(QString, mistake);
+        QFETCH(QString, chosen);
+        QFETCH(QString, saved);
+        TBeall b;
+        b.DatabasePath = QStringLiteral("/home/anna/Katalogus");
+        DatabaseOverride o;
+        const QString said = OverrideDatabasePath(b, args, o);
+        QVERIFY2(mistake.isEmpty() ? said.isEmpty() : said.contains(mistake), qPrintable(said));
+        QCOMPARE(b.DatabasePath, current);
+        if (!chosen.isEmpty())
+            b.DatabasePath = chosen;
+        QCOMPARE(DatabasePathToSave(b.DatabasePath, o), saved);
+    }
+
+    // The folder on this computer for what a catalogue keeps in files (covers, and beside
+    // it the Html and Archiv folders): the catalogue's own folder, or the settings folder
+    // for a catalogue on a server.
+    void localCatalogueFolder_data()
+    {
+        QTest::addColumn<QString>("location"); // "{dir}": a folder
+        QTest::addColumn<bool>("local");       // the folder itself, else the settings folder
+        QTest::newRow("folder") << "{dir}" << true;
+        QTest::newRow("missing folder") << "{dir}/nincs" << true;
+        QTest::newRow("address") << "postgresql://anna@nas.local/tekavo" << false;
+        QTest::newRow("address, other scheme and case") << " POSTGRES://anna@/tekavo?host=/tmp" << false;
+        QTest::newRow("wrong address") << "postgresql://nas.local" << false;
+        QTest::newRow("folder named like a scheme") << "{dir}/postgresql:" << true;
+    }
+    void localCatalogueFolder()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, local);
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        const QString place = QString(location).replace(QLatin1String("{dir}"), dir.path());
+        QCOMPARE(LocalCatalogueFolder(place), local ? place : SettingsFolder);
+        QVERIFY(!SettingsFolder.isEmpty());
+    }
+    void localCatalogueFolderOfAnOpenStore()
+    {
+        Fixture f;
+        if (f.store.isServer()) {
+            QCOMPARE(LocalCatalogueFolder(f.store), SettingsFolder);
+            return;
+        }
+        QCOMPARE(LocalCatalogueFolder(f.store), f.store.folder());
+        QCOMPARE(LocalCatalogueFolder(f.store), f.catalogue.folder);
+    }
+
     void settingsRoundTrip()
     {
         QTemporaryDir dir;
@@ -353,6 +549,47 @@ private Q_SLOTS:
         QCOMPARE(d.boxes, boxes);
         QCOMPARE(d.askReport, ask);
         QCOMPARE(d.runMaintenance, maint);
+    }
+
+    // A catalogue server's own words: shown from where they begin (the action's name before
+    // them dropped), never reported; the connection and the login offer the settings.
+    void serverErrorRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("offer");
+        const QString at = QStringLiteral(": postgresql://anna@nas.local/tekavo");
+        QTest::newRow("connection lost") << "aKeres-Megszakadt a kapcsolat a kiszolgálóval" + at + "\n(x)"
+                                         << "Megszakadt a kapcsolat a kiszolgálóval" + at + "\n(x)" << true;
+        QTest::newRow("no connection") << "-Nincs kapcsolat a kiszolgálóval."
+                                       << "Nincs kapcsolat a kiszolgálóval." << true;
+        QTest::newRow("unreachable") << "aUj-Nem érhető el a kiszolgáló" + at
+                                     << "Nem érhető el a kiszolgáló" + at << true;
+        QTest::newRow("no password") << "-A kiszolgáló jelszót kér a(z) anna felhasználótól" + at
+                                     << "A kiszolgáló jelszót kér a(z) anna felhasználótól" + at << true;
+        QTest::newRow("login refused") << "-A kiszolgáló nem fogadta el a bejelentkezést" + at
+                                       << "A kiszolgáló nem fogadta el a bejelentkezést" + at << true;
+        QTest::newRow("not let in") << "-A kiszolgáló nem engedi be a(z) anna felhasználót"
+                                    << "A kiszolgáló nem engedi be a(z) anna felhasználót" << true;
+        QTest::newRow("no rights") << "aTorol-Nincs joga a(z) anna felhasználónak ehhez a kiszolgálón"
+                                   << "Nincs joga a(z) anna felhasználónak ehhez a kiszolgálón" << false;
+        QTest::newRow("held") << "-A táblákat egy másik program foglalja; próbálja újra később:\nx"
+                              << "A táblákat egy másik program foglalja; próbálja újra később:\nx" << false;
+        QTest::newRow("disk full") << "-Megtelt a kiszolgáló lemeze:"
+                                   << "Megtelt a kiszolgáló lemeze:" << false;
+    }
+    void serverErrorRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, box);
+        QFETCH(bool, offer);
+        const ErrorDecision d = ClassifyError(text, QStringLiteral("frm_Main"));
+        QCOMPARE(d.boxes, QStringList{box});
+        QVERIFY(!d.askReport);
+        QVERIFY(!d.runMaintenance);
+        QCOMPARE(d.offerSettings, offer);
+        // Any other error is none of these.
+        QVERIFY(!ClassifyError(QStringLiteral("-A kiszolgáló hibát jelzett:\nx"), QString()).offerSettings);
     }
 
     void logAndReport()

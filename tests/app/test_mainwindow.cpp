@@ -1,8 +1,10 @@
 // The real main window on a small catalogue: tabs, search, sorting, commands, errors.
+#include "app/gui/tfrm_beallit.h"
 #include "app/gui/tfrm_main.h"
 #include "app/gui/viewmodel.h"
 #include "app/gui/wheelkeys.h"
 #include "base/basicservices.h"
+#include "base/inifile.h"
 #include "catalogue/core/beall.h"
 #include "catalogue/core/errorhandler.h"
 #include "maint/core/paradoximport.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -116,6 +119,84 @@ private Q_SLOTS:
         QCOMPARE(w->tabs()->count(), 0);
         w->close();
         QVERIFY(!QFileInfo::exists(m_home->dir.filePath(QStringLiteral("idegen/tekavo.db"))));
+    }
+
+    // A catalogue on a server that cannot be opened: the error and the offer of the settings
+    // in one question. Yes opens the settings dialog without a catalogue (its settings row
+    // boxes disabled); what is confirmed there is in the settings file at once, and the
+    // next start opens it. No leaves everything as it was.
+    void failingServerOffersTheSettings_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void failingServerOffersTheSettings()
+    {
+        QFETCH(bool, yes);
+        const QString folder = m_home->db;
+        // Nothing listens on port 1 of this machine.
+        m_home->db = QStringLiteral("postgresql://anna@127.0.0.1:1/tekavo?connect_timeout=2");
+        QVERIFY(m_home->writeSettings());
+        TestSeam::nextAnswer(yes);
+        bool counterDisabled = false;
+        if (yes)
+            TestSeam::nextWindow<Tfrm_Beallit>([&](Tfrm_Beallit& d) {
+                QCOMPARE(d.databaseFolderEdit->text(), m_home->db);
+                counterDisabled = !d.counterEdit->isEnabled() && !d.counterMaskEdit->isEnabled();
+                d.databaseFolderEdit->setText(QDir::toNativeSeparators(folder));
+                d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+            });
+        {
+            std::unique_ptr<Tfrm_Main> w(make());
+            QVERIFY(w->startFailed());
+            QVERIFY(!w->store().isOpen());
+            const auto shown = TestSeam::takeShown();
+            QVERIFY(!shown.isEmpty());
+            QVERIFY2(shown.first().text.startsWith(QStringLiteral("Adatbázis megnyitása sikertelen\r\n")),
+                     qPrintable(shown.first().text));
+            QVERIFY2(shown.first().text.contains(QStringLiteral("Megnyitja a beállításokat")),
+                     qPrintable(shown.first().text));
+            QCOMPARE(shown.size(), yes ? 2 : 1); // Yes: the restart warning of the dialog
+            QCOMPARE(TestSeam::takeLines(TestSeam::Kind::Window).size(), yes ? 1 : 0);
+            QCOMPARE(counterDisabled, yes);
+            w->close();
+        }
+        QCOMPARE(
+            IniFile(SettingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"), QString()),
+            yes ? folder : m_home->db);
+        if (!yes)
+            return;
+        Beall = TBeall();
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(!w->startFailed());
+        QCOMPARE(w->store().location(), folder);
+        QVERIFY(TestSeam::takeShown().isEmpty());
+    }
+
+    // The connection to a catalogue server lost while working: the server's words in the
+    // question of the settings, no report offered; any other error is handled as before.
+    void serverErrorWhileWorkingOffersTheSettings()
+    {
+        std::unique_ptr<Tfrm_Main> w(make());
+        QVERIFY(!w->startFailed());
+        TestSeam::takeShown();
+        TestSeam::nextAnswer(true);
+        bool opened = false;
+        TestSeam::nextWindow<Tfrm_Beallit>([&](Tfrm_Beallit& d) {
+            opened = d.withCatalogue();
+            d.reject();
+        });
+        w->HandleAppError(
+            QStringLiteral("aKeres-Megszakadt a kapcsolat a kiszolgálóval: postgresql://anna@nas/kat"));
+        const auto shown = TestSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Megszakadt a kapcsolat a kiszolgálóval: "
+                                                              "postgresql://anna@nas/kat\r\n\nMegnyitja a "
+                                                              "beállításokat")),
+                 qPrintable(shown.first().text));
+        QVERIFY(opened);
+        QVERIFY(TestSeam::takeLines(TestSeam::Kind::Shell).isEmpty()); // nothing reported
     }
 
     // A folder of Paradox tables and no catalogue: the question names the number of

@@ -4,6 +4,7 @@
 #include "app/gui/tfrm_main.h"
 #include "app/gui/tfrm_nevjegy.h"
 #include "base/basicservices.h"
+#include "base/inifile.h"
 #include "catalogue/core/backup.h"
 #include "catalogue/core/beall.h"
 #include "catalogue/core/errorhandler.h"
@@ -194,6 +195,108 @@ private Q_SLOTS:
         QVERIFY(!Beall.VisibleTab[0]);
         QVERIFY(Beall.VisibleTab[1]);
         QCOMPARE(Beall.DatabasePath, m_home->dir.filePath(QStringLiteral("uj")));
+    }
+
+    // The path box takes a folder or a server's address. A wrong address is named, the
+    // dialog stays open and nothing is stored (neither the settings row nor the path); an
+    // address is kept as typed, a folder with the program's separators.
+    void settingsPathBox_data()
+    {
+        QTest::addColumn<QString>("typed");  // "{dir}": the test's folder
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::addColumn<QString>("error");  // a part of the error shown
+        QTest::newRow("folder") << "{dir}/uj"
+                                << "{dir}/uj"
+                                << "";
+        QTest::newRow("address") << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "postgresql://anna@nas.local:5433/tekavo?sslmode=require"
+                                 << "";
+        QTest::newRow("address with blanks") << " postgresql://anna@/tekavo?host=/run/postgresql  "
+                                             << "postgresql://anna@/tekavo?host=/run/postgresql"
+                                             << "";
+        QTest::newRow("password") << "postgresql://anna:Titok99@nas.local/tekavo"
+                                  << ""
+                                  << "nem tartalmazhat jelszót";
+        QTest::newRow("password parameter")
+            << "postgresql://anna@nas.local/tekavo?sslmode=require&password=Titok99"
+            << ""
+            << "nem tartalmazhat jelszót";
+        QTest::newRow("no database") << "postgresql://anna@nas.local/"
+                                     << ""
+                                     << "Hiányzik az adatbázis neve";
+        QTest::newRow("wrong sslmode") << "postgresql://anna@nas.local/tekavo?sslmode=mindig"
+                                       << ""
+                                       << "sslmode";
+        QTest::newRow("empty") << "  "
+                               << ""
+                               << "Nincs megadva";
+    }
+    void settingsPathBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, error);
+        const auto place = [&](QString s) { return s.replace(QLatin1String("{dir}"), m_home->dir.path()); };
+        LoadSettings(Beall, [](const QString&) {});
+        const QString before = Beall.DatabasePath;
+        Store s;
+        s.open(m_home->db);
+        Tfrm_Beallit d(s);
+        d.load();
+        d.show();
+        d.counterEdit->setText(QStringLiteral("77"));
+        d.databaseFolderEdit->setText(QDir::toNativeSeparators(place(typed)));
+        d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        const auto shown = TestSeam::takeShown();
+        QCOMPARE(shown.size(), 1);
+        if (stored.isEmpty()) {
+            QCOMPARE(shown.first().caption, QStringLiteral("Hiba"));
+            QVERIFY2(shown.first().text.contains(error), qPrintable(shown.first().text));
+            QVERIFY(!shown.first().text.contains(QLatin1String("Titok99")));
+            QVERIFY(d.isVisible()); // still open, to be corrected
+            QCOMPARE(Beall.DatabasePath, before);
+            QCOMPARE(storedRow(), QVariantList({41, QStringLiteral("K-00000")}));
+            d.reject();
+        } else {
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(Beall.DatabasePath, place(stored));
+            QCOMPARE(storedRow(), QVariantList({77, QStringLiteral("K-00000")}));
+        }
+        // A password never reaches the settings file.
+        QVERIFY(SaveSettings(Beall, QRect(0, 0, 100, 100)));
+        QFile ini(SettingsFile);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(!ini.readAll().contains("Titok99"));
+    }
+
+    // A start that could not open its catalogue still lets the paths be set: the settings
+    // row's boxes are disabled, the browse button picks a folder (starting nowhere for an
+    // address), and OK writes the paths to the settings file at once.
+    void settingsWithoutCatalogue()
+    {
+        LoadSettings(Beall, [](const QString&) {});
+        Beall.DatabasePath = QStringLiteral("postgresql://anna@nas.local/tekavo");
+        Store closed;
+        const QString address = QStringLiteral("postgresql://bela@nas.local:5433/katalogus?sslmode=require");
+        TestSeam::nextWindow<Tfrm_Beallit>([&](Tfrm_Beallit& d) {
+            QVERIFY(!d.withCatalogue());
+            QVERIFY(!d.counterEdit->isEnabled());
+            QVERIFY(!d.counterMaskEdit->isEnabled());
+            QCOMPARE(d.databaseFolderEdit->text(), Beall.DatabasePath);
+            TestSeam::nextFileName(QString()); // cancelled: the address stays
+            d.databaseFolderButton->click();
+            QCOMPARE(d.databaseFolderEdit->text(), Beall.DatabasePath);
+            d.databaseFolderEdit->setText(address);
+            d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        QVERIFY(ShowSettings(closed, nullptr));
+        QCOMPARE(TestSeam::takeLines(TestSeam::Kind::FileName),
+                 QStringList{QStringLiteral("Adatbázis mappa||")});
+        QCOMPARE(Beall.DatabasePath, address);
+        QCOMPARE(
+            IniFile(SettingsFile).readString(QStringLiteral("Database"), QStringLiteral("Path"), QString()),
+            address);
+        QCOMPARE(storedRow(), QVariantList({41, QStringLiteral("K-00000")}));
     }
 
     void settingsDialogFitsItsFont_data()
@@ -496,8 +599,9 @@ private Q_SLOTS:
         QThread* worker = QThread::create([] {});
         connectCommand(worker, &QThread::finished, &w, QStringLiteral("WorkerDone"), [&] { ++ends; });
         QLineEdit edit;
-        connectCommand(&edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
-                       [&](const QString& t) { text = t; }, Qt::QueuedConnection);
+        connectCommand(
+            &edit, &QLineEdit::textChanged, &w, QStringLiteral("Edit1Change"),
+            [&](const QString& t) { text = t; }, Qt::QueuedConnection);
         worker->start();
         QVERIFY(worker->wait(10000));
         edit.setText(QStringLiteral("sorban"));

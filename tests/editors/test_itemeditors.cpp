@@ -4,6 +4,7 @@
 
 #include "base/basicservices.h"
 #include "catalogue/core/beall.h"
+#include "catalogue/core/cataloguelocation.h"
 #include "catalogue/core/itemcommands.h"
 #include "editors/core/lookupbindings.h"
 #include "editors/gui/datebox.h"
@@ -979,10 +980,6 @@ private Q_SLOTS:
         QFETCH(bool, untick);
         QFETCH(bool, offered);
         QFETCH(bool, attached);
-        // A cover is kept in the catalogue's folder: on a server it is neither fetched nor offered.
-        const bool fetched = coversOn && !f->store.isServer();
-        offered = offered && fetched;
-        attached = attached && fetched;
         IniWriteStr(QStringLiteral("Web"), QStringLiteral("Covers"), coversOn ? QStringLiteral("1") : QStringLiteral("0"));
         m_server.requests.clear();
         m_cover = answer;
@@ -997,7 +994,7 @@ private Q_SLOTS:
             QTest::mouseClick(static_cast<QAbstractButton*>(e.control(QStringLiteral("BitBtn7"))),
                               Qt::LeftButton);
             QVERIFY(done.wait(5000));
-            if (fetched)
+            if (coversOn)
                 QVERIFY(cover.count() > 0 || cover.wait(5000));
             QCOMPARE(box->isVisible(), offered);
             if (offered) {
@@ -1010,11 +1007,11 @@ private Q_SLOTS:
         });
         QVERIFY2(r > 0 && m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
         const QString path =
-            QDir::toNativeSeparators(QDir(f->folder).filePath(QStringLiteral("Borito/%1.jpg").arg(r)));
+            QDir::toNativeSeparators(QDir(LocalCatalogueFolder(f->store)).filePath(QStringLiteral("Borito/%1.jpg").arg(r)));
         const bool coverAsked = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(), [](const QByteArray& p) {
             return p.startsWith("/b/isbn/963075040") && p.endsWith("-L.jpg?default=false");
         });
-        QCOMPARE(coverAsked, fetched);
+        QCOMPARE(coverAsked, coversOn);
         QCOMPARE(count(f->store, QStringLiteral("SELECT COUNT(*) FROM megj WHERE konyv = %1 AND doknev_rovid = "
                                                 "'Borító'")
                                      .arg(r)),

@@ -3,8 +3,12 @@
 #include "maint/core/maintenance.h"
 #include "maint/core/paradoximport.h"
 #include "maint/gui/tfrm_upd_main.h"
+#include "store/cataloguecopy.h"
 #include "store/schema.h"
+#include "store/serveraddress.h"
+#include "store/serverstore.h"
 #include "store/store.h"
+#include "tests/common/pgtestserver.h"
 #include "tests/maint/paradoxfixture.h"
 #include "tests/maint/usemarkholder.h"
 #include "ui/messages.h"
@@ -83,7 +87,8 @@ private Q_SLOTS:
         const QString prog = dir.filePath(QStringLiteral("prog"));
         QDir().mkpath(prog);
         InitBasicServices(prog, dir.filePath(QStringLiteral("common")));
-        QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(QDir(SettingsFolder).filePath("Data")));
+        QCOMPARE(Tfrm_Upd_Main::initialFolder(),
+                 QDir::toNativeSeparators(QDir(SettingsFolder).filePath("Data")));
         QVERIFY(!SettingsFolder.startsWith(prog));
         QDir().mkpath(prog + QStringLiteral("/Data"));
         QCOMPARE(Tfrm_Upd_Main::initialFolder(), QDir::toNativeSeparators(prog + QStringLiteral("/Data")));
@@ -293,7 +298,83 @@ private Q_SLOTS:
         QVERIFY(shown.first().text.contains(QStringLiteral("katalógust")));
     }
 
+    // A server's address in the folder box: both buttons run on the server, each in one
+    // transaction, refused while a program of the catalogue is connected; a wrong address
+    // is named before anything is tried. The folder's opening (import, use mark) takes no part.
+    void serverInTheFolderBox_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("database"); // "catalogue": one copied there; else the address itself
+        QTest::addColumn<bool>("held");        // another program of the catalogue is connected
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown"); // a part of the one message shown
+        QTest::newRow("rebuild") << "Button1"
+                                 << "catalogue" << false << "Üzenet"
+                                 << "Indexek újraépítése kész.";
+        QTest::newRow("upgrade") << "Button3"
+                                 << "catalogue" << false << "Üzenet"
+                                 << "A katalógus már a mostani változatú";
+        QTest::newRow("rebuild while used") << "Button1"
+                                            << "catalogue" << true << "Hiba"
+                                            << "jelenleg 1 gépen / programban";
+        QTest::newRow("upgrade while used") << "Button3"
+                                            << "catalogue" << true << "Hiba"
+                                            << "jelenleg 1 gépen / programban";
+        QTest::newRow("no database name") << "Button1"
+                                          << "postgresql://anna@127.0.0.1:1" << false << "Hiba"
+                                          << "Hiányzik az adatbázis neve";
+        QTest::newRow("password") << "Button3"
+                                  << "postgresql://anna:Titok99@127.0.0.1:1/kat" << false << "Hiba"
+                                  << "nem tartalmazhat jelszót";
+        QTest::newRow("no server there") << "Button1"
+                                         << "postgresql://anna@127.0.0.1:1/kat?connect_timeout=2" << false
+                                         << "Tov Tekavo - adatbázis karbantartás"
+                                         << "nem változott";
+    }
+    void serverInTheFolderBox()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, database);
+        QFETCH(bool, held);
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        InitBasicServices(dir.path(), dir.filePath(QStringLiteral("common")));
+        QString address = database;
+        ServerStore other;
+        if (database == QLatin1String("catalogue")) {
+            if (!m_server) {
+                m_server = std::make_unique<PgTestServer>();
+                m_serverSkip = m_server->start();
+            }
+            if (!m_serverSkip.isEmpty())
+                QSKIP(qPrintable(m_serverSkip));
+            const QString folder = dir.filePath(QStringLiteral("Data"));
+            Store::createCatalogue(folder);
+            const QString name = QStringLiteral("upd%1").arg(++m_databases);
+            m_server->createDatabase(name);
+            address = m_server->socketAddress(name);
+            copyCatalogue(folder, address);
+            if (held)
+                other.open(*parseServerAddress(address, nullptr));
+        }
+        Tfrm_Upd_Main w;
+        w.folderEdit()->setText(address);
+        TestSeam::takeShown();
+        w.findChild<QPushButton*>(button)->click();
+        const auto messages = TestSeam::takeShown();
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().caption, caption);
+        QVERIFY2(messages.first().text.contains(shown), qPrintable(messages.first().text));
+        QVERIFY(!messages.first().text.contains(QLatin1String("Titok99")));
+        QVERIFY(w.statusLabel()->text().isEmpty());
+    }
+
 private:
+    std::unique_ptr<PgTestServer> m_server; // started by the first test that needs it
+    QString m_serverSkip;
+    int m_databases = 0;
+
     // Paradox tables of an older version: konyv without sorszam and the name copies.
     static void writeOldParadox(const QString& folder)
     {

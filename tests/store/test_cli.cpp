@@ -312,6 +312,45 @@ private Q_SLOTS:
         QCOMPARE(folderBytes(db), before);
     }
 
+    // --db takes a server's address for every command but what only a folder can have done
+    // to it; a wrong address is a wrong use named by its mistake, never with its password.
+    // None of these reach a server.
+    void serverAddressRefusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QString>("named"); // in the first line of standard error
+        const QString good = QStringLiteral("postgresql://anna@127.0.0.1:1/tekavo");
+        QTest::newRow("init") << QStringList{"--db", good, "init"} << 2 << QStringLiteral("„tekavo init”");
+        QTest::newRow("import-paradox") << QStringList{"--db", good, "import-paradox"} << 2
+                                        << QStringLiteral("Paradox táblák átvétele adatbázis mappába");
+        QTest::newRow("no database") << QStringList{"--db", "postgresql://anna@127.0.0.1:1", "list", "--type",
+                                                    "1"}
+                                     << 64 << QStringLiteral("Hiányzik az adatbázis neve");
+        QTest::newRow("password") << QStringList{"--db", "postgresql://anna:Titok99@127.0.0.1:1/tekavo",
+                                                 "sql", "SELECT 1"}
+                                  << 64 << QStringLiteral("nem tartalmazhat jelszót");
+        QTest::newRow("password, init")
+            << QStringList{"--db", "postgresql://anna@127.0.0.1:1/tekavo?password=Titok99", "init"} << 64
+            << QStringLiteral("nem tartalmazhat jelszót");
+        QTest::newRow("bad port") << QStringList{"--db", "postgresql://anna@127.0.0.1:0/tekavo", "lista",
+                                                 "--type", "1"}
+                                  << 64 << QStringLiteral("port");
+        QTest::newRow("value missing")
+            << QStringList{"--db"} << 64 << QStringLiteral("--db mappája vagy kiszolgáló");
+    }
+    void serverAddressRefusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit);
+        QFETCH(QString, named);
+        QCOMPARE(m_cli.run(args), exit);
+        const QString e = QString::fromUtf8(m_cli.err);
+        QVERIFY2(e.section(QLatin1Char('\n'), 0, 0).contains(named), qPrintable(e));
+        QVERIFY(!m_cli.err.contains("Titok99") && !m_cli.out.contains("Titok99"));
+        QVERIFY(m_cli.out.isEmpty());
+    }
+
     // --help shows the usage on standard output and does nothing else.
     void helpRunsNothing_data()
     {

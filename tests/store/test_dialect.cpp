@@ -50,66 +50,127 @@ private Q_SLOTS:
         QCOMPARE(translateSql(in), out);
     }
 
-    // SQLite's words that mean something else on a server, as the server is given them.
-    void serverTranslation_data()
+    // A statement as the store runs it on a folder, rewritten for a server.
+    void serverTranslate_data()
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("group_concat") << "SELECT group_concat(cim) FROM konyv"
-                                      << "SELECT string_agg((cim)::text, ',') FROM konyv";
-        QTest::newRow("group_concat with a separator, of an expression")
-            << "SELECT GROUP_CONCAT(IFNULL(a, 'x') || b, '|') FROM t"
-            << "SELECT string_agg((COALESCE((a)::text, 'x') || b)::text, '|') FROM t";
-        QTest::newRow("ifnull with a text")
-            << "SELECT IFNULL(datum, 'null'), coalesce(f(a, b), NULL, '') FROM t"
-            << "SELECT COALESCE((datum)::text, 'null'), COALESCE((f(a, b))::text, NULL, '') FROM t";
-        QTest::newRow("ifnull with a number") << "SELECT IFNULL(az, 0) FROM konyv"
-                                              << "SELECT COALESCE(az, 0) FROM konyv";
-        QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
-                                               << "SELECT string_agg(DISTINCT (tipus)::text, ',') FROM konyv";
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("numbered parameters") << "SELECT * FROM konyv WHERE az = ?1 OR sorszam = ?1 OR tipus = ?2"
+                                             << "SELECT * FROM konyv WHERE az = $1 OR sorszam = $1 OR tipus = $2"
+                                             << QStringList{QString(), QString()};
+        QTest::newRow("named parameters, one used twice")
+            << "UPDATE konyv SET polcon = :polcon WHERE az = :az AND :az > 0"
+            << "UPDATE konyv SET polcon = $1 WHERE az = $2 AND $2 > 0" << QStringList{"polcon", "az"};
+        QTest::newRow("plain question marks") << "INSERT INTO t (a, b) VALUES (?, ?)"
+                                              << "INSERT INTO t (a, b) VALUES ($1, $2)"
+                                              << QStringList{QString(), QString()};
+        QTest::newRow("a cast is no parameter") << "SELECT az::text FROM konyv" << "SELECT az::text FROM konyv"
+                                                << QStringList{};
+        QTest::newRow("rowid of a table with an integer key")
+            << "SELECT konyv.rowid, k.rowid FROM konyv JOIN konyv AS k ON k.rowid = konyv.rowid"
+            << "SELECT konyv.az, k.az FROM konyv JOIN konyv AS k ON k.az = konyv.az" << QStringList{};
+        QTest::newRow("bare rowid, one table") << "SELECT rowid, kiado_nev FROM kiado WHERE rowid IN (1,2)"
+                                               << "SELECT kiado, kiado_nev FROM kiado WHERE kiado IN (1,2)"
+                                               << QStringList{};
+        QTest::newRow("rowid of a table without one kept")
+            << "DELETE FROM megj WHERE rowid=?1" << "DELETE FROM megj WHERE rowid=$1" << QStringList{QString()};
+        QTest::newRow("strings, quoted names and comments untouched")
+            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv"
+            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
+        QTest::newRow("flags, LIKE, collations, functions")
+            << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
+               "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
+            << "SELECT COALESCE(CAST((cim) AS text), '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
+               "ESCAPE '' ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, "
+               "szakjel COLLATE \"C\" NULLS FIRST"
+            << QStringList{};
+        QTest::newRow("values beside texts are texts")
+            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
+            << "SELECT COALESCE(CAST((sorszam) AS text), ''), COALESCE(a, b), STRING_AGG(CAST((az) AS text), ','), "
+               "STRING_AGG(CAST((x || y) AS text), ';') FROM t"
+            << QStringList{};
+        QTest::newRow("values beside a number stay numbers") << "SELECT IFNULL(az, 0) FROM konyv"
+                                                             << "SELECT COALESCE(az, 0) FROM konyv" << QStringList{};
+        QTest::newRow("group_concat distinct")
+            << "SELECT group_concat(DISTINCT tipus) FROM konyv"
+            << "SELECT STRING_AGG(DISTINCT CAST((tipus) AS text), ',') FROM konyv" << QStringList{};
         QTest::newRow("blob literal") << "INSERT INTO v VALUES (x'00ff', X'41')"
-                                      << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)";
+                                      << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)" << QStringList{};
         QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
-                                          << "SELECT x FROM v WHERE x = 'x'";
+                                          << "SELECT x FROM v WHERE x = 'x'" << QStringList{};
         QTest::newRow("nulls where SQLite sorts them")
             << "SELECT * FROM konyv ORDER BY cim COLLATE HU, szerzo DESC, az ASC LIMIT 5"
             << "SELECT * FROM konyv ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, "
-               "szerzo DESC NULLS LAST, az ASC NULLS FIRST LIMIT 5";
+               "szerzo DESC NULLS LAST, az ASC NULLS FIRST LIMIT 5"
+            << QStringList{};
         QTest::newRow("nulls in a subquery's order, given ones kept")
             << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b)) x FROM u ORDER BY 1 NULLS LAST, "
                "(SELECT b FROM t ORDER BY b DESC LIMIT 1);"
             << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b) NULLS FIRST) x FROM u ORDER BY 1 NULLS LAST, "
-               "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;";
+               "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;"
+            << QStringList{};
         QTest::newRow("nulls in an unnamed subquery")
             << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
             << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) "
-               "AS tekavo_1 LIMIT 3";
+               "AS tekavo_1 LIMIT 3"
+            << QStringList{};
         QTest::newRow("nulls after a CASE")
             << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, a"
-            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, a NULLS FIRST";
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, a NULLS FIRST"
+            << QStringList{};
         QTest::newRow("nulls after a comparison")
             << "SELECT a FROM t ORDER BY a IS NULL, polcon = 0 AND b NOT LIKE 'x' DESC"
-            << "SELECT a FROM t ORDER BY a IS NULL NULLS FIRST, polcon = 0 AND b NOT ILIKE 'x' ESCAPE '' "
-               "DESC "
-               "NULLS LAST";
+            << "SELECT a FROM t ORDER BY a IS NULL NULLS FIRST, polcon = 0 AND b NOT ILIKE 'x' ESCAPE '' DESC "
+               "NULLS LAST"
+            << QStringList{};
+        QTest::newRow("nulls of a function of a function")
+            << "SELECT a FROM t ORDER BY UPPER(substr(a, 1, 1)), IFNULL(f(a), '') LIMIT 5"
+            << "SELECT a FROM t ORDER BY UPPER(CAST((substr(a, 1, 1)) AS text) COLLATE \"hu-HU-x-icu\") NULLS "
+               "FIRST, COALESCE(CAST((f(a)) AS text), '') NULLS FIRST LIMIT 5"
+            << QStringList{};
         QTest::newRow("like without an escape character")
-            << "SELECT a FROM t WHERE UPPER(a) LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c "
-               "LIKE :p)"
-            << "SELECT a FROM t WHERE UPPER(a) ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' "
-               "ESCAPE "
-               "'\\' OR (c ILIKE $2 ESCAPE '')";
-        QTest::newRow("char codes")
-            << "SELECT 'x' || char(13) || CHAR(13, 10) || CAST(a AS CHAR(5)) FROM t"
-            << "SELECT 'x' || chr(13) || concat(chr(13), chr(10)) || CAST(a AS CHAR(5)) FROM t";
+            << "SELECT a FROM t WHERE a LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c LIKE :p)"
+            << "SELECT a FROM t WHERE a ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' ESCAPE '\\' OR "
+               "(c ILIKE $2 ESCAPE '')"
+            << QStringList{QString(), QStringLiteral("p")};
         QTest::newRow("money and boolean fields")
             << "CREATE TABLE v (a MONEY, b BOOLEAN, c FLOAT)"
-            << "CREATE TABLE v (a double precision, b smallint, c FLOAT)";
+            << "CREATE TABLE v (a double precision, b smallint, c FLOAT)" << QStringList{};
+        QTest::newRow("upper and lower case by Hungarian rules")
+            << "SELECT UPPER(cim), lower(substr(a, 1, 2)) FROM konyv WHERE UPPER(?1) = 'X'"
+            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\"), lower(CAST((substr(a, 1, 2)) AS text) "
+               "COLLATE \"hu-HU-x-icu\") FROM konyv WHERE UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
+            << QStringList{QString()};
+        QTest::newRow("character codes") << "SELECT 'a' || char(13, 10) || char(65) FROM t"
+                                         << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) FROM t"
+                                         << QStringList{};
+        QTest::newRow("CROSS JOIN with ON is an inner join")
+            << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
+            << "SELECT konyv.az FROM konyv  JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
+            << QStringList{};
+        QTest::newRow("a subquery in FROM gets a name")
+            << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
+            << "SELECT COUNT(*) FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1" << QStringList{};
+        QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
+                                               << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};
+        QTest::newRow("begin exclusive") << "BEGIN EXCLUSIVE TRANSACTION" << "BEGIN  TRANSACTION"
+                                         << QStringList{};
+        QTest::newRow("a new table") << "CREATE TABLE polc (polc INTEGER PRIMARY KEY AUTOINCREMENT, polc_nev "
+                                        "CHAR(25) COLLATE HU, kep BLOB, ar REAL, megj MEMO)"
+                                     << "CREATE TABLE polc (polc INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY "
+                                        "KEY , polc_nev varchar(25) COLLATE \"hu-HU-x-icu\", kep bytea, ar double "
+                                        "precision, megj text)"
+                                     << QStringList{};
     }
-    void serverTranslation()
+    void serverTranslate()
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
-        QCOMPARE(serverSql(in), out);
+        QFETCH(QStringList, names);
+        QStringList got;
+        QCOMPARE(serverSql(in, &got), out);
+        QCOMPARE(got, names);
     }
 
     // Every SQL form the programs use runs on the store with the expected result.

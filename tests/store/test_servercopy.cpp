@@ -40,7 +40,8 @@ class TestServerCopy : public QObject
     PgTestServer m_server;
     QString m_skip;
     QTemporaryDir m_work;
-    QString m_source; // a generated catalogue with awkward values
+    QString m_source;       // a generated catalogue with awkward values
+    QString m_readDatabase; // a copy of it on the server that the reading commands share
     // Passwords made up for this run only; the roles that log in over TCP use them.
     QString m_guestPassword = randomSecret();
     QString m_otherPassword = randomSecret();
@@ -698,6 +699,87 @@ private Q_SLOTS:
         }
     }
 
+    // Every command that works through the store works on a server's catalogue: what it
+    // reads is what it reads from the folder the catalogue was copied from, line for line.
+    void commandsReadAServerAsTheFolder_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{"list", "--type", "1"};
+        QTest::newRow("list, search and sort")
+            << QStringList{"list", "--type", "0", "--search", "a", "--sort", "cim"};
+        QTest::newRow("lista") << QStringList{"lista", "--type", "5", "--by", "1"};
+        QTest::newRow("sql") << QStringList{
+            "sql", "SELECT tipus, COUNT(*) AS db FROM konyv GROUP BY tipus ORDER BY tipus"};
+        QTest::newRow("lookup") << QStringList{"lookup", "list", "kiado"};
+        QTest::newRow("attachments") << QStringList{"megj", "--item", "1"};
+    }
+    void commandsReadAServerAsTheFolder()
+    {
+        QFETCH(QStringList, args);
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        if (m_readDatabase.isEmpty()) {
+            m_readDatabase = m_server.socketAddress(newDatabase());
+            copyCatalogue(m_source, m_readDatabase);
+        }
+        TekavoCli cli;
+        QCOMPARE(cli.run(QStringList{"--db", m_source} + args), 0);
+        const QByteArray fromFolder = cli.out;
+        QVERIFY(!fromFolder.isEmpty());
+        QCOMPARE(cli.run(QStringList{"--db", m_readDatabase} + args), 0);
+        QVERIFY2(cli.err.isEmpty(), cli.err.constData());
+        // Items without a running number come first on both, as SQLite sorts an empty value.
+        QCOMPARE(cli.out, fromFolder);
+    }
+
+    // Writes go to the server; a server that is not there, and a database without a
+    // catalogue, are said so (exit 1 and 2) in the server's words.
+    void commandsWriteAServer()
+    {
+        if (!m_skip.isEmpty())
+            QSKIP(qPrintable(m_skip));
+        const QString server = m_server.socketAddress(newDatabase());
+        copyCatalogue(m_source, server);
+        TekavoCli cli;
+        QCOMPARE(cli.run({"--db", server, "item", "add", "--type", "1", "cim=Szerveren felvett",
+                          "szerzo=Ágh István"}),
+                 0);
+        const QString az = QString::fromUtf8(cli.out).trimmed();
+        QVERIFY2(az.toInt() > 0, cli.out.constData());
+        QCOMPARE(cli.run({"--db", server, "lend", az, "--to", "Béla"}), 0);
+        QCOMPARE(cli.run({"--db", server, "sql", "SELECT cim, kolcsonadva FROM konyv WHERE az = " + az}), 0);
+        QVERIFY2(cli.out.contains("Szerveren felvett"), cli.out.constData());
+        QVERIFY2(cli.out.contains("Béla"), cli.out.constData());
+        ServerStore s;
+        s.open(address(server));
+        QCOMPARE(s.scalar(QStringLiteral("SELECT cim FROM konyv WHERE az = $1"), {az.toInt()}),
+                 QStringLiteral("Szerveren felvett"));
+        // Without --db, the address of the settings file, as the catalogue program takes it.
+        {
+            QTemporaryDir home;
+            QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("share/Tov_Tekavo"))));
+            QFile ini(home.filePath(QStringLiteral("share/Tov_Tekavo/Tov_Tekavo.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(("[Database]\r\nPath=" + server + "\r\n").toLocal8Bit());
+            ini.close();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("share")));
+            QCOMPARE(cli.run({"sql", "SELECT cim FROM konyv WHERE az = " + az}, env), 0);
+            QCOMPARE(cli.out, QByteArray("cim\nSzerveren felvett\n"));
+        }
+        // No use mark anywhere: the folder's mark has no place on a server.
+        QVERIFY(QDir(m_work.path()).entryList({QStringLiteral("tekavo.use")}, QDir::Files).isEmpty());
+
+        QCOMPARE(cli.run({"--db", QStringLiteral("postgresql://anna@127.0.0.1:1/kat?connect_timeout=2"),
+                          "list", "--type", "1"}),
+                 1);
+        QVERIFY2(QString::fromUtf8(cli.err).startsWith(QStringLiteral("Nem érhető el a kiszolgáló")),
+                 cli.err.constData());
+        QCOMPARE(cli.run({"--db", m_server.socketAddress(newDatabase()), "list", "--type", "1"}), 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("nincs katalógus")), cli.err.constData());
+        QVERIFY(cli.out.isEmpty());
+    }
+
     void commandLine()
     {
         if (!m_skip.isEmpty())
@@ -747,10 +829,9 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("jelszót")), cli.err.constData());
         QVERIFY(!cli.err.contains("Titok99") && !cli.out.contains("Titok99"));
         QCOMPARE(cli.run({"copy", "--from", m_source}), 64);
-        // The other commands do not take a server yet, and say so.
-        QCOMPARE(cli.run({"--db", server, "list", "--type", "1"}), 2);
-        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("csak a „tekavo copy”")),
-                 cli.err.constData());
+        // A new empty catalogue is a folder's; a server gets one by the copy, and is told so.
+        QCOMPARE(cli.run({"--db", server, "init"}), 2);
+        QVERIFY2(QString::fromUtf8(cli.err).contains(QStringLiteral("„tekavo copy”")), cli.err.constData());
         QCOMPARE(cli.run({"copy", "--help"}), 0);
         QVERIFY(cli.out.contains("copy --from"));
     }
