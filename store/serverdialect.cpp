@@ -210,6 +210,96 @@ void nullsFirstInOrder(QList<SqlToken>& t)
     }
 }
 
+// SQLite names a result column that is no plain column by its expression as written
+// ("COUNT(*)"), the server by its function ("count") or "?column?": each such column of
+// the statement's own SELECT list gets SQLite's name as its alias.
+void nameResultColumnsAsSqlite(QList<SqlToken>& t)
+{
+    static const char* const listEnds[] = {"FROM",  "WHERE",  "GROUP",     "HAVING", "ORDER", "LIMIT",
+                                           "UNION", "EXCEPT", "INTERSECT", "WINDOW", "INTO"};
+    static const char* const notAliases[] = {"END", "NULL", "TRUE", "FALSE", "HU", "NOCASE", "BINARY"};
+    int select = -1;
+    for (int i = 0, depth = 0; i < t.size() && select < 0; ++i) {
+        if (t.at(i).isPunct('('))
+            ++depth;
+        else if (t.at(i).isPunct(')'))
+            --depth;
+        else if (depth == 0 && t.at(i).isWord("SELECT"))
+            select = i;
+    }
+    if (select < 0)
+        return;
+    int k = nextSolid(t, select);
+    if (k >= 0 && (t.at(k).isWord("DISTINCT") || t.at(k).isWord("ALL")))
+        k = nextSolid(t, k);
+    QList<QPair<int, QString>> aliases; // after which token, the name
+    while (k >= 0 && k < t.size()) {
+        // One item of the list: from `k` to the "," or the word after it.
+        int end = k, depth = 0;
+        bool listOver = false;
+        for (; end < t.size(); ++end) {
+            const SqlToken& x = t.at(end);
+            if (x.isPunct('('))
+                ++depth;
+            else if (x.isPunct(')') && --depth < 0)
+                listOver = true;
+            else if (depth == 0 && x.isPunct(';'))
+                listOver = true;
+            else if (depth == 0 && x.kind == SqlToken::Word)
+                for (const char* w : listEnds)
+                    listOver = listOver || x.isWord(w);
+            if (listOver || (depth == 0 && x.isPunct(',')))
+                break;
+        }
+        const int last = prevSolid(t, end);
+        if (last < k)
+            break;
+        // A plain column ("cim", "k.cim", "*", "k.*") is named alike on both; an item with
+        // an alias ("COUNT(*) AS db", "COUNT(*) db") keeps it.
+        bool plain = true;
+        for (int j = k; j <= last; ++j) {
+            const SqlToken& x = t.at(j);
+            const bool part =
+                x.kind == SqlToken::Space || x.kind == SqlToken::Comment || x.isPunct('.') ||
+                x.isPunct('*') || x.kind == SqlToken::QuotedName ||
+                (x.kind == SqlToken::Word && !x.isWord("NULL") && !x.isWord("TRUE") && !x.isWord("FALSE"));
+            plain = plain && part;
+        }
+        if (plain) {
+            // A name, maybe qualified, and maybe an alias after it ("cim c"): no more.
+            int names = 0;
+            for (int j = k; j <= last; ++j)
+                if (t.at(j).kind != SqlToken::Space && t.at(j).kind != SqlToken::Comment)
+                    names += t.at(j).isPunct('.') ? -1 : 1;
+            plain = names <= 2;
+        }
+        const int before = prevSolid(t, last);
+        bool aliased = before >= k && t.at(before).isWord("AS");
+        if (!aliased && before >= k &&
+            (t.at(last).kind == SqlToken::Word || t.at(last).kind == SqlToken::QuotedName) &&
+            !t.at(before).isPunct('.') && !t.at(before).isWord("COLLATE") &&
+            (t.at(before).kind != SqlToken::Punct || t.at(before).isPunct(')'))) {
+            aliased = true;
+            for (const char* w : notAliases)
+                aliased = aliased && !t.at(last).isWord(w);
+        }
+        if (!plain && !aliased)
+            aliases << qMakePair(last, joinTokens(t, k, last + 1));
+        if (listOver || end >= t.size())
+            break;
+        k = nextSolid(t, end);
+    }
+    for (int a = int(aliases.size()) - 1; a >= 0; --a) {
+        const int at = aliases.at(a).first + 1;
+        QString name = aliases.at(a).second;
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        t.insert(at, SqlToken{SqlToken::QuotedName, QLatin1Char('"') + name + QLatin1Char('"')});
+        t.insert(at, makeToken(SqlToken::Space, " "));
+        t.insert(at, makeToken(SqlToken::Word, "AS"));
+        t.insert(at, makeToken(SqlToken::Space, " "));
+    }
+}
+
 QString hungarianCollationName()
 {
     return QStringLiteral("\"hu-HU-x-icu\"");
@@ -334,6 +424,7 @@ void textArguments(QList<SqlToken>& t, bool creating)
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
 {
     QList<SqlToken> t = tokenizeSql(sqliteSql);
+    nameResultColumnsAsSqlite(t);
     QStringList tables;
     const QHash<QString, QString> refs = tableReferences(t, &tables);
     QStringList names; // parameter $n+1's name; empty for a numbered one

@@ -18,9 +18,10 @@ private Q_SLOTS:
     void initSqlAndErrors()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
-        QCOMPARE(m_cli.run({"--db", db, "init"}), 2); // never over an existing catalogue
+        const QString db = newCatalogue(dir);
+        QVERIFY(!db.isEmpty());
+        // Never over an existing catalogue (a server's is never made by init: see serverAddressRefusals).
+        QCOMPARE(m_cli.run({"--db", dir.filePath(QStringLiteral("Data")), "init"}), 2);
         QCOMPARE(m_cli.run({"--db", db, "sql",
                             "INSERT INTO konyv (az, tipus, cim) VALUES (1, 1, 'Tükör'), (2, 1, 'ablak')"}),
                  0);
@@ -40,6 +41,7 @@ private Q_SLOTS:
 
     void maintenanceCommands()
     {
+        TEKAVO_FOLDER_ONLY("a folder's reindex and upgrade; a server's are test_servermaint's");
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
         QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
@@ -58,8 +60,8 @@ private Q_SLOTS:
     void listsAViewAsTheGridShowsIt()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        const QString db = newCatalogue(dir);
+        QVERIFY(!db.isEmpty());
         QCOMPARE(
             m_cli.run({"--db", db, "sql",
                        "INSERT INTO konyv (az, tipus, szerzo, cim, mufaj_nev, sorszam, polcon) VALUES "
@@ -89,8 +91,8 @@ private Q_SLOTS:
     void sqlScripts()
     {
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        const QString db = newCatalogue(dir);
+        QVERIFY(!db.isEmpty());
         QCOMPARE(m_cli.run({"--db", db, "sql",
                             "CREATE TABLE t1 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
                             "CREATE TABLE t2 (a AUTOINC, b CHAR(9), PRIMARY KEY (a));\n"
@@ -99,11 +101,15 @@ private Q_SLOTS:
                             "SELECT COUNT(*) n FROM t1"}),
                  0);
         QCOMPARE(QString::fromUtf8(m_cli.out), QStringLiteral("0\n0\n2\na\tb\n1\tx;y\n2\tabc\n\nn\n0\n"));
-        QCOMPARE(
-            m_cli.run({"--db", db, "sql",
-                       "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') AND sql LIKE "
-                       "'%AUTOINCREMENT%'"}),
-            0);
+        // Both keys are handed out by the catalogue: SQLite's AUTOINCREMENT, a server's identity.
+        QCOMPARE(m_cli.run({"--db", db, "sql",
+                            testOnServer()
+                                ? "SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
+                                  "information_schema.columns WHERE table_name IN ('t1', 't2') AND "
+                                  "is_identity = 'YES'"
+                                : "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') "
+                                  "AND sql LIKE '%AUTOINCREMENT%'"}),
+                 0);
         QCOMPARE(m_cli.out.split('\n').at(1), QByteArray("t1,t2"));
         QCOMPARE(
             m_cli.run(
@@ -211,8 +217,9 @@ private Q_SLOTS:
         QFETCH(QString, check);
         QFETCH(QString, rows);
         QTemporaryDir dir;
-        const QStringList db{"--db", dir.filePath(QStringLiteral("Data"))};
-        QCOMPARE(m_cli.run(db + QStringList{"init"}), 0);
+        const QString catalogue = newCatalogue(dir);
+        QVERIFY(!catalogue.isEmpty());
+        const QStringList db{"--db", catalogue};
         QCOMPARE(m_cli.run(db + QStringList{"lookup", "add", "kiado", "Móra", "--scope", "1"}), 0);
         QCOMPARE(
             m_cli.run(db + QStringList{"sql",
@@ -297,6 +304,8 @@ private Q_SLOTS:
     }
     void wrongUse()
     {
+        TEKAVO_FOLDER_ONLY(
+            "a wrong use leaves the folder's bytes as they were; it never reaches a catalogue");
         QFETCH(QStringList, args);
         QFETCH(QString, named);
         QTemporaryDir dir;
@@ -365,6 +374,7 @@ private Q_SLOTS:
     }
     void helpRunsNothing()
     {
+        TEKAVO_FOLDER_ONLY("help leaves the folder's bytes as they were; it never reaches a catalogue");
         QFETCH(QStringList, args);
         QFETCH(QString, shows);
         QTemporaryDir dir;
@@ -385,6 +395,7 @@ private Q_SLOTS:
     // the catalogue stays usable.
     void journalModeIsNotChanged()
     {
+        TEKAVO_FOLDER_ONLY("SQLite's journal mode (PRAGMA)");
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
         QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
@@ -419,8 +430,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, count);
         QTemporaryDir dir;
-        const QString db = dir.filePath(QStringLiteral("Data"));
-        QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
+        const QString db = newCatalogue(dir);
+        QVERIFY(!db.isEmpty());
         QCOMPARE(m_cli.run({"--db", db, "sql", sql}), status);
         if (status != 0)
             QVERIFY2(QString::fromUtf8(m_cli.err).contains(QStringLiteral("tranzakció")),
@@ -441,6 +452,7 @@ private Q_SLOTS:
     }
     void foreignDatabaseIsRefusedUntouched()
     {
+        TEKAVO_FOLDER_ONLY("another program's SQLite file in a folder");
         QFETCH(QStringList, command);
         QTemporaryDir dir;
         makeForeignDatabase(dir.filePath(QStringLiteral("tekavo.db")), true);
@@ -453,6 +465,7 @@ private Q_SLOTS:
 
     void foreignFolderIsNotTakenOver()
     {
+        TEKAVO_FOLDER_ONLY("tekavo init makes a folder's catalogue");
         QTemporaryDir dir;
         QFile f(dir.filePath(QStringLiteral("valami.txt")));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -463,6 +476,7 @@ private Q_SLOTS:
 
     void usesTheSettingsFileWithoutDb()
     {
+        TEKAVO_FOLDER_ONLY("a folder named by the settings file");
         QTemporaryDir home;
         const QString db = home.filePath(QStringLiteral("sajat"));
         QCOMPARE(m_cli.run({"--db", db, "init"}), 0);
@@ -496,6 +510,17 @@ private Q_SLOTS:
 
 private:
     TekavoCli m_cli;
+
+    // A new catalogue for the commands, made by `tekavo init` in the folder "Data" of `dir`;
+    // on the server run a new database of the test's server holding a copy of it. Its --db
+    // value; empty when the init failed.
+    QString newCatalogue(const QTemporaryDir& dir)
+    {
+        const QString folder = dir.filePath(QStringLiteral("Data"));
+        if (m_cli.run({"--db", folder, "init"}) != 0)
+            return QString();
+        return testOnServer() ? serverCopyOf(folder, QStringLiteral("init")) : folder;
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)

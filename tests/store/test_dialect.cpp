@@ -65,8 +65,8 @@ private Q_SLOTS:
         QTest::newRow("plain question marks") << "INSERT INTO t (a, b) VALUES (?, ?)"
                                               << "INSERT INTO t (a, b) VALUES ($1, $2)"
                                               << QStringList{QString(), QString()};
-        QTest::newRow("a cast is no parameter") << "SELECT az::text FROM konyv" << "SELECT az::text FROM konyv"
-                                                << QStringList{};
+        QTest::newRow("a cast is no parameter") << "SELECT az::text AS x FROM konyv"
+                                                << "SELECT az::text AS x FROM konyv" << QStringList{};
         QTest::newRow("rowid of a table with an integer key")
             << "SELECT konyv.rowid, k.rowid FROM konyv JOIN konyv AS k ON k.rowid = konyv.rowid"
             << "SELECT konyv.az, k.az FROM konyv JOIN konyv AS k ON k.az = konyv.az" << QStringList{};
@@ -76,25 +76,31 @@ private Q_SLOTS:
         QTest::newRow("rowid of a table without one kept")
             << "DELETE FROM megj WHERE rowid=?1" << "DELETE FROM megj WHERE rowid=$1" << QStringList{QString()};
         QTest::newRow("strings, quoted names and comments untouched")
-            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv"
-            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
+            << "SELECT 'rowid ?1 :x LIKE' AS a, \"rowid\" -- :y ?\nFROM konyv"
+            << "SELECT 'rowid ?1 :x LIKE' AS a, \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
         QTest::newRow("flags, LIKE, collations, functions")
             << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
                "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
-            << "SELECT COALESCE(CAST((cim) AS text), '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
+            << "SELECT COALESCE(CAST((cim) AS text), '') AS \"IFNULL(cim, '')\" FROM konyv WHERE polcon = 1 "
+               "AND szerzo NOT ILIKE 'a%' "
                "ESCAPE '' ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, "
                "szakjel COLLATE \"C\" NULLS FIRST"
             << QStringList{};
         QTest::newRow("values beside texts are texts")
-            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
-            << "SELECT COALESCE(CAST((sorszam) AS text), ''), COALESCE(a, b), STRING_AGG(CAST((az) AS text), ','), "
-               "STRING_AGG(CAST((x || y) AS text), ';') FROM t"
+            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM "
+               "t"
+            << "SELECT COALESCE(CAST((sorszam) AS text), '') AS \"IFNULL(sorszam, '')\", COALESCE(a, b) AS "
+               "\"COALESCE(a, b)\", STRING_AGG(CAST((az) AS text), ',') AS \"GROUP_CONCAT(az)\", "
+               "STRING_AGG(CAST((x || y) AS text), ';') AS \"group_concat(x || y, ';')\" FROM t"
             << QStringList{};
-        QTest::newRow("values beside a number stay numbers") << "SELECT IFNULL(az, 0) FROM konyv"
-                                                             << "SELECT COALESCE(az, 0) FROM konyv" << QStringList{};
-        QTest::newRow("group_concat distinct")
-            << "SELECT group_concat(DISTINCT tipus) FROM konyv"
-            << "SELECT STRING_AGG(DISTINCT CAST((tipus) AS text), ',') FROM konyv" << QStringList{};
+        QTest::newRow("values beside a number stay numbers")
+            << "SELECT IFNULL(az, 0) FROM konyv"
+            << "SELECT COALESCE(az, 0) AS \"IFNULL(az, 0)\" FROM konyv" << QStringList{};
+        QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
+                                               << "SELECT STRING_AGG(DISTINCT CAST((tipus) AS text), ',') AS "
+                                                  "\"group_concat(DISTINCT tipus)\" FROM "
+                                                  "konyv"
+                                               << QStringList{};
         QTest::newRow("blob literal") << "INSERT INTO v VALUES (x'00ff', X'41')"
                                       << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)" << QStringList{};
         QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
@@ -129,6 +135,15 @@ private Q_SLOTS:
             << "SELECT a FROM t ORDER BY UPPER(CAST((substr(a, 1, 1)) AS text) COLLATE \"hu-HU-x-icu\") NULLS "
                "FIRST, COALESCE(CAST((f(a)) AS text), '') NULLS FIRST LIMIT 5"
             << QStringList{};
+        QTest::newRow("result columns named as SQLite names them")
+            << "SELECT DISTINCT k.cim, szerzo s, COUNT(*), MAX(ar) AS m, x IS NULL, CASE WHEN a THEN 1 END, "
+               "'a\"b' FROM konyv k WHERE az IN (SELECT MAX(az) FROM konyv) GROUP BY k.cim"
+            << "SELECT DISTINCT k.cim, szerzo s, COUNT(*) AS \"COUNT(*)\", MAX(ar) AS m, x IS NULL AS \"x IS "
+               "NULL\", "
+               "CASE WHEN a THEN 1 END AS \"CASE WHEN a THEN 1 END\", 'a\"b' AS \"'a\"\"b'\" FROM konyv k "
+               "WHERE az IN "
+               "(SELECT MAX(az) FROM konyv) GROUP BY k.cim"
+            << QStringList{};
         QTest::newRow("like without an escape character")
             << "SELECT a FROM t WHERE a LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c LIKE :p)"
             << "SELECT a FROM t WHERE a ILIKE '%' || $1 || '%' ESCAPE '' AND b NOT ILIKE 'x\\%' ESCAPE '\\' OR "
@@ -139,19 +154,24 @@ private Q_SLOTS:
             << "CREATE TABLE v (a double precision, b smallint, c FLOAT)" << QStringList{};
         QTest::newRow("upper and lower case by Hungarian rules")
             << "SELECT UPPER(cim), lower(substr(a, 1, 2)) FROM konyv WHERE UPPER(?1) = 'X'"
-            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\"), lower(CAST((substr(a, 1, 2)) AS text) "
-               "COLLATE \"hu-HU-x-icu\") FROM konyv WHERE UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
+            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\") AS \"UPPER(cim)\", "
+               "lower(CAST((substr(a, "
+               "1, 2)) AS text) COLLATE \"hu-HU-x-icu\") AS \"lower(substr(a, 1, 2))\" FROM konyv WHERE "
+               "UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
             << QStringList{QString()};
-        QTest::newRow("character codes") << "SELECT 'a' || char(13, 10) || char(65) FROM t"
-                                         << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) FROM t"
-                                         << QStringList{};
+        QTest::newRow("character codes")
+            << "SELECT 'a' || char(13, 10) || char(65) FROM t"
+            << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) AS \"'a' || char(13, "
+               "10) || char(65)\" FROM t"
+            << QStringList{};
         QTest::newRow("CROSS JOIN with ON is an inner join")
             << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
             << "SELECT konyv.az FROM konyv  JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
             << QStringList{};
         QTest::newRow("a subquery in FROM gets a name")
             << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
-            << "SELECT COUNT(*) FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1" << QStringList{};
+            << "SELECT COUNT(*) AS \"COUNT(*)\" FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1"
+            << QStringList{};
         QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
                                                << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};
         QTest::newRow("begin exclusive") << "BEGIN EXCLUSIVE TRANSACTION" << "BEGIN  TRANSACTION"
