@@ -88,6 +88,70 @@ QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* t
     return refs;
 }
 
+// SQLite counts an empty value (NULL) smaller than any other; the server larger. Every
+// term of an ORDER BY (a window's too) says where empty values go, as in a folder:
+// first going up, last going down.
+void emptyValuesFirst(QList<SqlToken>& t)
+{
+    static const char* const clauseEnds[] = {"LIMIT", "OFFSET", "FETCH",  "FOR",   "UNION",  "EXCEPT",
+                                             "INTERSECT", "WINDOW", "ROWS", "RANGE", "GROUPS", "RETURNING"};
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t.at(i).isWord("ORDER"))
+            continue;
+        const int by = nextSolid(t, i);
+        if (by < 0 || !t.at(by).isWord("BY"))
+            continue;
+        int depth = 0;
+        int termEnd = -1; // the last solid token of the term so far
+        bool hasNulls = false;
+        bool desc = false;
+        QList<QPair<int, QString>> inserts;
+        auto finish = [&] {
+            if (termEnd >= 0 && !hasNulls)
+                inserts.append({termEnd + 1, desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")});
+            termEnd = -1;
+            hasNulls = desc = false;
+        };
+        int k = by + 1;
+        for (; k < t.size(); ++k) {
+            const SqlToken& x = t.at(k);
+            if (x.kind == SqlToken::Space || x.kind == SqlToken::Comment)
+                continue;
+            if (x.isPunct('(')) {
+                ++depth;
+            } else if (x.isPunct(')')) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0) {
+                if (x.isPunct(';'))
+                    break;
+                bool ends = false;
+                for (const char* w : clauseEnds)
+                    ends = ends || x.isWord(w);
+                if (ends)
+                    break;
+                if (x.isPunct(',')) {
+                    finish();
+                    continue;
+                }
+                if (x.isWord("NULLS"))
+                    hasNulls = true;
+                else if (x.isWord("DESC"))
+                    desc = true;
+                else if (x.isWord("ASC"))
+                    desc = false;
+            }
+            termEnd = k;
+        }
+        finish();
+        // Added as tokens of their own, so that the words before them stay as they were.
+        for (auto it = inserts.crbegin(); it != inserts.crend(); ++it)
+            t.insert(it->first, SqlToken{SqlToken::Word, it->second});
+        i = k - 1 + int(inserts.size());
+    }
+}
+
 QString hungarianCollationName()
 {
     return QStringLiteral("\"hu-HU-x-icu\"");
@@ -230,7 +294,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 if (fromParen.takeLast()) {
                     const int n = nextSolid(t, i);
                     if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n)))
-                        t[i].text += QStringLiteral(" AS tekavo_%1").arg(++named);
+                        t.insert(i + 1, SqlToken{SqlToken::Word, QStringLiteral(" AS tekavo_%1").arg(++named)});
                 }
             }
         }
@@ -342,6 +406,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
         }
     }
     textArguments(t, creating);
+    emptyValuesFirst(t);
     if (parameterNames)
         *parameterNames = names;
     return joinTokens(t);

@@ -83,7 +83,13 @@ private Q_SLOTS:
                "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
             << "SELECT COALESCE(CAST((cim) AS text), '') FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
                "ORDER BY cim "
-               "COLLATE \"hu-HU-x-icu\", STRPOS(cim, 'x'), szakjel COLLATE \"C\""
+               "COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, szakjel COLLATE \"C\" NULLS FIRST"
+            << QStringList{};
+        QTest::newRow("empty values first going up, last going down")
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC) FROM t ORDER BY (a + 1) ASC, b DESC, c "
+               "NULLS LAST LIMIT 3"
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC NULLS LAST) FROM t ORDER BY (a + 1) ASC "
+               "NULLS FIRST, b DESC NULLS LAST, c NULLS LAST LIMIT 3"
             << QStringList{};
         QTest::newRow("values beside texts are texts")
             << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
@@ -105,6 +111,10 @@ private Q_SLOTS:
         QTest::newRow("a subquery in FROM gets a name")
             << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
             << "SELECT COUNT(*) FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1" << QStringList{};
+        QTest::newRow("an ordered subquery")
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS tekavo_1 LIMIT 3"
+            << QStringList{};
         QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
                                                << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};
         QTest::newRow("begin exclusive") << "BEGIN EXCLUSIVE TRANSACTION" << "BEGIN  TRANSACTION"

@@ -728,9 +728,7 @@ private Q_SLOTS:
         QVERIFY(!fromFolder.isEmpty());
         QCOMPARE(cli.run(QStringList{"--db", m_readDatabase} + args), 0);
         QVERIFY2(cli.err.isEmpty(), cli.err.constData());
-        // The server sorts the items without a running number after the others, the folder
-        // before them.
-        QEXPECT_FAIL("list", "empty values sort last on the server, first in a folder", Continue);
+        // Items without a running number come first on both, as SQLite sorts empty values.
         QCOMPARE(cli.out, fromFolder);
     }
 
