@@ -152,6 +152,84 @@ void emptyValuesFirst(QList<SqlToken>& t)
     }
 }
 
+// SQLite names a result column that is not a plain field by the text of its expression
+// ("COUNT(*)"); the server by a function's name or "?column?". The main SELECT's
+// unnamed expressions get their text as their name, so that a list's headings are alike.
+void expressionNames(QList<SqlToken>& t)
+{
+    int i = nextSolid(t, -1);
+    if (i < 0 || !(t.at(i).isWord("SELECT") || t.at(i).isWord("WITH")))
+        return;
+    // The first SELECT outside parentheses: after a WITH's parts, the statement's own.
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t.at(i).isPunct('('))
+            ++depth;
+        else if (t.at(i).isPunct(')'))
+            --depth;
+        else if (depth == 0 && t.at(i).isWord("SELECT"))
+            break;
+    }
+    if (i >= t.size())
+        return;
+    int k = nextSolid(t, i);
+    if (k >= 0 && (t.at(k).isWord("DISTINCT") || t.at(k).isWord("ALL")))
+        k = nextSolid(t, k);
+    QList<QPair<int, int>> items; // token ranges [from, to)
+    int from = k;
+    depth = 0;
+    int end = k;
+    for (; end >= 0 && end < t.size(); ++end) {
+        const SqlToken& x = t.at(end);
+        if (x.isPunct('('))
+            ++depth;
+        else if (x.isPunct(')'))
+            --depth;
+        else if (depth == 0 && (x.isPunct(',') || x.isWord("FROM") || x.isPunct(';') || x.isWord("UNION") ||
+                                x.isWord("EXCEPT") || x.isWord("INTERSECT") || x.isWord("WHERE") ||
+                                x.isWord("GROUP") || x.isWord("ORDER") || x.isWord("LIMIT") ||
+                                x.isWord("WINDOW"))) {
+            items.append({from, end});
+            if (!x.isPunct(','))
+                break;
+            from = end + 1;
+        }
+    }
+    if (end >= t.size() && from >= 0 && from < t.size())
+        items.append({from, int(t.size())});
+    QList<QPair<int, QString>> inserts;
+    for (const auto& [a, b] : items) {
+        QList<int> solid;
+        for (int j = a; j < b; ++j)
+            if (t.at(j).kind != SqlToken::Space && t.at(j).kind != SqlToken::Comment)
+                solid << j;
+        if (solid.isEmpty())
+            continue;
+        // A field, maybe qualified, or every field: named by the field on both.
+        bool plain = true;
+        for (int n = 0; n < solid.size(); ++n) {
+            const SqlToken& x = t.at(solid.at(n));
+            const bool name = x.kind == SqlToken::Word || x.kind == SqlToken::QuotedName || x.isPunct('*');
+            plain = plain && (n % 2 == 0 ? name : x.isPunct('.'));
+        }
+        if (plain)
+            continue;
+        // Named already: "... AS name" or "expression name".
+        const SqlToken& last = t.at(solid.last());
+        if ((last.kind == SqlToken::Word || last.kind == SqlToken::QuotedName) && solid.size() >= 2) {
+            const SqlToken& before = t.at(solid.at(solid.size() - 2));
+            if (before.isWord("AS") || before.kind == SqlToken::Word || before.kind == SqlToken::QuotedName ||
+                before.kind == SqlToken::Number || before.kind == SqlToken::String || before.isPunct(')'))
+                continue;
+        }
+        QString text = joinTokens(t, solid.first(), solid.last() + 1);
+        text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        inserts.append({solid.last() + 1, QStringLiteral(" AS \"%1\"").arg(text)});
+    }
+    for (auto it = inserts.crbegin(); it != inserts.crend(); ++it)
+        t.insert(it->first, SqlToken{SqlToken::Word, it->second});
+}
+
 QString hungarianCollationName()
 {
     return QStringLiteral("\"hu-HU-x-icu\"");
@@ -272,6 +350,7 @@ void textArguments(QList<SqlToken>& t, bool creating)
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
 {
     QList<SqlToken> t = tokenizeSql(sqliteSql);
+    expressionNames(t);
     QStringList tables;
     const QHash<QString, QString> refs = tableReferences(t, &tables);
     QStringList names; // parameter $n+1's name; empty for a numbered one

@@ -13,6 +13,7 @@ namespace tekavo {
 //    a table without one has a column of that name on the server;
 //    last_insert_rowid() becomes lastval();
 //  - the collations HU, NOCASE and BINARY become "hu-HU-x-icu" and "C";
+//  - an unnamed expression of the main SELECT is named by its text ("COUNT(*)");
 //  - ORDER BY puts empty values (NULL) first going up and last going down, as SQLite;
 //  - LIKE compares without regard to case, as SQLite's does: ILIKE;
 //  - IFNULL, INSTR become COALESCE, STRPOS; REAL and BLOB in a cast or a column

@@ -709,7 +709,7 @@ private Q_SLOTS:
             << QStringList{"list", "--type", "0", "--search", "a", "--sort", "cim"};
         QTest::newRow("lista") << QStringList{"lista", "--type", "5", "--by", "1"};
         QTest::newRow("sql") << QStringList{
-            "sql", "SELECT tipus, COUNT(*) AS db FROM konyv GROUP BY tipus ORDER BY tipus"};
+            "sql", "SELECT tipus, COUNT(*) FROM konyv GROUP BY tipus ORDER BY tipus"};
         QTest::newRow("lookup") << QStringList{"lookup", "list", "kiado"};
         QTest::newRow("attachments") << QStringList{"megj", "--item", "1"};
     }
