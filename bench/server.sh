@@ -24,8 +24,7 @@ trap cleanup EXIT
   --icu-locale=hu-HU --auth-local=trust >/dev/null
 "${AS[@]}" "$BIN/pg_ctl" -D "$PGDIR/data" -l "$PGDIR/log" -w \
   -o "-k $PGDIR -c listen_addresses='' -p 5499" start >/dev/null
-ADMIN="postgresql://tekavo@/postgres?host=$PGDIR&port=5499"
-ADDR="postgresql://tekavo@/katalogus?host=$PGDIR&port=5499"
+ADDR="postgresql://tekavo@:5499/katalogus?host=$PGDIR"
 times=()
 for i in 1 2 3; do
   "${AS[@]}" "$BIN/psql" -q -h "$PGDIR" -p 5499 -U tekavo -d postgres \

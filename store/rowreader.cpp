@@ -229,14 +229,20 @@ QString columnCollation(Store& store, const QString& table, const QString& colum
 {
     if (ServerStore* server = store.server()) {
         // The server's Hungarian collation is the folder's "HU"; "C" is its "BINARY".
-        const QString c = server->scalar(
-            QStringLiteral("SELECT collation_name FROM information_schema.columns WHERE table_schema = "
-                           "current_schema() AND table_name = $1 AND column_name = $2"),
+        // A value without a collation (a number, a date) compares as SQLite's BINARY does.
+        const QList<QStringList> r = server->rows(
+            QStringLiteral(
+                "SELECT a.attcollation = 0, c.collname FROM pg_attribute a LEFT JOIN pg_collation c ON "
+                "c.oid = a.attcollation WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
+                "quote_ident($1))::regclass AND a.attname = $2 AND NOT a.attisdropped"),
             {table, column});
+        if (r.isEmpty())
+            return QString();
+        const QString c = r.first().value(1);
+        if (r.first().value(0) == QLatin1String("t") || c == QLatin1String("C"))
+            return QStringLiteral("BINARY");
         if (c == QLatin1String("hu-HU-x-icu"))
             return QStringLiteral("HU");
-        if (c == QLatin1String("C"))
-            return QStringLiteral("BINARY");
         return c;
     }
     const char* coll = nullptr;

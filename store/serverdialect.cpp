@@ -6,8 +6,6 @@
 
 #include <QHash>
 
-#include <algorithm>
-
 namespace tekavo {
 
 QString serverRowidField(const QString& table)
@@ -90,6 +88,153 @@ QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* t
     return refs;
 }
 
+// SQLite counts an empty value (NULL) smaller than any other; the server larger. Every
+// term of an ORDER BY (a window's too) says where empty values go, as in a folder:
+// first going up, last going down.
+void emptyValuesFirst(QList<SqlToken>& t)
+{
+    static const char* const clauseEnds[] = {"LIMIT",     "OFFSET", "FETCH", "FOR",   "UNION",  "EXCEPT",
+                                             "INTERSECT", "WINDOW", "ROWS",  "RANGE", "GROUPS", "RETURNING"};
+    for (int i = 0; i < t.size(); ++i) {
+        if (!t.at(i).isWord("ORDER"))
+            continue;
+        const int by = nextSolid(t, i);
+        if (by < 0 || !t.at(by).isWord("BY"))
+            continue;
+        int depth = 0;
+        int termEnd = -1; // the last solid token of the term so far
+        bool hasNulls = false;
+        bool desc = false;
+        QList<QPair<int, QString>> inserts;
+        auto finish = [&] {
+            if (termEnd >= 0 && !hasNulls)
+                inserts.append(
+                    {termEnd + 1, desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")});
+            termEnd = -1;
+            hasNulls = desc = false;
+        };
+        int k = by + 1;
+        for (; k < t.size(); ++k) {
+            const SqlToken& x = t.at(k);
+            if (x.kind == SqlToken::Space || x.kind == SqlToken::Comment)
+                continue;
+            if (x.isPunct('(')) {
+                ++depth;
+            } else if (x.isPunct(')')) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0) {
+                if (x.isPunct(';'))
+                    break;
+                bool ends = false;
+                for (const char* w : clauseEnds)
+                    ends = ends || x.isWord(w);
+                if (ends)
+                    break;
+                if (x.isPunct(',')) {
+                    finish();
+                    continue;
+                }
+                if (x.isWord("NULLS"))
+                    hasNulls = true;
+                else if (x.isWord("DESC"))
+                    desc = true;
+                else if (x.isWord("ASC"))
+                    desc = false;
+            }
+            termEnd = k;
+        }
+        finish();
+        // Added as tokens of their own, so that the words before them stay as they were.
+        // An ORDER BY inside one of the terms (a subquery's) is found after this one.
+        for (auto it = inserts.crbegin(); it != inserts.crend(); ++it)
+            t.insert(it->first, SqlToken{SqlToken::Word, it->second});
+    }
+}
+
+// SQLite names a result column that is not a plain field by the text of its expression
+// ("COUNT(*)"); the server by a function's name or "?column?". The main SELECT's
+// unnamed expressions get their text as their name, so that a list's headings are alike.
+void expressionNames(QList<SqlToken>& t)
+{
+    int i = nextSolid(t, -1);
+    if (i < 0 || !(t.at(i).isWord("SELECT") || t.at(i).isWord("WITH")))
+        return;
+    // The first SELECT outside parentheses: after a WITH's parts, the statement's own.
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        if (t.at(i).isPunct('('))
+            ++depth;
+        else if (t.at(i).isPunct(')'))
+            --depth;
+        else if (depth == 0 && t.at(i).isWord("SELECT"))
+            break;
+    }
+    if (i >= t.size())
+        return;
+    int k = nextSolid(t, i);
+    if (k >= 0 && (t.at(k).isWord("DISTINCT") || t.at(k).isWord("ALL")))
+        k = nextSolid(t, k);
+    QList<QPair<int, int>> items; // token ranges [from, to)
+    int from = k;
+    depth = 0;
+    int end = k;
+    for (; end >= 0 && end < t.size(); ++end) {
+        const SqlToken& x = t.at(end);
+        if (x.isPunct('('))
+            ++depth;
+        else if (x.isPunct(')'))
+            --depth;
+        else if (depth == 0 &&
+                 (x.isPunct(',') || x.isWord("FROM") || x.isPunct(';') || x.isWord("UNION") ||
+                  x.isWord("EXCEPT") || x.isWord("INTERSECT") || x.isWord("WHERE") || x.isWord("GROUP") ||
+                  x.isWord("ORDER") || x.isWord("LIMIT") || x.isWord("WINDOW"))) {
+            items.append({from, end});
+            if (!x.isPunct(','))
+                break;
+            from = end + 1;
+        }
+    }
+    if (end >= t.size() && from >= 0 && from < t.size())
+        items.append({from, int(t.size())});
+    QList<QPair<int, QString>> inserts;
+    for (const auto& [a, b] : items) {
+        QList<int> solid;
+        for (int j = a; j < b; ++j)
+            if (t.at(j).kind != SqlToken::Space && t.at(j).kind != SqlToken::Comment)
+                solid << j;
+        if (solid.isEmpty())
+            continue;
+        // A field, maybe qualified, or every field: named by the field on both.
+        bool plain = true;
+        for (int n = 0; n < solid.size(); ++n) {
+            const SqlToken& x = t.at(solid.at(n));
+            const bool name = x.kind == SqlToken::Word || x.kind == SqlToken::QuotedName || x.isPunct('*');
+            plain = plain && (n % 2 == 0 ? name : x.isPunct('.'));
+        }
+        if (plain)
+            continue;
+        // Named already: "... AS name" or "expression name".
+        const SqlToken& last = t.at(solid.last());
+        const bool keyword = last.isWord("END") || last.isWord("NULL") || last.isWord("TRUE") ||
+                             last.isWord("FALSE") || last.isWord("HU") || last.isWord("NOCASE") ||
+                             last.isWord("BINARY");
+        if ((last.kind == SqlToken::Word || last.kind == SqlToken::QuotedName) && !keyword &&
+            solid.size() >= 2) {
+            const SqlToken& before = t.at(solid.at(solid.size() - 2));
+            if (before.isWord("AS") || before.kind == SqlToken::Word || before.kind == SqlToken::QuotedName ||
+                before.kind == SqlToken::Number || before.kind == SqlToken::String || before.isPunct(')'))
+                continue;
+        }
+        QString text = joinTokens(t, solid.first(), solid.last() + 1);
+        text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        inserts.append({solid.last() + 1, QStringLiteral(" AS \"%1\"").arg(text)});
+    }
+    for (auto it = inserts.crbegin(); it != inserts.crend(); ++it)
+        t.insert(it->first, SqlToken{SqlToken::Word, it->second});
+}
+
 SqlToken makeToken(SqlToken::Kind kind, const char* text)
 {
     return SqlToken{kind, QString::fromLatin1(text)};
@@ -154,150 +299,6 @@ void withoutLikeEscape(QList<SqlToken>& t, int like)
     t.insert(after, makeToken(SqlToken::Space, " "));
     t.insert(after, makeToken(SqlToken::Word, "ESCAPE"));
     t.insert(after, makeToken(SqlToken::Space, " "));
-}
-
-// SQLite sorts NULL before every value, and so after them all in a descending order; the
-// server the other way round. Every term of an ORDER BY without NULLS of its own gets
-// the folder's place for them.
-void nullsFirstInOrder(QList<SqlToken>& t)
-{
-    QList<QPair<int, bool>> places; // where, and whether descending (NULLS LAST)
-    for (int i = 0; i + 1 < t.size(); ++i) {
-        if (!t.at(i).isWord("ORDER"))
-            continue;
-        const int by = nextSolid(t, i);
-        if (by < 0 || !t.at(by).isWord("BY"))
-            continue;
-        int k = by;
-        while (k >= 0 && k < t.size()) {
-            // A term: its expression, then COLLATE, ASC or DESC, and NULLS.
-            const int first = nextSolid(t, k);
-            if (first < 0)
-                break;
-            int end = expressionEnd(t, first, false);
-            bool descending = false, nulls = false;
-            while (end < t.size()) {
-                const SqlToken& x = t.at(end);
-                if (x.isWord("COLLATE")) {
-                    end = nextSolid(t, nextSolid(t, end));
-                } else if (x.isWord("ASC") || x.isWord("DESC")) {
-                    descending = x.isWord("DESC");
-                    end = nextSolid(t, end);
-                } else if (x.isWord("NULLS")) {
-                    nulls = true;
-                    end = nextSolid(t, nextSolid(t, end));
-                } else {
-                    break;
-                }
-                if (end < 0)
-                    end = int(t.size());
-            }
-            if (!nulls)
-                places << qMakePair(prevSolid(t, end) + 1, descending);
-            if (end < t.size() && t.at(end).isPunct(','))
-                k = end;
-            else
-                break;
-        }
-    }
-    // From the back, so that the places found stay where they are (an ORDER BY inside
-    // another's term is found after it).
-    std::sort(places.begin(), places.end());
-    for (int p = int(places.size()) - 1; p >= 0; --p) {
-        const int at = places.at(p).first;
-        t.insert(at, makeToken(SqlToken::Word, places.at(p).second ? "NULLS LAST" : "NULLS FIRST"));
-        t.insert(at, makeToken(SqlToken::Space, " "));
-    }
-}
-
-// SQLite names a result column that is no plain column by its expression as written
-// ("COUNT(*)"), the server by its function ("count") or "?column?": each such column of
-// the statement's own SELECT list gets SQLite's name as its alias.
-void nameResultColumnsAsSqlite(QList<SqlToken>& t)
-{
-    static const char* const listEnds[] = {"FROM",  "WHERE",  "GROUP",     "HAVING", "ORDER", "LIMIT",
-                                           "UNION", "EXCEPT", "INTERSECT", "WINDOW", "INTO"};
-    static const char* const notAliases[] = {"END", "NULL", "TRUE", "FALSE", "HU", "NOCASE", "BINARY"};
-    int select = -1;
-    for (int i = 0, depth = 0; i < t.size() && select < 0; ++i) {
-        if (t.at(i).isPunct('('))
-            ++depth;
-        else if (t.at(i).isPunct(')'))
-            --depth;
-        else if (depth == 0 && t.at(i).isWord("SELECT"))
-            select = i;
-    }
-    if (select < 0)
-        return;
-    int k = nextSolid(t, select);
-    if (k >= 0 && (t.at(k).isWord("DISTINCT") || t.at(k).isWord("ALL")))
-        k = nextSolid(t, k);
-    QList<QPair<int, QString>> aliases; // after which token, the name
-    while (k >= 0 && k < t.size()) {
-        // One item of the list: from `k` to the "," or the word after it.
-        int end = k, depth = 0;
-        bool listOver = false;
-        for (; end < t.size(); ++end) {
-            const SqlToken& x = t.at(end);
-            if (x.isPunct('('))
-                ++depth;
-            else if (x.isPunct(')') && --depth < 0)
-                listOver = true;
-            else if (depth == 0 && x.isPunct(';'))
-                listOver = true;
-            else if (depth == 0 && x.kind == SqlToken::Word)
-                for (const char* w : listEnds)
-                    listOver = listOver || x.isWord(w);
-            if (listOver || (depth == 0 && x.isPunct(',')))
-                break;
-        }
-        const int last = prevSolid(t, end);
-        if (last < k)
-            break;
-        // A plain column ("cim", "k.cim", "*", "k.*") is named alike on both; an item with
-        // an alias ("COUNT(*) AS db", "COUNT(*) db") keeps it.
-        bool plain = true;
-        for (int j = k; j <= last; ++j) {
-            const SqlToken& x = t.at(j);
-            const bool part =
-                x.kind == SqlToken::Space || x.kind == SqlToken::Comment || x.isPunct('.') ||
-                x.isPunct('*') || x.kind == SqlToken::QuotedName ||
-                (x.kind == SqlToken::Word && !x.isWord("NULL") && !x.isWord("TRUE") && !x.isWord("FALSE"));
-            plain = plain && part;
-        }
-        if (plain) {
-            // A name, maybe qualified, and maybe an alias after it ("cim c"): no more.
-            int names = 0;
-            for (int j = k; j <= last; ++j)
-                if (t.at(j).kind != SqlToken::Space && t.at(j).kind != SqlToken::Comment)
-                    names += t.at(j).isPunct('.') ? -1 : 1;
-            plain = names <= 2;
-        }
-        const int before = prevSolid(t, last);
-        bool aliased = before >= k && t.at(before).isWord("AS");
-        if (!aliased && before >= k &&
-            (t.at(last).kind == SqlToken::Word || t.at(last).kind == SqlToken::QuotedName) &&
-            !t.at(before).isPunct('.') && !t.at(before).isWord("COLLATE") &&
-            (t.at(before).kind != SqlToken::Punct || t.at(before).isPunct(')'))) {
-            aliased = true;
-            for (const char* w : notAliases)
-                aliased = aliased && !t.at(last).isWord(w);
-        }
-        if (!plain && !aliased)
-            aliases << qMakePair(last, joinTokens(t, k, last + 1));
-        if (listOver || end >= t.size())
-            break;
-        k = nextSolid(t, end);
-    }
-    for (int a = int(aliases.size()) - 1; a >= 0; --a) {
-        const int at = aliases.at(a).first + 1;
-        QString name = aliases.at(a).second;
-        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
-        t.insert(at, SqlToken{SqlToken::QuotedName, QLatin1Char('"') + name + QLatin1Char('"')});
-        t.insert(at, makeToken(SqlToken::Space, " "));
-        t.insert(at, makeToken(SqlToken::Word, "AS"));
-        t.insert(at, makeToken(SqlToken::Space, " "));
-    }
 }
 
 QString hungarianCollationName()
@@ -424,7 +425,7 @@ void textArguments(QList<SqlToken>& t, bool creating)
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
 {
     QList<SqlToken> t = tokenizeSql(sqliteSql);
-    nameResultColumnsAsSqlite(t);
+    expressionNames(t);
     QStringList tables;
     const QHash<QString, QString> refs = tableReferences(t, &tables);
     QStringList names; // parameter $n+1's name; empty for a numbered one
@@ -446,12 +447,9 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
             } else if (t.at(i).isPunct(')') && !fromParen.isEmpty()) {
                 if (fromParen.takeLast()) {
                     const int n = nextSolid(t, i);
-                    if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n))) {
-                        t.insert(i + 1, SqlToken{SqlToken::Word, QStringLiteral("tekavo_%1").arg(++named)});
-                        t.insert(i + 1, makeToken(SqlToken::Space, " "));
-                        t.insert(i + 1, makeToken(SqlToken::Word, "AS"));
-                        t.insert(i + 1, makeToken(SqlToken::Space, " "));
-                    }
+                    if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n)))
+                        t.insert(i + 1,
+                                 SqlToken{SqlToken::Word, QStringLiteral(" AS tekavo_%1").arg(++named)});
                 }
             }
         }
@@ -576,8 +574,8 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
         }
     }
     // Before the calls' arguments are made texts: that writes brackets into the texts of
-    // the tokens, where the terms of an ORDER BY are no longer found by their brackets.
-    nullsFirstInOrder(t);
+    // tokens, where the terms of an ORDER BY would no longer be told apart by them.
+    emptyValuesFirst(t);
     textArguments(t, creating);
     if (parameterNames)
         *parameterNames = names;

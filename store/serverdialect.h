@@ -13,15 +13,15 @@ namespace tekavo {
 //    a table without one has a column of that name on the server;
 //    last_insert_rowid() becomes lastval();
 //  - the collations HU, NOCASE and BINARY become "hu-HU-x-icu" and "C";
-//  - LIKE compares without regard to case, as SQLite's does: ILIKE;
-//  - IFNULL, INSTR become COALESCE, STRPOS; REAL and BLOB in a cast or a column
-//    definition become double precision and bytea;
-//  - IFNULL and COALESCE with a text among their values read every value as text;
-//  - char(n) becomes chr(n), char(a, b) concat(chr(a), chr(b));
-//  - group_concat becomes string_agg (with "," as its separator when none is given);
-//    X'hex' (a blob) becomes bytea's hex input;
+//  - an unnamed expression of the main SELECT is named by its text ("COUNT(*)");
+//  - ORDER BY puts empty values (NULL) first going up and last going down, as SQLite;
+//  - LIKE compares without regard to case, as SQLite's does: ILIKE; and as SQLite's, it
+//    has no escape character but the one an ESCAPE names (ESCAPE '' else);
+//  - X'hex' (a blob) becomes bytea's hex input;
 //  - in a table's definition MONEY becomes double precision and BOOLEAN smallint, as
 //    the catalogue's own numbers and flags are on the server;
+//  - IFNULL, INSTR become COALESCE, STRPOS; REAL and BLOB in a cast or a column
+//    definition become double precision and bytea;
 //  - TRUE and FALSE are 1 and 0, as in SQLite (a flag is 0 or 1 on the server too);
 //  - BEGIN DEFERRED / IMMEDIATE / EXCLUSIVE becomes BEGIN;
 //  - a table's key declared INTEGER PRIMARY KEY AUTOINCREMENT becomes an identity column.

@@ -153,6 +153,7 @@ void ServerStore::open(const ServerAddress& address)
     m_conn = conn;
     m_address = address;
     m_lockTimeoutMs = -1;
+    m_listening.clear();
     try {
         applySessionSettings();
     } catch (...) {
@@ -285,6 +286,12 @@ void ServerStore::applySessionSettings()
     exec(QStringLiteral("SET extra_float_digits = 3"));
     if (m_lockTimeoutMs >= 0)
         exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
+    if (!m_listening.isEmpty()) {
+        // What was told while the connection was gone is lost: count it as a change.
+        ++m_notifications;
+        for (const QString& c : std::as_const(m_listening))
+            exec(QStringLiteral("LISTEN %1").arg(quoteName(c)));
+    }
 }
 
 namespace {
@@ -348,6 +355,12 @@ qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
     const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throwResultError(m_conn, res.r, m_address);
+    if (st == PGRES_COMMAND_OK) {
+        const char* tag = PQcmdStatus(res.r);
+        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 ||
+            qstrncmp(tag, "DROP", 4) == 0 || qstrncmp(tag, "ROLLBACK", 8) == 0)
+            ++m_schemaChanges;
+    }
     return QByteArray(PQcmdTuples(res.r)).toLongLong();
 }
 
@@ -362,6 +375,12 @@ pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         Result owned(res);
         throwResultError(m_conn, res, m_address);
+    }
+    if (st == PGRES_COMMAND_OK) {
+        const char* tag = PQcmdStatus(res);
+        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 ||
+            qstrncmp(tag, "DROP", 4) == 0 || qstrncmp(tag, "ROLLBACK", 8) == 0)
+            ++m_schemaChanges;
     }
     return res;
 }
@@ -381,6 +400,26 @@ pg_result* ServerStore::describe(const QByteArray& sql)
         throwResultError(m_conn, res, m_address);
     }
     return res;
+}
+
+void ServerStore::listen(const QString& channel)
+{
+    exec(QStringLiteral("LISTEN %1").arg(quoteName(channel)));
+    if (!m_listening.contains(channel))
+        m_listening << channel;
+}
+
+qint64 ServerStore::notificationsSeen()
+{
+    if (!m_conn)
+        return m_notifications;
+    // Whatever the server sent meanwhile is read without waiting and without a round trip.
+    PQconsumeInput(m_conn);
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        ++m_notifications;
+        PQfreemem(n);
+    }
+    return m_notifications;
 }
 
 void ServerStore::setLockTimeout(int ms)
@@ -460,6 +499,7 @@ void ServerStore::rollback()
     if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
         return;
     PGresult* r = PQexec(m_conn, "ROLLBACK");
+    ++m_schemaChanges; // whatever the transaction changed of the schema is gone again
     const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
     if (!ok)
@@ -625,7 +665,7 @@ QStringList serverCreateIndexes(const TableDef& t)
     return out;
 }
 
-QString serverChangeTable()
+QString serverChangeChannel()
 {
     return QStringLiteral("tekavo_change");
 }
@@ -642,6 +682,10 @@ void ensureServerCatalogueObjects(ServerStore& server)
         if (serverIdentityField(*schemaTable(t)).isEmpty())
             withoutKey << t;
     // Everything there already: one look, nothing written.
+    // The trigger function as this version writes it (an earlier one counted in a table).
+    const QString function = server.scalar(
+        QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'tekavo_changed' AND "
+                       "pronamespace = current_schema()::regnamespace AND prosrc LIKE '%pg_notify%'"));
     const QString triggers = server.scalar(
         QStringLiteral("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid WHERE "
                        "g.tgname = 'tekavo_changed' AND c.relnamespace = current_schema()::regnamespace"));
@@ -652,7 +696,7 @@ void ensureServerCatalogueObjects(ServerStore& server)
     const QList<QStringList> booleans = server.rows(
         QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = "
                        "current_schema() AND data_type = 'boolean'"));
-    if (present.contains(serverChangeTable()) && triggers.toInt() == catalogueTables.size() &&
+    if (function.toInt() == 1 && triggers.toInt() == catalogueTables.size() &&
         rowids.toInt() >= withoutKey.size() && booleans.isEmpty())
         return;
     const bool own = !server.inTransaction();
@@ -661,12 +705,11 @@ void ensureServerCatalogueObjects(ServerStore& server)
     try {
         // Two programs making them at once: the second waits, then finds them made.
         server.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tekavo-katalogus'))"));
-        server.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (n bigint NOT NULL)").arg(serverChangeTable()));
-        server.exec(QStringLiteral("INSERT INTO %1 (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM %1)")
-                        .arg(serverChangeTable()));
-        server.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tekavo_changed() RETURNS trigger LANGUAGE plpgsql "
-                                   "AS $f$ BEGIN UPDATE %1 SET n = n + 1; RETURN NULL; END $f$")
-                        .arg(serverChangeTable()));
+        // Told to every connection listening, when the writing transaction commits.
+        server.exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION tekavo_changed() RETURNS trigger LANGUAGE plpgsql "
+                           "AS $f$ BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $f$")
+                .arg(serverChangeChannel()));
         for (const QString& t : std::as_const(catalogueTables))
             server.exec(QStringLiteral("CREATE OR REPLACE TRIGGER tekavo_changed AFTER INSERT OR UPDATE OR DELETE "
                                        "OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION tekavo_changed()")

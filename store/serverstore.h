@@ -52,6 +52,14 @@ public:
     // What a statement takes and returns, without running it: the caller owns the result.
     // Throws StoreError (a mistake in the statement, a name it does not know).
     pg_result* describe(const QByteArray& sql);
+    // Counts the statements run through this connection that changed the schema (CREATE,
+    // ALTER, DROP...): what was read of the schema is stale when it changed.
+    int schemaChanges() const { return m_schemaChanges; }
+    // Listens to a channel (also again after a lost connection is made anew).
+    void listen(const QString& channel);
+    // How many notifications have come on the channels listened to so far (read from the
+    // connection without waiting); a connection made anew counts as one more.
+    qint64 notificationsSeen();
     // Sets how long a statement waits for a lock held by another computer.
     void setLockTimeout(int ms);
     // The rows of a query as text (a null is a null QString). Throws StoreError.
@@ -98,6 +106,9 @@ private:
     ServerAddress m_address;
     QByteArray m_copyBuffer;
     QString m_transactionSavepoint;
+    int m_schemaChanges = 0;
+    QStringList m_listening;
+    qint64 m_notifications = 0;
     int m_lockTimeoutMs = -1; // set again when a lost connection is made anew
 };
 
@@ -116,13 +127,14 @@ QStringList serverCreateIndexes(const TableDef& t);
 QString serverIdentityField(const TableDef& t);
 
 // The store's own objects in a server catalogue, made where missing (in the transaction
-// open, if any): a change counter that every write of a catalogue table counts up, so
-// that the programs on every computer see that the catalogue changed, and a "rowid"
+// open, if any): triggers that tell every write of a catalogue table, when it commits, on
+// serverChangeChannel, so that the programs on every computer see that the catalogue
+// changed without asking the server each time; a "rowid"
 // column (handed out by the server) for each table without an integer key, by which
 // the store finds a row again. A catalogue with all of them is only read.
 // Throws StoreError.
 void ensureServerCatalogueObjects(ServerStore& server);
-// The name of the change counter's table: the store's own, not one of the catalogue's.
-QString serverChangeTable();
+// The channel on which every committed write of a catalogue table is told (NOTIFY).
+QString serverChangeChannel();
 
 } // namespace tekavo

@@ -531,6 +531,7 @@ void Store::close()
     if (m_server) {
         m_server.reset();
         m_address.clear();
+        m_serverSchema = {};
     }
     if (m_handle || QSqlDatabase::contains(m_connectionName)) {
         if (QSqlDatabase::contains(m_connectionName)) {
@@ -650,11 +651,8 @@ void Store::execScript(const QString& script)
 
 QStringList Store::tables()
 {
-    if (m_server) {
-        QStringList out = m_server->tables();
-        out.removeAll(serverChangeTable());
-        return out;
-    }
+    if (m_server)
+        return serverSchema().tables;
     QStringList out;
     Statement q(
         *this,

@@ -2,6 +2,7 @@
 
 #include "store/schema.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -157,6 +158,18 @@ private:
     std::unordered_set<Statement*> m_statements; // alive on this connection
     std::unique_ptr<ServerStore> m_server;        // set for a catalogue on a server
     QString m_address;                            // the server address's text
+    // What the server's catalogue looks like (its tables, their fields and keys), read once:
+    // each look is a round trip to the server. Read again after the schema changed through
+    // this connection (ServerStore::schemaChanges).
+    struct ServerSchemaCache
+    {
+        int changes = -1;
+        QStringList tables;
+        QHash<QString, QList<FieldDef>> fields;
+        QHash<QString, QStringList> keys;
+    };
+    ServerSchemaCache m_serverSchema;
+    ServerSchemaCache& serverSchema();
 };
 
 // Creates a folder with its missing parents; returns the folders it created, outermost

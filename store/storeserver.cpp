@@ -35,6 +35,7 @@ void Store::openServer(const QString& address)
     } catch (const StoreError&) {
         server->rollback();
     }
+    server->listen(serverChangeChannel());
     m_server = std::move(server);
     m_address = a->displayText();
     m_folder.clear();
@@ -46,14 +47,30 @@ QString Store::location() const
     return m_server ? m_address : m_folder;
 }
 
+Store::ServerSchemaCache& Store::serverSchema()
+{
+    // A rolled-back transaction may have taken a change of the schema back with it: read anew.
+    if (m_serverSchema.changes != m_server->schemaChanges()) {
+        m_serverSchema = {};
+        m_serverSchema.tables = m_server->tables();
+        m_serverSchema.changes = m_server->schemaChanges();
+    }
+    return m_serverSchema;
+}
+
 QList<FieldDef> Store::serverFields(const QString& table)
 {
+    ServerSchemaCache& cache = serverSchema();
+    if (const auto it = cache.fields.constFind(table); it != cache.fields.constEnd())
+        return *it;
     const TableDef* known = schemaTable(table);
     QList<FieldDef> out;
     const QList<QStringList> rows = m_server->rows(
-        QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity FROM "
-                       "information_schema.columns WHERE table_schema = current_schema() AND table_name = $1 "
-                       "ORDER BY ordinal_position"),
+        QStringLiteral(
+            "SELECT a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypid IN (1042, 1043) "
+            "AND a.atttypmod > 4 THEN a.atttypmod - 4 END, CASE WHEN a.attidentity <> '' THEN 'YES' "
+            "END FROM pg_attribute a WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
+            "quote_ident($1))::regclass AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
         {table});
     for (const QStringList& r : rows) {
         const QString name = r.value(0);
@@ -92,6 +109,7 @@ QList<FieldDef> Store::serverFields(const QString& table)
         }
         out << f;
     }
+    cache.fields.insert(table, out);
     return out;
 }
 
@@ -102,6 +120,9 @@ QStringList Store::primaryKey(const QString& tableName)
     if (table.isEmpty())
         return cols;
     if (m_server) {
+        ServerSchemaCache& cache = serverSchema();
+        if (const auto it = cache.keys.constFind(table); it != cache.keys.constEnd())
+            return *it;
         for (const QStringList& r : m_server->rows(
                  QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
                                 "AND a.attnum = ANY(i.indkey) WHERE i.indisprimary AND i.indrelid = "
@@ -109,6 +130,7 @@ QStringList Store::primaryKey(const QString& tableName)
                                 "ORDER BY array_position(i.indkey, a.attnum)"),
                  {table}))
             cols << r.value(0);
+        cache.keys.insert(table, cols);
         return cols;
     }
     Statement pk(*this, QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk>0 ORDER BY pk"));
@@ -120,14 +142,9 @@ QStringList Store::primaryKey(const QString& tableName)
 
 qint64 Store::serverChangeStamp()
 {
-    // Counted up by every write of a catalogue table, on any computer, when it commits.
-    try {
-        return m_server->scalar(QStringLiteral("SELECT n FROM %1").arg(serverChangeTable())).toLongLong();
-    } catch (const StoreError&) {
-        if (m_server->inTransaction())
-            throw;
-        return 0;
-    }
+    // Every committed write of the catalogue, on any computer and through this connection
+    // too, is told on the change channel; counting what came costs no round trip.
+    return m_server->notificationsSeen();
 }
 
 void Store::beginServerExclusive()

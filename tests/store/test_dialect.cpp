@@ -65,8 +65,9 @@ private Q_SLOTS:
         QTest::newRow("plain question marks") << "INSERT INTO t (a, b) VALUES (?, ?)"
                                               << "INSERT INTO t (a, b) VALUES ($1, $2)"
                                               << QStringList{QString(), QString()};
-        QTest::newRow("a cast is no parameter") << "SELECT az::text AS x FROM konyv"
-                                                << "SELECT az::text AS x FROM konyv" << QStringList{};
+        QTest::newRow("a cast is no parameter")
+            << "SELECT az::text FROM konyv"
+            << "SELECT az::text AS \"az::text\" FROM konyv" << QStringList{};
         QTest::newRow("rowid of a table with an integer key")
             << "SELECT konyv.rowid, k.rowid FROM konyv JOIN konyv AS k ON k.rowid = konyv.rowid"
             << "SELECT konyv.az, k.az FROM konyv JOIN konyv AS k ON k.az = konyv.az" << QStringList{};
@@ -76,15 +77,26 @@ private Q_SLOTS:
         QTest::newRow("rowid of a table without one kept")
             << "DELETE FROM megj WHERE rowid=?1" << "DELETE FROM megj WHERE rowid=$1" << QStringList{QString()};
         QTest::newRow("strings, quoted names and comments untouched")
-            << "SELECT 'rowid ?1 :x LIKE' AS a, \"rowid\" -- :y ?\nFROM konyv"
-            << "SELECT 'rowid ?1 :x LIKE' AS a, \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
+            << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv"
+            << "SELECT 'rowid ?1 :x LIKE' AS \"'rowid ?1 :x LIKE'\", \"rowid\" -- :y ?\nFROM konyv"
+            << QStringList{};
         QTest::newRow("flags, LIKE, collations, functions")
             << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
                "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
             << "SELECT COALESCE(CAST((cim) AS text), '') AS \"IFNULL(cim, '')\" FROM konyv WHERE polcon = 1 "
                "AND szerzo NOT ILIKE 'a%' "
-               "ESCAPE '' ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, "
-               "szakjel COLLATE \"C\" NULLS FIRST"
+               "ESCAPE '' ORDER BY cim "
+               "COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, szakjel COLLATE \"C\" "
+               "NULLS FIRST"
+            << QStringList{};
+        QTest::newRow("empty values first going up, last going down")
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC) FROM t ORDER BY (a + 1) ASC, b "
+               "DESC, c "
+               "NULLS LAST LIMIT 3"
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC NULLS LAST) AS \"row_number() "
+               "OVER "
+               "(PARTITION BY b ORDER BY c DESC)\" FROM t ORDER BY (a + 1) ASC "
+               "NULLS FIRST, b DESC NULLS LAST, c NULLS LAST LIMIT 3"
             << QStringList{};
         QTest::newRow("values beside texts are texts")
             << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM "
@@ -105,44 +117,29 @@ private Q_SLOTS:
                                       << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)" << QStringList{};
         QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
                                           << "SELECT x FROM v WHERE x = 'x'" << QStringList{};
-        QTest::newRow("nulls where SQLite sorts them")
-            << "SELECT * FROM konyv ORDER BY cim COLLATE HU, szerzo DESC, az ASC LIMIT 5"
-            << "SELECT * FROM konyv ORDER BY cim COLLATE \"hu-HU-x-icu\" NULLS FIRST, "
-               "szerzo DESC NULLS LAST, az ASC NULLS FIRST LIMIT 5"
-            << QStringList{};
-        QTest::newRow("nulls in a subquery's order, given ones kept")
+        QTest::newRow("empty values in a subquery's order, given ones kept")
             << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b)) x FROM u ORDER BY 1 NULLS LAST, "
                "(SELECT b FROM t ORDER BY b DESC LIMIT 1);"
             << "SELECT (SELECT MAX(a) FROM t ORDER BY f(a, b) NULLS FIRST) x FROM u ORDER BY 1 NULLS LAST, "
                "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;"
             << QStringList{};
-        QTest::newRow("nulls in an unnamed subquery")
-            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
-            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) "
-               "AS tekavo_1 LIMIT 3"
+        QTest::newRow("empty values after a CASE and a comparison")
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, polcon = 0 AND b NOT LIKE "
+               "'x' DESC"
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, polcon = 0 AND b "
+               "NOT "
+               "ILIKE 'x' ESCAPE '' DESC NULLS LAST"
             << QStringList{};
-        QTest::newRow("nulls after a CASE")
-            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, a"
-            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, a NULLS FIRST"
-            << QStringList{};
-        QTest::newRow("nulls after a comparison")
-            << "SELECT a FROM t ORDER BY a IS NULL, polcon = 0 AND b NOT LIKE 'x' DESC"
-            << "SELECT a FROM t ORDER BY a IS NULL NULLS FIRST, polcon = 0 AND b NOT ILIKE 'x' ESCAPE '' DESC "
-               "NULLS LAST"
-            << QStringList{};
-        QTest::newRow("nulls of a function of a function")
+        QTest::newRow("empty values of a function of a function")
             << "SELECT a FROM t ORDER BY UPPER(substr(a, 1, 1)), IFNULL(f(a), '') LIMIT 5"
-            << "SELECT a FROM t ORDER BY UPPER(CAST((substr(a, 1, 1)) AS text) COLLATE \"hu-HU-x-icu\") NULLS "
+            << "SELECT a FROM t ORDER BY UPPER(CAST((substr(a, 1, 1)) AS text) COLLATE \"hu-HU-x-icu\") "
+               "NULLS "
                "FIRST, COALESCE(CAST((f(a)) AS text), '') NULLS FIRST LIMIT 5"
             << QStringList{};
-        QTest::newRow("result columns named as SQLite names them")
-            << "SELECT DISTINCT k.cim, szerzo s, COUNT(*), MAX(ar) AS m, x IS NULL, CASE WHEN a THEN 1 END, "
-               "'a\"b' FROM konyv k WHERE az IN (SELECT MAX(az) FROM konyv) GROUP BY k.cim"
-            << "SELECT DISTINCT k.cim, szerzo s, COUNT(*) AS \"COUNT(*)\", MAX(ar) AS m, x IS NULL AS \"x IS "
-               "NULL\", "
-               "CASE WHEN a THEN 1 END AS \"CASE WHEN a THEN 1 END\", 'a\"b' AS \"'a\"\"b'\" FROM konyv k "
-               "WHERE az IN "
-               "(SELECT MAX(az) FROM konyv) GROUP BY k.cim"
+        QTest::newRow("expressions ending in a keyword named by their text")
+            << "SELECT x IS NULL, CASE WHEN a THEN 1 END, cim COLLATE HU FROM t"
+            << "SELECT x IS NULL AS \"x IS NULL\", CASE WHEN a THEN 1 END AS \"CASE WHEN a THEN 1 END\", cim "
+               "COLLATE \"hu-HU-x-icu\" AS \"cim COLLATE HU\" FROM t"
             << QStringList{};
         QTest::newRow("like without an escape character")
             << "SELECT a FROM t WHERE a LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c LIKE :p)"
@@ -161,8 +158,7 @@ private Q_SLOTS:
             << QStringList{QString()};
         QTest::newRow("character codes")
             << "SELECT 'a' || char(13, 10) || char(65) FROM t"
-            << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) AS \"'a' || char(13, "
-               "10) || char(65)\" FROM t"
+            << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) AS \"'a' || char(13, 10) || char(65)\" FROM t"
             << QStringList{};
         QTest::newRow("CROSS JOIN with ON is an inner join")
             << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
@@ -171,6 +167,19 @@ private Q_SLOTS:
         QTest::newRow("a subquery in FROM gets a name")
             << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
             << "SELECT COUNT(*) AS \"COUNT(*)\" FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1"
+            << QStringList{};
+        QTest::newRow("expressions named by their text")
+            << "SELECT COUNT(*), konyv.cim, t.*, az + 1, MAX(sorszam) AS legnagyobb, cim c, 'x\"y' FROM "
+               "konyv "
+               "GROUP BY cim"
+            << "SELECT COUNT(*) AS \"COUNT(*)\", konyv.cim, t.*, az + 1 AS \"az + 1\", MAX(sorszam) AS "
+               "legnagyobb, "
+               "cim c, 'x\"y' AS \"'x\"\"y'\" FROM konyv GROUP BY cim"
+            << QStringList{};
+        QTest::newRow("an ordered subquery")
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS "
+               "tekavo_1 LIMIT 3"
             << QStringList{};
         QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
                                                << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};

@@ -184,6 +184,30 @@ private Q_SLOTS:
         }
     }
 
+    // A committed write, of another computer's program or of this one, changes the stamp
+    // the windows watch; reading alone, or a write rolled back, does not.
+    void changeStampFollowsCommittedWrites()
+    {
+        TestCatalogue f;
+        f.addItem(1, 1, QStringLiteral("Cím"));
+        Store other;
+        other.open(f.location);
+        const qint64 start = f.store.changeStamp();
+        QCOMPARE(f.store.changeStamp(), start);
+        other.exec(QStringLiteral("SELECT count(*) FROM konyv"));
+        QCOMPARE(f.store.changeStamp(), start);
+        other.exec(QStringLiteral("BEGIN"));
+        other.exec(QStringLiteral("UPDATE konyv SET cim = 'x'"));
+        QCOMPARE(f.store.changeStamp(), start); // not committed yet
+        other.exec(QStringLiteral("ROLLBACK"));
+        QCOMPARE(f.store.changeStamp(), start);
+        other.exec(QStringLiteral("UPDATE konyv SET cim = 'y'"));
+        QTRY_VERIFY(f.store.changeStamp() != start);
+        const qint64 afterOther = f.store.changeStamp();
+        f.store.exec(QStringLiteral("DELETE FROM konyv"));
+        QVERIFY(f.store.changeStamp() != afterOther);
+    }
+
     // The server ends the connection (restarted, or an administrator ended it): the
     // statement that meets the loss is told so, in Hungarian, and the next one works on
     // a connection made anew.

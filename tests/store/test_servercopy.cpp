@@ -709,7 +709,7 @@ private Q_SLOTS:
             << QStringList{"list", "--type", "0", "--search", "a", "--sort", "cim"};
         QTest::newRow("lista") << QStringList{"lista", "--type", "5", "--by", "1"};
         QTest::newRow("sql") << QStringList{
-            "sql", "SELECT tipus, COUNT(*) AS db FROM konyv GROUP BY tipus ORDER BY tipus"};
+            "sql", "SELECT tipus, COUNT(*) FROM konyv GROUP BY tipus ORDER BY tipus"};
         QTest::newRow("lookup") << QStringList{"lookup", "list", "kiado"};
         QTest::newRow("attachments") << QStringList{"megj", "--item", "1"};
     }
@@ -728,7 +728,7 @@ private Q_SLOTS:
         QVERIFY(!fromFolder.isEmpty());
         QCOMPARE(cli.run(QStringList{"--db", m_readDatabase} + args), 0);
         QVERIFY2(cli.err.isEmpty(), cli.err.constData());
-        // Items without a running number come first on both, as SQLite sorts an empty value.
+        // Items without a running number come first on both, as SQLite sorts empty values.
         QCOMPARE(cli.out, fromFolder);
     }
 
