@@ -231,10 +231,9 @@ QString columnCollation(Store& store, const QString& table, const QString& colum
         // The server's Hungarian collation is the folder's "HU"; "C" is its "BINARY".
         // A value without a collation (a number, a date) compares as SQLite's BINARY does.
         const QList<QStringList> r = server->rows(
-            QStringLiteral(
-                "SELECT a.attcollation = 0, c.collname FROM pg_attribute a LEFT JOIN pg_collation c ON "
-                "c.oid = a.attcollation WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
-                "quote_ident($1))::regclass AND a.attname = $2 AND NOT a.attisdropped"),
+            QStringLiteral("SELECT a.attcollation = 0, c.collname FROM pg_attribute a LEFT JOIN pg_collation c ON "
+                           "c.oid = a.attcollation WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
+                           "quote_ident($1))::regclass AND a.attname = $2 AND NOT a.attisdropped"),
             {table, column});
         if (r.isEmpty())
             return QString();

@@ -93,8 +93,8 @@ QHash<QString, QString> tableReferences(const QList<SqlToken>& t, QStringList* t
 // first going up, last going down.
 void emptyValuesFirst(QList<SqlToken>& t)
 {
-    static const char* const clauseEnds[] = {"LIMIT",     "OFFSET", "FETCH", "FOR",   "UNION",  "EXCEPT",
-                                             "INTERSECT", "WINDOW", "ROWS",  "RANGE", "GROUPS", "RETURNING"};
+    static const char* const clauseEnds[] = {"LIMIT", "OFFSET", "FETCH",  "FOR",   "UNION",  "EXCEPT",
+                                             "INTERSECT", "WINDOW", "ROWS", "RANGE", "GROUPS", "RETURNING"};
     for (int i = 0; i < t.size(); ++i) {
         if (!t.at(i).isWord("ORDER"))
             continue;
@@ -108,8 +108,7 @@ void emptyValuesFirst(QList<SqlToken>& t)
         QList<QPair<int, QString>> inserts;
         auto finish = [&] {
             if (termEnd >= 0 && !hasNulls)
-                inserts.append(
-                    {termEnd + 1, desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")});
+                inserts.append({termEnd + 1, desc ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST")});
             termEnd = -1;
             hasNulls = desc = false;
         };
@@ -186,10 +185,10 @@ void expressionNames(QList<SqlToken>& t)
             ++depth;
         else if (x.isPunct(')'))
             --depth;
-        else if (depth == 0 &&
-                 (x.isPunct(',') || x.isWord("FROM") || x.isPunct(';') || x.isWord("UNION") ||
-                  x.isWord("EXCEPT") || x.isWord("INTERSECT") || x.isWord("WHERE") || x.isWord("GROUP") ||
-                  x.isWord("ORDER") || x.isWord("LIMIT") || x.isWord("WINDOW"))) {
+        else if (depth == 0 && (x.isPunct(',') || x.isWord("FROM") || x.isPunct(';') || x.isWord("UNION") ||
+                                x.isWord("EXCEPT") || x.isWord("INTERSECT") || x.isWord("WHERE") ||
+                                x.isWord("GROUP") || x.isWord("ORDER") || x.isWord("LIMIT") ||
+                                x.isWord("WINDOW"))) {
             items.append({from, end});
             if (!x.isPunct(','))
                 break;
@@ -448,8 +447,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
                 if (fromParen.takeLast()) {
                     const int n = nextSolid(t, i);
                     if (n < 0 || t.at(n).kind != SqlToken::Word || endsTableReference(t.at(n)))
-                        t.insert(i + 1,
-                                 SqlToken{SqlToken::Word, QStringLiteral(" AS tekavo_%1").arg(++named)});
+                        t.insert(i + 1, SqlToken{SqlToken::Word, QStringLiteral(" AS tekavo_%1").arg(++named)});
                 }
             }
         }

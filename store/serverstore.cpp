@@ -357,8 +357,8 @@ qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
         throwResultError(m_conn, res.r, m_address);
     if (st == PGRES_COMMAND_OK) {
         const char* tag = PQcmdStatus(res.r);
-        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 ||
-            qstrncmp(tag, "DROP", 4) == 0 || qstrncmp(tag, "ROLLBACK", 8) == 0)
+        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
+            qstrncmp(tag, "ROLLBACK", 8) == 0)
             ++m_schemaChanges;
     }
     return QByteArray(PQcmdTuples(res.r)).toLongLong();
@@ -378,8 +378,8 @@ pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*
     }
     if (st == PGRES_COMMAND_OK) {
         const char* tag = PQcmdStatus(res);
-        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 ||
-            qstrncmp(tag, "DROP", 4) == 0 || qstrncmp(tag, "ROLLBACK", 8) == 0)
+        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
+            qstrncmp(tag, "ROLLBACK", 8) == 0)
             ++m_schemaChanges;
     }
     return res;
@@ -706,10 +706,9 @@ void ensureServerCatalogueObjects(ServerStore& server)
         // Two programs making them at once: the second waits, then finds them made.
         server.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('tekavo-katalogus'))"));
         // Told to every connection listening, when the writing transaction commits.
-        server.exec(
-            QStringLiteral("CREATE OR REPLACE FUNCTION tekavo_changed() RETURNS trigger LANGUAGE plpgsql "
-                           "AS $f$ BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $f$")
-                .arg(serverChangeChannel()));
+        server.exec(QStringLiteral("CREATE OR REPLACE FUNCTION tekavo_changed() RETURNS trigger LANGUAGE plpgsql "
+                                   "AS $f$ BEGIN PERFORM pg_notify('%1', ''); RETURN NULL; END $f$")
+                        .arg(serverChangeChannel()));
         for (const QString& t : std::as_const(catalogueTables))
             server.exec(QStringLiteral("CREATE OR REPLACE TRIGGER tekavo_changed AFTER INSERT OR UPDATE OR DELETE "
                                        "OR TRUNCATE ON %1 FOR EACH STATEMENT EXECUTE FUNCTION tekavo_changed()")

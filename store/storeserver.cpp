@@ -66,11 +66,10 @@ QList<FieldDef> Store::serverFields(const QString& table)
     const TableDef* known = schemaTable(table);
     QList<FieldDef> out;
     const QList<QStringList> rows = m_server->rows(
-        QStringLiteral(
-            "SELECT a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypid IN (1042, 1043) "
-            "AND a.atttypmod > 4 THEN a.atttypmod - 4 END, CASE WHEN a.attidentity <> '' THEN 'YES' "
-            "END FROM pg_attribute a WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
-            "quote_ident($1))::regclass AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+        QStringLiteral("SELECT a.attname, format_type(a.atttypid, NULL), CASE WHEN a.atttypid IN (1042, 1043) "
+                       "AND a.atttypmod > 4 THEN a.atttypmod - 4 END, CASE WHEN a.attidentity <> '' THEN 'YES' "
+                       "END FROM pg_attribute a WHERE a.attrelid = (quote_ident(current_schema()) || '.' || "
+                       "quote_ident($1))::regclass AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
         {table});
     for (const QStringList& r : rows) {
         const QString name = r.value(0);

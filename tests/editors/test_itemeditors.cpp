@@ -1006,8 +1006,9 @@ private Q_SLOTS:
             QTest::mouseClick(e.okButton(), Qt::LeftButton);
         });
         QVERIFY2(r > 0 && m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-        const QString path =
-            QDir::toNativeSeparators(QDir(LocalCatalogueFolder(f->store)).filePath(QStringLiteral("Borito/%1.jpg").arg(r)));
+        // On this computer: beside the folder's catalogue, in the settings folder for a server's.
+        const QString path = QDir::toNativeSeparators(
+            QDir(LocalCatalogueFolder(f->store)).filePath(QStringLiteral("Borito/%1.jpg").arg(r)));
         const bool coverAsked = std::any_of(m_server.requests.cbegin(), m_server.requests.cend(), [](const QByteArray& p) {
             return p.startsWith("/b/isbn/963075040") && p.endsWith("-L.jpg?default=false");
         });

@@ -65,9 +65,8 @@ private Q_SLOTS:
         QTest::newRow("plain question marks") << "INSERT INTO t (a, b) VALUES (?, ?)"
                                               << "INSERT INTO t (a, b) VALUES ($1, $2)"
                                               << QStringList{QString(), QString()};
-        QTest::newRow("a cast is no parameter")
-            << "SELECT az::text FROM konyv"
-            << "SELECT az::text AS \"az::text\" FROM konyv" << QStringList{};
+        QTest::newRow("a cast is no parameter") << "SELECT az::text FROM konyv" << "SELECT az::text AS \"az::text\" FROM konyv"
+                                                << QStringList{};
         QTest::newRow("rowid of a table with an integer key")
             << "SELECT konyv.rowid, k.rowid FROM konyv JOIN konyv AS k ON k.rowid = konyv.rowid"
             << "SELECT konyv.az, k.az FROM konyv JOIN konyv AS k ON k.az = konyv.az" << QStringList{};
@@ -78,41 +77,35 @@ private Q_SLOTS:
             << "DELETE FROM megj WHERE rowid=?1" << "DELETE FROM megj WHERE rowid=$1" << QStringList{QString()};
         QTest::newRow("strings, quoted names and comments untouched")
             << "SELECT 'rowid ?1 :x LIKE', \"rowid\" -- :y ?\nFROM konyv"
-            << "SELECT 'rowid ?1 :x LIKE' AS \"'rowid ?1 :x LIKE'\", \"rowid\" -- :y ?\nFROM konyv"
-            << QStringList{};
+            << "SELECT 'rowid ?1 :x LIKE' AS \"'rowid ?1 :x LIKE'\", \"rowid\" -- :y ?\nFROM konyv" << QStringList{};
         QTest::newRow("flags, LIKE, collations, functions")
             << "SELECT IFNULL(cim, '') FROM konyv WHERE polcon = TRUE AND szerzo NOT LIKE 'a%' ORDER BY cim "
                "COLLATE HU, INSTR(cim, 'x'), szakjel COLLATE BINARY"
-            << "SELECT COALESCE(CAST((cim) AS text), '') AS \"IFNULL(cim, '')\" FROM konyv WHERE polcon = 1 "
-               "AND szerzo NOT ILIKE 'a%' "
+            << "SELECT COALESCE(CAST((cim) AS text), '') AS \"IFNULL(cim, '')\" FROM konyv WHERE polcon = 1 AND szerzo NOT ILIKE 'a%' "
                "ESCAPE '' ORDER BY cim "
-               "COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, szakjel COLLATE \"C\" "
-               "NULLS FIRST"
+               "COLLATE \"hu-HU-x-icu\" NULLS FIRST, STRPOS(cim, 'x') NULLS FIRST, szakjel COLLATE \"C\" NULLS FIRST"
             << QStringList{};
         QTest::newRow("empty values first going up, last going down")
-            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC) FROM t ORDER BY (a + 1) ASC, b "
-               "DESC, c "
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC) FROM t ORDER BY (a + 1) ASC, b DESC, c "
                "NULLS LAST LIMIT 3"
-            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC NULLS LAST) AS \"row_number() "
-               "OVER "
+            << "SELECT a, row_number() OVER (PARTITION BY b ORDER BY c DESC NULLS LAST) AS \"row_number() OVER "
                "(PARTITION BY b ORDER BY c DESC)\" FROM t ORDER BY (a + 1) ASC "
                "NULLS FIRST, b DESC NULLS LAST, c NULLS LAST LIMIT 3"
             << QStringList{};
         QTest::newRow("values beside texts are texts")
-            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM "
-               "t"
+            << "SELECT IFNULL(sorszam, ''), COALESCE(a, b), GROUP_CONCAT(az), group_concat(x || y, ';') FROM t"
             << "SELECT COALESCE(CAST((sorszam) AS text), '') AS \"IFNULL(sorszam, '')\", COALESCE(a, b) AS "
                "\"COALESCE(a, b)\", STRING_AGG(CAST((az) AS text), ',') AS \"GROUP_CONCAT(az)\", "
                "STRING_AGG(CAST((x || y) AS text), ';') AS \"group_concat(x || y, ';')\" FROM t"
             << QStringList{};
         QTest::newRow("values beside a number stay numbers")
-            << "SELECT IFNULL(az, 0) FROM konyv"
-            << "SELECT COALESCE(az, 0) AS \"IFNULL(az, 0)\" FROM konyv" << QStringList{};
-        QTest::newRow("group_concat distinct") << "SELECT group_concat(DISTINCT tipus) FROM konyv"
-                                               << "SELECT STRING_AGG(DISTINCT CAST((tipus) AS text), ',') AS "
-                                                  "\"group_concat(DISTINCT tipus)\" FROM "
-                                                  "konyv"
-                                               << QStringList{};
+            << "SELECT IFNULL(az, 0) FROM konyv" << "SELECT COALESCE(az, 0) AS \"IFNULL(az, 0)\" FROM konyv"
+            << QStringList{};
+        QTest::newRow("group_concat distinct")
+            << "SELECT group_concat(DISTINCT tipus) FROM konyv"
+            << "SELECT STRING_AGG(DISTINCT CAST((tipus) AS text), ',') AS \"group_concat(DISTINCT tipus)\" "
+               "FROM konyv"
+            << QStringList{};
         QTest::newRow("blob literal") << "INSERT INTO v VALUES (x'00ff', X'41')"
                                       << "INSERT INTO v VALUES ('\\x00ff'::bytea, '\\x41'::bytea)" << QStringList{};
         QTest::newRow("a name x is kept") << "SELECT x FROM v WHERE x = 'x'"
@@ -124,22 +117,20 @@ private Q_SLOTS:
                "(SELECT b FROM t ORDER BY b DESC NULLS LAST LIMIT 1) NULLS FIRST;"
             << QStringList{};
         QTest::newRow("empty values after a CASE and a comparison")
-            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, polcon = 0 AND b NOT LIKE "
-               "'x' DESC"
-            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, polcon = 0 AND b "
-               "NOT "
-               "ILIKE 'x' ESCAPE '' DESC NULLS LAST"
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END, polcon = 0 AND b NOT LIKE 'x' "
+               "DESC"
+            << "SELECT a FROM t ORDER BY CASE WHEN a IS NULL THEN 1 ELSE 0 END NULLS FIRST, "
+               "polcon = 0 AND b NOT ILIKE 'x' ESCAPE '' DESC NULLS LAST"
             << QStringList{};
         QTest::newRow("empty values of a function of a function")
             << "SELECT a FROM t ORDER BY UPPER(substr(a, 1, 1)), IFNULL(f(a), '') LIMIT 5"
             << "SELECT a FROM t ORDER BY UPPER(CAST((substr(a, 1, 1)) AS text) COLLATE \"hu-HU-x-icu\") "
-               "NULLS "
-               "FIRST, COALESCE(CAST((f(a)) AS text), '') NULLS FIRST LIMIT 5"
+               "NULLS FIRST, COALESCE(CAST((f(a)) AS text), '') NULLS FIRST LIMIT 5"
             << QStringList{};
         QTest::newRow("expressions ending in a keyword named by their text")
             << "SELECT x IS NULL, CASE WHEN a THEN 1 END, cim COLLATE HU FROM t"
-            << "SELECT x IS NULL AS \"x IS NULL\", CASE WHEN a THEN 1 END AS \"CASE WHEN a THEN 1 END\", cim "
-               "COLLATE \"hu-HU-x-icu\" AS \"cim COLLATE HU\" FROM t"
+            << "SELECT x IS NULL AS \"x IS NULL\", CASE WHEN a THEN 1 END AS \"CASE WHEN a THEN 1 END\", "
+               "cim COLLATE \"hu-HU-x-icu\" AS \"cim COLLATE HU\" FROM t"
             << QStringList{};
         QTest::newRow("like without an escape character")
             << "SELECT a FROM t WHERE a LIKE '%' || ?1 || '%' AND b NOT LIKE 'x\\%' ESCAPE '\\' OR (c LIKE :p)"
@@ -151,35 +142,28 @@ private Q_SLOTS:
             << "CREATE TABLE v (a double precision, b smallint, c FLOAT)" << QStringList{};
         QTest::newRow("upper and lower case by Hungarian rules")
             << "SELECT UPPER(cim), lower(substr(a, 1, 2)) FROM konyv WHERE UPPER(?1) = 'X'"
-            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\") AS \"UPPER(cim)\", "
-               "lower(CAST((substr(a, "
-               "1, 2)) AS text) COLLATE \"hu-HU-x-icu\") AS \"lower(substr(a, 1, 2))\" FROM konyv WHERE "
-               "UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
+            << "SELECT UPPER(CAST((cim) AS text) COLLATE \"hu-HU-x-icu\") AS \"UPPER(cim)\", lower(CAST((substr(a, "
+               "1, 2)) AS text) COLLATE \"hu-HU-x-icu\") AS \"lower(substr(a, 1, 2))\" FROM konyv WHERE UPPER(CAST(($1) AS text) COLLATE \"hu-HU-x-icu\") = 'X'"
             << QStringList{QString()};
-        QTest::newRow("character codes")
-            << "SELECT 'a' || char(13, 10) || char(65) FROM t"
-            << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) AS \"'a' || char(13, 10) || char(65)\" FROM t"
-            << QStringList{};
+        QTest::newRow("character codes") << "SELECT 'a' || char(13, 10) || char(65) FROM t"
+                                         << "SELECT 'a' || (chr(13) ||chr( 10)) || (chr(65)) AS \"'a' || char(13, 10) || char(65)\" FROM t"
+                                         << QStringList{};
         QTest::newRow("CROSS JOIN with ON is an inner join")
             << "SELECT konyv.az FROM konyv CROSS JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
             << "SELECT konyv.az FROM konyv  JOIN tipus ON (konyv.tipus = tipus.tipus) CROSS JOIN altipus"
             << QStringList{};
         QTest::newRow("a subquery in FROM gets a name")
             << "SELECT COUNT(*) FROM (SELECT az FROM konyv) WHERE 1=1"
-            << "SELECT COUNT(*) AS \"COUNT(*)\" FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1"
-            << QStringList{};
+            << "SELECT COUNT(*) AS \"COUNT(*)\" FROM (SELECT az FROM konyv) AS tekavo_1 WHERE 1=1" << QStringList{};
         QTest::newRow("expressions named by their text")
-            << "SELECT COUNT(*), konyv.cim, t.*, az + 1, MAX(sorszam) AS legnagyobb, cim c, 'x\"y' FROM "
-               "konyv "
+            << "SELECT COUNT(*), konyv.cim, t.*, az + 1, MAX(sorszam) AS legnagyobb, cim c, 'x\"y' FROM konyv "
                "GROUP BY cim"
-            << "SELECT COUNT(*) AS \"COUNT(*)\", konyv.cim, t.*, az + 1 AS \"az + 1\", MAX(sorszam) AS "
-               "legnagyobb, "
+            << "SELECT COUNT(*) AS \"COUNT(*)\", konyv.cim, t.*, az + 1 AS \"az + 1\", MAX(sorszam) AS legnagyobb, "
                "cim c, 'x\"y' AS \"'x\"\"y'\" FROM konyv GROUP BY cim"
             << QStringList{};
         QTest::newRow("an ordered subquery")
             << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC, az) LIMIT 3"
-            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS "
-               "tekavo_1 LIMIT 3"
+            << "SELECT * FROM (SELECT az FROM konyv ORDER BY cim DESC NULLS LAST, az NULLS FIRST) AS tekavo_1 LIMIT 3"
             << QStringList{};
         QTest::newRow("a named subquery kept") << "SELECT * FROM (SELECT az FROM konyv) k"
                                                << "SELECT * FROM (SELECT az FROM konyv) k" << QStringList{};
