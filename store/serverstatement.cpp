@@ -125,15 +125,7 @@ ServerCursor::ServerCursor(ServerStore& server, const QString& sqliteSql) : m_se
                 m_release = n;
         }
     }
-    if (!m_empty) {
-        try {
-            m_description = server.describe(m_sql);
-        } catch (const StoreError&) {
-            if (qEnvironmentVariableIsSet("TEKAVO_DEBUG_SERVER_SQL"))
-                qWarning("server sql: %s", m_sql.constData());
-            throw;
-        }
-    }
+    m_bound.assign(m_values.size(), false);
 }
 
 ServerCursor::~ServerCursor()
@@ -145,43 +137,69 @@ ServerCursor::~ServerCursor()
 void ServerCursor::bind(int index1, const QVariant& value)
 {
     if (index1 < 1 || index1 > int(m_values.size()))
-        return; // as SQLite: a value for no parameter is an error only there; nothing to do here
+        return; // a value for no parameter: nothing to do
     m_values[size_t(index1 - 1)] = serverParameter(value);
+    m_bound[size_t(index1 - 1)] = true;
+    dropEarlyResult();
 }
 
 void ServerCursor::bindNamed(const QString& name, const QVariant& value)
 {
     for (int i = 0; i < m_names.size(); ++i)
-        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0) {
             m_values[size_t(i)] = serverParameter(value);
+            m_bound[size_t(i)] = true;
+            dropEarlyResult();
+        }
+}
+
+void ServerCursor::dropEarlyResult()
+{
+    // Run before its values were all given (to learn its columns): run again at the step.
+    if (m_result && m_row < 0) {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+}
+
+void ServerCursor::run()
+{
+    std::vector<const char*> values;
+    values.reserve(m_values.size());
+    for (const auto& v : m_values)
+        values.push_back(v ? v->constData() : nullptr);
+    PQclear(m_result);
+    m_result = nullptr;
+    if (!m_savepoint.isEmpty() && !m_server->inTransaction()) {
+        m_server->begin();
+        m_server->setTransactionSavepoint(m_savepoint);
+    }
+    try {
+        m_result = m_server->run(m_sql, values);
+    } catch (const StoreError&) {
+        // For whoever looks into a statement the server refused.
+        if (qEnvironmentVariableIsSet("TEKAVO_DEBUG_SERVER_SQL"))
+            qWarning("server sql: %s", m_sql.constData());
+        throw;
+    }
+    m_row = -1;
+    // Changed rows, as SQLite counts them: by INSERT, UPDATE and DELETE alone (the
+    // server gives a SELECT's row count in the same place).
+    const QByteArray command(PQcmdStatus(m_result));
+    m_changes = command.startsWith("INSERT") || command.startsWith("UPDATE") || command.startsWith("DELETE") ||
+                        command.startsWith("MERGE")
+                    ? QByteArray(PQcmdTuples(m_result)).toLongLong()
+                    : 0;
+    if (!m_release.isEmpty() && m_server->inTransaction() && m_server->transactionSavepoint() == m_release)
+        m_server->commit();
 }
 
 bool ServerCursor::step()
 {
     if (m_empty)
         return false;
-    if (!m_result) {
-        std::vector<const char*> values;
-        values.reserve(m_values.size());
-        for (const auto& v : m_values)
-            values.push_back(v ? v->constData() : nullptr);
-        if (!m_savepoint.isEmpty() && !m_server->inTransaction()) {
-            m_server->begin();
-            m_server->setTransactionSavepoint(m_savepoint);
-        }
-        m_result = m_server->run(m_sql, values);
-        m_row = -1;
-        // Changed rows, as SQLite counts them: by INSERT, UPDATE and DELETE alone (the
-        // server gives a SELECT's row count in the same place).
-        const QByteArray command(PQcmdStatus(m_result));
-        m_changes = command.startsWith("INSERT") || command.startsWith("UPDATE") ||
-                            command.startsWith("DELETE") || command.startsWith("MERGE")
-                        ? QByteArray(PQcmdTuples(m_result)).toLongLong()
-                        : 0;
-        if (!m_release.isEmpty() && m_server->inTransaction() &&
-            m_server->transactionSavepoint() == m_release)
-            m_server->commit();
-    }
+    if (!m_result)
+        run();
     if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
         return false;
     ++m_row;
@@ -195,8 +213,32 @@ void ServerCursor::reset()
     m_row = -1;
 }
 
+void ServerCursor::learnColumns() const
+{
+    if (m_result || m_description || m_empty)
+        return;
+    // A statement that only reads and has all its values is simply run: its result tells
+    // its columns, and the first step reads its rows without another round trip. Any
+    // other is only described.
+    bool allBound = true;
+    for (bool b : m_bound)
+        allBound = allBound && b;
+    auto* self = const_cast<ServerCursor*>(this);
+    if (m_readOnly && allBound)
+        self->run();
+    else
+        try {
+            self->m_description = m_server->describe(m_sql);
+        } catch (const StoreError&) {
+            if (qEnvironmentVariableIsSet("TEKAVO_DEBUG_SERVER_SQL"))
+                qWarning("server sql: %s", m_sql.constData());
+            throw;
+        }
+}
+
 pg_result* ServerCursor::columns() const
 {
+    learnColumns();
     return m_result ? m_result : m_description;
 }
 

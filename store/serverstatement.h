@@ -18,9 +18,10 @@ namespace tekavo {
 class ServerStore;
 
 // A statement on a server catalogue, behind Statement: the translated text, its values,
-// and the rows of its last run. The statement is described (checked, its columns and
-// their types learnt) when it is made, and run at its first step; its rows are then read
-// from the result one by one, as SQLite's would be.
+// and the rows of its last run. It is run at its first step, and its rows are then read
+// from the result one by one, as SQLite's would be. Its columns asked for before that are
+// learnt by running it then, when it only reads and has its values, else by asking the
+// server to describe it (a mistake in the statement is told then).
 struct ServerCursor
 {
     ServerCursor(ServerStore& server, const QString& sqliteSql); // throws StoreError
@@ -53,11 +54,15 @@ struct ServerCursor
 private:
     unsigned columnType(int i) const; // the server's type of a result column
     pg_result* columns() const;       // the result, else the description
+    void learnColumns() const;
+    void run();
+    void dropEarlyResult();
 
     ServerStore* m_server;
     QByteArray m_sql;
     QStringList m_names;
     std::vector<std::optional<QByteArray>> m_values;
+    std::vector<bool> m_bound;
     pg_result* m_description = nullptr;
     pg_result* m_result = nullptr;
     int m_row = -1;

@@ -62,6 +62,7 @@ public:
     qint64 notificationsSeen();
     // Sets how long a statement waits for a lock held by another computer.
     void setLockTimeout(int ms);
+    int lockTimeout() const { return m_lockTimeoutMs; } // -1: the server's own
     // The rows of a query as text (a null is a null QString). Throws StoreError.
     QList<QStringList> rows(const QString& sql, const QVariantList& params = {});
     // The first column of the first row; null when there is no row.

@@ -568,8 +568,16 @@ QSqlDatabase Store::database() const
 
 void Store::setBusyTimeout(int ms)
 {
-    if (m_server)
-        m_server->setLockTimeout(ms);
+    if (m_server) {
+        // On a server a read never waits for another program's writes (each reads the
+        // rows as last committed), so "do not wait" needs nothing; a read held up by a
+        // change of the tables' shape is bounded by the wait set for writes. A longer or
+        // shorter wait for writes goes to the server only when it is a new one: windows
+        // switch between the two around every read.
+        if (ms > 0 && ms != m_server->lockTimeout())
+            m_server->setLockTimeout(ms);
+        return;
+    }
     if (m_handle)
         sqlite3_busy_timeout(m_handle, ms);
 }
@@ -594,14 +602,21 @@ int Store::exec(const QString& sql, const QVariantMap& params)
         // that names what an earlier one creates is checked when it is reached.
         for (int i = 0; i < statements.size(); ++i) {
             std::unique_ptr<Statement> st;
+            bool rows = false;
             try {
                 st = std::make_unique<Statement>(*this, translateSql(statements.at(i)));
+                // A server learns it only now, by looking at the statement; inside a
+                // transaction a look that fails would end the transaction there, so the
+                // statement is looked at when it is reached instead.
+                if (m_server && m_server->inTransaction())
+                    continue;
+                rows = st->columnCount() > 0;
             } catch (const StoreError&) {
                 if (!m_refusal.isEmpty())
                     throw; // never allowed, whatever runs before it
                 continue;
             }
-            if (st->columnCount() > 0)
+            if (rows)
                 refuseRows(i, true);
         }
     }

@@ -468,7 +468,7 @@ private Q_SLOTS:
             // a write that finds the tables taken waits no longer than it was told.
             Store other;
             other.open(f.location);
-            other.setBusyTimeout(0);
+            other.setBusyTimeout(50); // a server's reads never wait: 0 leaves the writes' wait as it is
             f.store.beginExclusive();
             try {
                 other.exec(QStringLiteral("UPDATE beallit SET leltszam = 1"));
