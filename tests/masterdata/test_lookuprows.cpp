@@ -208,20 +208,23 @@ private Q_SLOTS:
         rows.open();
         QCOMPARE(names(rows, QStringLiteral("polc_nev")), QStringList({"Dolgozó", "Nappali"}));
         rows.close();
-        {
-            Store other(QStringLiteral("masik"));
-            other.open(f.location);
-            other.exec(QStringLiteral("UPDATE polc SET polc_nev = 'Pince' WHERE polc_nev = 'Nappali'"));
-        }
+        // Another program's write. A folder's catalogue tells it at once; a server's by a
+        // notice that comes a moment after the write is committed: it is waited for.
+        const auto otherWrites = [&](const QString& sql) {
+            const qint64 before = f.store.changeStamp();
+            {
+                Store other(QStringLiteral("masik"));
+                other.open(f.location);
+                other.exec(sql);
+            }
+            QTRY_VERIFY(f.store.changeStamp() != before);
+        };
+        otherWrites(QStringLiteral("UPDATE polc SET polc_nev = 'Pince' WHERE polc_nev = 'Nappali'"));
         rows.open();
         QCOMPARE(names(rows, QStringLiteral("polc_nev")), QStringList({"Dolgozó", "Pince"}));
         // The names for the search, read in the background at open, are not taken when
         // the catalogue changed meanwhile.
-        {
-            Store other(QStringLiteral("masik"));
-            other.open(f.location);
-            other.exec(QStringLiteral("UPDATE polc SET polc_nev = 'Padlás' WHERE polc_nev = 'Pince'"));
-        }
+        otherWrites(QStringLiteral("UPDATE polc SET polc_nev = 'Padlás' WHERE polc_nev = 'Pince'"));
         QCOMPARE(rows.prefixPosition(QStringLiteral("pad")), 1);
         QCOMPARE(rows.prefixPosition(QStringLiteral("pin")), -1);
     }
