@@ -192,8 +192,9 @@ bool Query::openSelect()
         m_keys.push_back(keys.int64(0));
     m_keysComplete = int(m_keys.size()) < FirstKeys;
     // A slow start means the store sorted or searched through every row already: the
-    // rest of the keys come cheaply now and would cost that pass again later.
-    if (!m_keysComplete && firstStep.elapsed() > 5) {
+    // rest of the keys come cheaply now and would cost that pass again later. A server
+    // has sent them all with the first ones.
+    if (!m_keysComplete && (firstStep.elapsed() > 5 || m_store->isServer())) {
         while (keys.step())
             m_keys.push_back(keys.int64(0));
         m_keysComplete = true;

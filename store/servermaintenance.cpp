@@ -97,6 +97,8 @@ ServerMaintenanceResult rebuildServerIndexes(const ServerAddress& address, const
             for (const QString& create : serverCreateIndexes(t))
                 s.exec(create);
         }
+        // The store's own ones (the views' indexes, the change triggers) again.
+        ensureServerCatalogueObjects(s);
         s.commit();
     } catch (...) {
         s.rollback();
@@ -182,6 +184,8 @@ ServerMaintenanceResult upgradeServerCatalogue(const ServerAddress& address,
             s.exec(QStringLiteral("UPDATE konyv SET %1 = (SELECT l.%1 FROM %2 l WHERE l.%2 = konyv.%2)")
                        .arg(q(table + QStringLiteral("_nev")), q(table)));
         }
+        // The store's own objects for the tables and fields just added.
+        ensureServerCatalogueObjects(s);
         s.commit();
     } catch (...) {
         s.rollback();

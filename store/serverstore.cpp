@@ -658,7 +658,7 @@ QStringList serverCreateIndexes(const TableDef& t)
 {
     QStringList out;
     for (const IndexDef& i : t.indexes)
-        // NULL first, where the statements (as SQLite) put it, so the index gives their order.
+        // Empty values first, as SQLite orders them: the server reads an order from the index.
         out << QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST)")
                    .arg(ServerStore::quoteName(physicalIndexName(t.name, i.name)),
                         ServerStore::quoteName(t.name), ServerStore::quoteName(i.field));
@@ -696,8 +696,16 @@ void ensureServerCatalogueObjects(ServerStore& server)
     const QList<QStringList> booleans = server.rows(
         QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = "
                        "current_schema() AND data_type = 'boolean'"));
+    // The store's own indexes for the item views' default orders (the folder has them too).
+    static const char* const viewIndexes[][2] = {{"konyv_tk_tipus_sorszam_az", "tipus, sorszam, az"},
+                                                 {"konyv_tk_szerzo_az_tipus", "szerzo, az, tipus"}};
+    const bool items = catalogueTables.contains(QStringLiteral("konyv"));
+    const QString viewIndexCount =
+        server.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relname IN ($1, $2) AND relkind = 'i' AND "
+                                     "relnamespace = current_schema()::regnamespace"),
+                      {QString::fromLatin1(viewIndexes[0][0]), QString::fromLatin1(viewIndexes[1][0])});
     if (function.toInt() == 1 && triggers.toInt() == catalogueTables.size() &&
-        rowids.toInt() >= withoutKey.size() && booleans.isEmpty())
+        rowids.toInt() >= withoutKey.size() && booleans.isEmpty() && (!items || viewIndexCount.toInt() == 2))
         return;
     const bool own = !server.inTransaction();
     if (own)
@@ -722,6 +730,14 @@ void ensureServerCatalogueObjects(ServerStore& server)
             server.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS rowid bigint GENERATED ALWAYS AS "
                                        "IDENTITY UNIQUE")
                             .arg(ServerStore::quoteName(t)));
+        if (items)
+            for (const auto& idx : viewIndexes) {
+                QStringList cols;
+                for (const QString& c : QString::fromLatin1(idx[1]).split(QStringLiteral(", ")))
+                    cols << ServerStore::quoteName(c) + QStringLiteral(" NULLS FIRST");
+                server.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON konyv (%2)")
+                                .arg(QString::fromLatin1(idx[0]), cols.join(QStringLiteral(", "))));
+            }
         if (own)
             server.commit();
     } catch (...) {

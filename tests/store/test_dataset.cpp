@@ -397,6 +397,7 @@ private Q_SLOTS:
     // Another computer deletes rows between the count and the rest of the keys.
     void rowsGoneAfterOpen()
     {
+        TEKAVO_FOLDER_ONLY("a server sends every key with the first ones: no rest is read later");
         CatalogueFixture f;
         f.store.exec(QStringLiteral("BEGIN"));
         for (int i = 1; i <= 400; ++i)

@@ -396,9 +396,10 @@ private Q_SLOTS:
         for (const TableDef& t : catalogueSchema())
             indexes += int(t.indexes.size());
         QCOMPARE(
-            // The store's own row numbers of the tables without an integer key are not the schema's.
+            // The store's own row numbers of the tables without an integer key, and its indexes
+            // for the views, are not the schema's.
             serverScalar(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public' "
-                                            "AND indexname NOT LIKE '%_rowid_key' "
+                                            "AND indexname NOT LIKE '%_rowid_key' AND indexname NOT LIKE 'konyv_tk_%' "
                                             "AND indexname NOT LIKE '%_pkey'"))
                 .toInt(),
             indexes);
