@@ -425,8 +425,8 @@ qint64 ServerStore::notificationsSeen()
 void ServerStore::setLockTimeout(int ms)
 {
     // The server's 0 is "wait for ever"; a folder's 0 is "do not wait": the shortest wait.
+    exec(QStringLiteral("SET lock_timeout = %1").arg(std::max(1, ms)));
     m_lockTimeoutMs = std::max(1, ms);
-    exec(QStringLiteral("SET lock_timeout = %1").arg(m_lockTimeoutMs));
 }
 
 QList<QStringList> ServerStore::rows(const QString& sql, const QVariantList& params)
