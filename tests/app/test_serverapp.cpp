@@ -123,7 +123,7 @@ private Q_SLOTS:
         Store s;
         s.open(m_address);
         QCOMPARE(LocalCatalogueFolder(s), SettingsFolder);
-        const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a picture", 30);
+        const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a picture");
         const QString path = AttachCover(s, 1, jpeg, QDate(2026, 12, 15));
         QCOMPARE(path,
                  QDir::toNativeSeparators(QDir(SettingsFolder).filePath(QStringLiteral("Borito/1.jpg"))));
