@@ -46,6 +46,16 @@ if [ "$sanitized" = 1 ]; then
   ./scripts/setup.sh --sanitize
   status=0
   (cd build-asan && ctest --output-on-failure --parallel "$(nproc)" --timeout 1200) || status=$?
+  # LeakSanitizer's own note that it could not read one thread of a process as it ended
+  # (a thread leaving at that moment) finds nothing and is not a report: a file holding
+  # only such notes is left out. A leak found in that process would be in the same file.
+  for f in "$logs"/*; do
+    [ -f "$f" ] || continue
+    if ! grep -qv '^==[0-9]*==Unable to get registers from thread [0-9]*\.$' "$f"; then
+      echo "(only LeakSanitizer's note that it could not read a thread at exit: $(basename "$f"))"
+      rm -f "$f"
+    fi
+  done
   if [ -n "$(ls -A "$logs")" ]; then
     for f in "$logs"/*; do
       echo "==== $f"
