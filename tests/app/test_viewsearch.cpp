@@ -7,7 +7,9 @@
 #include "store/dialect.h"
 #include "store/helpers.h"
 #include "store/rowreader.h"
+#include "store/schema.h"
 #include "store/store.h"
+#include "tests/common/testbackend.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,15 +31,22 @@ std::string utf8(const QString& s)
 }
 
 // A catalogue of random items whose texts repeat a lot, so that orders have many ties.
+// On a run against the server (testOnServer) the same items are copied into a database of
+// the test's server, each text cut to its field's width there (a server keeps widths),
+// and the store is open on that; `location` is the folder or the address.
 struct Catalogue
 {
     QTemporaryDir dir;
     Store store;
+    QString location;
 
     explicit Catalogue(int items, unsigned seed)
     {
         Store::createCatalogue(dir.path());
         store.open(dir.path());
+        static const char* const textFields[] = {"szerzo",       "cim",    "targykor_nev", "mufaj_nev",
+                                                 "kiado_nev",    "prgtipus_nev", "prgkod", "minoseg_nev",
+                                                 "hossz",        "isbn",   "tartalom"};
         std::mt19937 rng(seed);
         const QStringList parts = {"kov", "Kovács", "ács", "Éva", "éva", "O'Brien", "tükör", "TÜKÖR", "cs",
                                    "zs", "Ödön", "ő", "ű", "a_b", "50%", "Film", "könyv", "", "dal", "Zsolt",
@@ -59,7 +68,11 @@ struct Catalogue
             s.bind(1, az);
             s.bind(2, 1 + int(rng() % 10)); // type 10 has no tipus row
             for (int f = 3; f <= 13; ++f) {
-                const QString v = (rng() % 2) ? pick() : pick() + QLatin1Char(' ') + pick();
+                QString v = (rng() % 2) ? pick() : pick() + QLatin1Char(' ') + pick();
+                if (testOnServer())
+                    v = v.left(schemaTable(QStringLiteral("konyv"))
+                                   ->field(QString::fromLatin1(textFields[f - 3]))
+                                   ->size);
                 s.bind(f, (rng() % 7) ? QVariant(v) : QVariant());
             }
             s.bind(14, (rng() % 9) ? QVariant(int(rng() % 60)) : QVariant());
@@ -67,6 +80,12 @@ struct Catalogue
             s.step();
         }
         store.exec(QStringLiteral("COMMIT"));
+        location = dir.path();
+        if (testOnServer()) {
+            store.close();
+            location = serverCopyOf(dir.path());
+            store.open(location);
+        }
     }
 };
 
@@ -263,7 +282,7 @@ private Q_SLOTS:
     {
         Catalogue c(600, 11);
         SearchIndex index(c.store);
-        index.preload(c.dir.path());
+        index.preload(c.location);
         QVERIFY(index.waitUntilReady(20000));
         sameRowsEitherWay(c, index);
         if (QTest::currentTestFailed())
@@ -271,7 +290,9 @@ private Q_SLOTS:
         // A kind whose subkind is missing, and items whose kind is stored as a text: the
         // texts are read through the views' joins then, with the same rows.
         c.store.exec(QStringLiteral("UPDATE tipus SET altipus = 77 WHERE tipus = 3"));
-        c.store.exec(QStringLiteral("UPDATE konyv SET tipus = '1x' WHERE az % 50 = 0"));
+        // (A server keeps a number field's type: a kind stored as a text cannot be there.)
+        if (!testOnServer())
+            c.store.exec(QStringLiteral("UPDATE konyv SET tipus = '1x' WHERE az % 50 = 0"));
         QVERIFY(index.waitUntilReady(20000));
         sameRowsEitherWay(c, index);
         if (QTest::currentTestFailed())
@@ -316,12 +337,13 @@ private Q_SLOTS:
     // with a damaged file, the catalogue is read again.
     void keptBetweenRuns()
     {
+        TEKAVO_FOLDER_ONLY("no file is kept for a server's catalogue: its content has no version to check");
         Catalogue c(700, 17);
         QTemporaryDir keep;
         auto run = [&](bool expectFromFile) {
             SearchIndex index(c.store);
             index.setKeepFolder(keep.path());
-            index.preload(c.dir.path());
+            index.preload(c.location);
             QVERIFY(index.waitUntilReady(20000));
             QCOMPARE(index.loadTimes().fromFile, expectFromFile);
             sameRowsEitherWay(c, index);
@@ -336,7 +358,7 @@ private Q_SLOTS:
             return;
         {
             Store other;
-            other.open(c.dir.path());
+            other.open(c.location);
             other.exec(QStringLiteral("UPDATE konyv SET cim = 'Egyedülálló', tipus = 1 WHERE az = 9"));
         }
         run(false);
@@ -345,7 +367,7 @@ private Q_SLOTS:
         {
             SearchIndex index(c.store);
             index.setKeepFolder(keep.path());
-            index.preload(c.dir.path());
+            index.preload(c.location);
             QVERIFY(index.waitUntilReady(20000));
             QVERIFY(index.loadTimes().fromFile);
             auto scan = index.startScan(1, QStringLiteral("egyedülálló"));
@@ -383,7 +405,7 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         Catalogue c(3000, 21);
         SearchIndex index(c.store);
-        index.preload(c.dir.path());
+        index.preload(c.location);
         QVERIFY(index.waitUntilReady(20000));
         for (int type : {0, 1}) {
             std::shared_ptr<SearchIndex::Scan> last;
@@ -409,7 +431,7 @@ private Q_SLOTS:
     {
         Catalogue c(1500, 5);
         SearchIndex index(c.store);
-        index.preload(c.dir.path());
+        index.preload(c.location);
         QVERIFY(index.waitUntilReady(20000));
         for (int type = 0; type <= 9; ++type) {
             for (const views::GridColumn& col : views::gridColumns(type)) {
@@ -565,7 +587,7 @@ private Q_SLOTS:
         c.store.exec(QStringLiteral("UPDATE konyv SET szerzo = '%1' WHERE az % 3 = 0")
                          .arg(QString(60, QLatin1Char('A'))));
         SearchIndex index(c.store);
-        index.preload(c.dir.path());
+        index.preload(c.location);
         QVERIFY(index.waitUntilReady(20000));
         auto sliced = index.startScan(0, QStringLiteral("%A%A%A%A%A%A%Z"));
         QVERIFY(sliced);
@@ -593,7 +615,7 @@ private Q_SLOTS:
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 5; ++i)
-            index.preload(c.dir.path());
+            index.preload(c.location);
         QVERIFY(t.elapsed() < 200);
         QVERIFY(index.waitUntilReady(60000));
         QCOMPARE(index.size(), 20000);
