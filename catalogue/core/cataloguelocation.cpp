@@ -8,14 +8,39 @@
 
 namespace tekavo {
 
+QString ServerCatalogueFolder(const QString& address)
+{
+    // One folder per catalogue (a database of a server), so that two catalogues' covers,
+    // which are named by the items' keys, never meet: "<host or socket>_<port>_<database>",
+    // with every other character than a letter, a digit, '.' or '-' made '_'.
+    QString mistake;
+    const std::optional<ServerAddress> a = parseServerAddress(address, &mistake);
+    QString name;
+    if (a) {
+        const QString host = !a->service.isEmpty() ? QStringLiteral("service-") + a->service
+                             : !a->host.isEmpty()  ? a->host
+                             : !a->socketFolder.isEmpty() ? a->socketFolder
+                                                          : QStringLiteral("localhost");
+        name = QStringLiteral("%1_%2_%3").arg(host).arg(a->port > 0 ? a->port : 5432).arg(a->database);
+    } else {
+        name = address;
+    }
+    QString clean;
+    for (const QChar c : std::as_const(name))
+        clean += (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
+                     ? c
+                     : QLatin1Char('_');
+    return QDir(SettingsFolder).filePath(QStringLiteral("Kiszolgalo/") + clean);
+}
+
 QString LocalCatalogueFolder(const QString& location)
 {
-    return isServerAddress(location) ? SettingsFolder : location;
+    return isServerAddress(location) ? ServerCatalogueFolder(location) : location;
 }
 
 QString LocalCatalogueFolder(const Store& store)
 {
-    return store.isServer() ? SettingsFolder : store.folder();
+    return store.isServer() ? ServerCatalogueFolder(store.location()) : store.folder();
 }
 
 QString DatabasePathProblem(const QString& text)

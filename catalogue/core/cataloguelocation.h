@@ -13,8 +13,11 @@ class Store;
 // on this computer even when the rows live on a server.
 
 // The folder on this computer that the catalogue's own local files belong in: the
-// catalogue's folder, or, for a catalogue on a server, the settings folder.
+// catalogue's folder, or, for a catalogue on a server, a folder of its own in the settings
+// folder (ServerCatalogueFolder).
 QString LocalCatalogueFolder(const QString& location);
+// "<settings folder>/Kiszolgalo/<host>_<port>_<database>" of a server's catalogue.
+QString ServerCatalogueFolder(const QString& address);
 QString LocalCatalogueFolder(const Store& store);
 
 // What is wrong with the text of the database path (the settings file's [Database] Path,

@@ -411,18 +411,40 @@ private Q_SLOTS:
         QTemporaryDir dir;
         InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
         const QString place = QString(location).replace(QLatin1String("{dir}"), dir.path());
-        QCOMPARE(LocalCatalogueFolder(place), local ? place : SettingsFolder);
         QVERIFY(!SettingsFolder.isEmpty());
+        if (local) {
+            QCOMPARE(LocalCatalogueFolder(place), place);
+            return;
+        }
+        // A server's catalogue: a folder of its own in the settings folder.
+        const QString own = LocalCatalogueFolder(place);
+        QVERIFY2(own.startsWith(QDir(SettingsFolder).filePath(QStringLiteral("Kiszolgalo/"))), qPrintable(own));
+        QVERIFY(!own.mid(SettingsFolder.size()).contains(QLatin1Char(':')));
     }
     void localCatalogueFolderOfAnOpenStore()
     {
         Fixture f;
         if (f.store.isServer()) {
-            QCOMPARE(LocalCatalogueFolder(f.store), SettingsFolder);
+            QCOMPARE(LocalCatalogueFolder(f.store), ServerCatalogueFolder(f.store.location()));
             return;
         }
         QCOMPARE(LocalCatalogueFolder(f.store), f.store.folder());
         QCOMPARE(LocalCatalogueFolder(f.store), f.catalogue.folder);
+    }
+
+    // Two catalogues of servers never share their local folder; one catalogue keeps its own.
+    void serverCatalogueFolders()
+    {
+        QTemporaryDir dir;
+        InitBasicServices(dir.filePath(QStringLiteral("prog")), dir.filePath(QStringLiteral("common")));
+        const QString a = ServerCatalogueFolder(QStringLiteral("postgresql://anna@nas.local/tekavo"));
+        QCOMPARE(a, QDir(SettingsFolder).filePath(QStringLiteral("Kiszolgalo/nas.local_5432_tekavo")));
+        // The same database named otherwise (another user, the port written out): the same folder.
+        QCOMPARE(ServerCatalogueFolder(QStringLiteral("postgresql://bela@nas.local:5432/tekavo?sslmode=require")), a);
+        QVERIFY(ServerCatalogueFolder(QStringLiteral("postgresql://anna@nas.local/masik")) != a);
+        QVERIFY(ServerCatalogueFolder(QStringLiteral("postgresql://anna@nas.local:5433/tekavo")) != a);
+        QCOMPARE(ServerCatalogueFolder(QStringLiteral("postgresql://anna@/tekavo?host=/run/postgresql")),
+                 QDir(SettingsFolder).filePath(QStringLiteral("Kiszolgalo/_run_postgresql_5432_tekavo")));
     }
 
     void settingsRoundTrip()

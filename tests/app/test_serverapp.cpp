@@ -122,11 +122,12 @@ private Q_SLOTS:
     {
         Store s;
         s.open(m_address);
-        QCOMPARE(LocalCatalogueFolder(s), SettingsFolder);
+        QCOMPARE(LocalCatalogueFolder(s), ServerCatalogueFolder(m_address));
+        QVERIFY(LocalCatalogueFolder(s).startsWith(SettingsFolder));
         const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a picture");
         const QString path = AttachCover(s, 1, jpeg, QDate(2026, 12, 15));
         QCOMPARE(path,
-                 QDir::toNativeSeparators(QDir(SettingsFolder).filePath(QStringLiteral("Borito/1.jpg"))));
+                 QDir::toNativeSeparators(QDir(ServerCatalogueFolder(m_address)).filePath(QStringLiteral("Borito/1.jpg"))));
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), jpeg);

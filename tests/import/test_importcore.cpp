@@ -470,7 +470,7 @@ private Q_SLOTS:
         fillItems(from, 3, true);
         TekavoCli cli;
         const QString csv = from.dir.filePath(QStringLiteral("ki.csv"));
-        QCOMPARE(cli.run({"--db", from.folder, "export", "--type", "3", "--csv", csv, "--qualifier", "'"}),
+        QCOMPARE(cli.run({"--db", from.location, "export", "--type", "3", "--csv", csv, "--qualifier", "'"}),
                  0);
         QTemporaryDir dir;
         const QString db = dir.filePath(QStringLiteral("Data"));
@@ -484,7 +484,7 @@ private Q_SLOTS:
         QCOMPARE(cli.run({"--db", db, "list", "--type", "3"}), 0);
         const QByteArray imported = cli.out;
         QVERIFY(imported != empty);
-        QCOMPARE(cli.run({"--db", from.folder, "list", "--type", "3"}), 0);
+        QCOMPARE(cli.run({"--db", from.location, "list", "--type", "3"}), 0);
         QCOMPARE(imported, cli.out);
 
         const QString bad = dir.filePath(QStringLiteral("rossz.csv"));
@@ -515,6 +515,7 @@ private Q_SLOTS:
     }
     void largeImportKeepsIndexes()
     {
+        TEKAVO_FOLDER_ONLY("the catalogue file's own index list and integrity check");
         QFETCH(bool, dryRun);
         QFETCH(bool, badRow);
         TestCatalogue c;
@@ -553,6 +554,7 @@ private Q_SLOTS:
     // it was, sound and with its indexes; a run after it imports every row.
     void killedImportLeavesTheCatalogue()
     {
+        TEKAVO_FOLDER_ONLY("a folder's catalogue file, copied and checked by SQLite");
         TestCatalogue c;
         c.addItem(1, 1, QStringLiteral("Régi"), QStringLiteral("Író"), 1);
         c.store.close();

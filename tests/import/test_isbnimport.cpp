@@ -1,5 +1,6 @@
 // Books from a list of ISBNs: the checks of the list, the lookup of many books against a
 // local server, the covers, and "tekavo import-isbn"; the two import windows.
+#include "catalogue/core/cataloguelocation.h"
 #include "base/basicservices.h"
 #include "import/core/isbnimport.h"
 #include "import/gui/tfrm_import.h"
@@ -287,8 +288,8 @@ private Q_SLOTS:
         QCOMPARE(dry.newItems.size(), 2);
         QCOMPARE(dry.covers, 1);
         QCOMPARE(c.count(QStringLiteral("konyv")), 0);
-        QVERIFY(!QDir(QDir(c.folder).filePath(QStringLiteral("Borito"))).exists() ||
-                QDir(QDir(c.folder).filePath(QStringLiteral("Borito"))).isEmpty());
+        QVERIFY(!QDir(QDir(LocalCatalogueFolder(c.store)).filePath(QStringLiteral("Borito"))).exists() ||
+                QDir(QDir(LocalCatalogueFolder(c.store)).filePath(QStringLiteral("Borito"))).isEmpty());
 
         const IsbnImportSummary s = ImportIsbnBooks(c.store, books, false);
         QVERIFY(s.written);
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(q.value(4).toString(), QStringLiteral("Móra"));
         QCOMPARE(q.value(5).toInt(), 1);
         const QString cover =
-            QDir(c.folder).filePath(QStringLiteral("Borito/%1.jpg").arg(s.newItems.first()));
+            QDir(LocalCatalogueFolder(c.store)).filePath(QStringLiteral("Borito/%1.jpg").arg(s.newItems.first()));
         QFile f(cover);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), Jpeg);
@@ -349,7 +350,7 @@ private Q_SLOTS:
         p.setProcessEnvironment(env);
         QSignalSpy finished(&p, &QProcess::finished);
         p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
-                {QStringLiteral("--db"), c.folder, QStringLiteral("import-isbn"), list});
+                {QStringLiteral("--db"), c.location, QStringLiteral("import-isbn"), list});
         QVERIFY(finished.wait(20000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QVERIFY2(p.exitCode() == 0, qPrintable(out + QString::fromUtf8(p.readAllStandardError())));

@@ -243,7 +243,7 @@ private Q_SLOTS:
         auto run = [this](const QStringList& args, QByteArray* out = nullptr) {
             QProcess p;
             p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
-                    QStringList{QStringLiteral("--db"), m_fx->folder, QStringLiteral("megj")} + args);
+                    QStringList{QStringLiteral("--db"), m_fx->location, QStringLiteral("megj")} + args);
             p.waitForFinished(30000);
             if (out)
                 *out = p.readAllStandardOutput();

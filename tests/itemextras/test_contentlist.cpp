@@ -236,7 +236,7 @@ private Q_SLOTS:
     {
         QProcess p;
         p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
-                {QStringLiteral("--db"), m_fx->folder, QStringLiteral("lista"), QStringLiteral("--type"),
+                {QStringLiteral("--db"), m_fx->location, QStringLiteral("lista"), QStringLiteral("--type"),
                  QStringLiteral("3"), QStringLiteral("--by"), QStringLiteral("1")});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
@@ -245,7 +245,7 @@ private Q_SLOTS:
             QStringLiteral("Lista\tCím\taz\nkár\t\t3\ncsiga\tÁbécé\t2\nalma\tÁbécé\t2\ncukor\tZene A\t1\n"
                            "\tZene A\t1\nÁgyú\tZene A\t1\n"));
         p.start(QStringLiteral(TEKAVO_BIN_DIR "/tekavo"),
-                {QStringLiteral("--db"), m_fx->folder, QStringLiteral("lista"), QStringLiteral("--type"),
+                {QStringLiteral("--db"), m_fx->location, QStringLiteral("lista"), QStringLiteral("--type"),
                  QStringLiteral("3"), QStringLiteral("--search"), QStringLiteral("zene")});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()),

@@ -496,7 +496,7 @@ private Q_SLOTS:
         auto w = open(m_kovacs);
         {
             Store other(QStringLiteral("masik"));
-            other.open(f->folder);
+            other.open(f->location);
             other.exec(QStringLiteral("UPDATE szerzo SET szerzo_nev = 'Kovács Jánosné' WHERE szerzo = %1")
                            .arg(m_kovacs));
         }
@@ -512,7 +512,7 @@ private Q_SLOTS:
         // Deleted elsewhere meanwhile: said so, the list follows.
         {
             Store other(QStringLiteral("masik"));
-            other.open(f->folder);
+            other.open(f->location);
             other.exec(QStringLiteral("DELETE FROM szerzo WHERE szerzo = %1").arg(m_kovacs));
         }
         TestSeam::nextAnswer(true);
@@ -526,7 +526,7 @@ private Q_SLOTS:
     {
         auto w = open(m_kovacs);
         Store other(QStringLiteral("masik"));
-        other.open(f->folder);
+        other.open(f->location);
         other.beginExclusive();
         f->store.setBusyTimeout(50);
         TestSeam::nextAnswer(true);

@@ -193,7 +193,7 @@ private Q_SLOTS:
         auto d = open(key, QStringLiteral("kiado"), QString(), -1);
         {
             Store other(QStringLiteral("masik"));
-            other.open(f->folder);
+            other.open(f->location);
             other.exec(
                 QStringLiteral("UPDATE kiado SET kiado_nev = 'Federico Fellini' WHERE kiado = %1").arg(key));
         }
@@ -236,7 +236,7 @@ private Q_SLOTS:
         auto d = open(-1);
         typeText(d->nameEdit, QStringLiteral("Jancsó Miklós"));
         Store other(QStringLiteral("masik"));
-        other.open(f->folder);
+        other.open(f->location);
         other.beginExclusive();
         f->store.setBusyTimeout(50);
         QTest::keyClick(d->nameEdit, Qt::Key_Return, Qt::ControlModifier);
