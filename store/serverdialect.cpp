@@ -421,6 +421,42 @@ void textArguments(QList<SqlToken>& t, bool creating)
 
 } // namespace
 
+namespace {
+
+// A table made by a statement (the SQL window's, say) gets the row number SQLite gives
+// every table, as a column of the server's: the store finds its rows by it (a table cursor
+// reads and writes them by "rowid"). Its fields never list it.
+void rowNumberColumn(QList<SqlToken>& t)
+{
+    int i = nextSolid(t, -1);
+    if (i < 0 || !t.at(i).isWord("CREATE"))
+        return;
+    i = nextSolid(t, i);
+    while (i >= 0 && (t.at(i).isWord("TEMP") || t.at(i).isWord("TEMPORARY")))
+        i = nextSolid(t, i);
+    if (i < 0 || !t.at(i).isWord("TABLE"))
+        return;
+    // The first parenthesis after the name opens the fields (CREATE TABLE ... AS SELECT has none).
+    for (int k = i + 1; k < t.size(); ++k) {
+        if (t.at(k).isWord("AS"))
+            return;
+        if (!t.at(k).isPunct('('))
+            continue;
+        const int close = closingParen(t, k);
+        if (close < 0)
+            return;
+        for (const auto& a : callArguments(t, k, close)) {
+            const int first = nextSolid(t, a.first - 1);
+            if (first >= 0 && first < a.second && isRowidWord(t.at(first)))
+                return; // a field of that name is the table's own
+        }
+        t.insert(close, SqlToken{SqlToken::Word, QStringLiteral(", rowid bigint GENERATED ALWAYS AS IDENTITY UNIQUE")});
+        return;
+    }
+}
+
+} // namespace
+
 QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
 {
     QList<SqlToken> t = tokenizeSql(sqliteSql);
@@ -574,6 +610,7 @@ QString serverSql(const QString& sqliteSql, QStringList* parameterNames)
     // Before the calls' arguments are made texts: that writes brackets into the texts of
     // tokens, where the terms of an ORDER BY would no longer be told apart by them.
     emptyValuesFirst(t);
+    rowNumberColumn(t);
     textArguments(t, creating);
     if (parameterNames)
         *parameterNames = names;

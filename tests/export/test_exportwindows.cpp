@@ -331,6 +331,7 @@ private Q_SLOTS:
     // A save dialog that names the catalogue: refused with the reason, the catalogue untouched.
     void saveNeverOverwritesCatalogue()
     {
+        TEKAVO_FOLDER_ONLY("a server's catalogue has no file on this computer to overwrite");
         Fixture fx;
         const QString db = fx.store.databaseFile();
         const QByteArray before = fileBytes(db);
@@ -454,6 +455,7 @@ private Q_SLOTS:
         check.open();
         QCOMPARE(check.valueAt(0, 0).toInt(), 2);
         check.close();
+        TEKAVO_FOLDER_ONLY("a folder's journal mode; a server has none to change");
         w.editor()->setText(QStringLiteral("PRAGMA journal_mode=WAL;"));
         w.action(QStringLiteral("aFuttat"))->trigger();
         shown = TestSeam::takeShown();
