@@ -371,7 +371,8 @@ private Q_SLOTS:
             << "1,1"
             << "SELECT string_agg(x, ',') FROM (SELECT (COUNT(*) FILTER (WHERE is_identity = 'YES') = 1 AND "
                "COUNT(*) FILTER (WHERE collation_name = 'hu-HU-x-icu') = 1)::int::text AS x FROM "
-               "information_schema.columns WHERE table_name IN ('t1', 't2') GROUP BY table_name) AS c";
+               "information_schema.columns WHERE table_name IN ('t1', 't2') AND column_name <> 'rowid' "
+               "GROUP BY table_name) AS c";
         QTest::newRow("';' in strings, names and comments")
             << "CREATE TABLE \"x;y\" (a CHAR(9)); -- egy; kettő\n INSERT INTO \"x;y\" VALUES ('a;b'); /* ; "
                "*/ "
