@@ -106,7 +106,7 @@ private Q_SLOTS:
                             testOnServer()
                                 ? "SELECT string_agg(table_name, ',' ORDER BY table_name) FROM "
                                   "information_schema.columns WHERE table_name IN ('t1', 't2') AND "
-                                  "is_identity = 'YES'"
+                                  "is_identity = 'YES' AND column_name <> 'rowid'"
                                 : "SELECT group_concat(name) FROM sqlite_master WHERE name IN ('t1', 't2') "
                                   "AND sql LIKE '%AUTOINCREMENT%'"}),
                  0);
