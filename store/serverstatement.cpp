@@ -261,31 +261,34 @@ FieldDef ServerCursor::columnDef(int i) const
 {
     FieldDef f;
     f.name = columnName(i);
-    f.type = FieldType::Unknown;
+    f.type = declaredType(i, &f.size);
+    return f;
+}
+
+FieldType ServerCursor::declaredType(int i, int* size) const
+{
     // As SQLite, only a column of a table has a declared type; an expression has none.
     if (!columns() || PQftable(columns(), i) == InvalidOid)
-        return f;
+        return FieldType::Unknown;
     const Oid t = columnType(i);
     // The catalogue keeps only its flags as smallint (0 or 1, as in a folder).
-    if (t == Int2Oid)
-        f.type = FieldType::Boolean;
-    else if (isIntegerType(t))
-        f.type = FieldType::Int;
-    else if (isRealType(t))
-        f.type = FieldType::Float;
-    else if (t == BoolOid)
-        f.type = FieldType::Boolean;
-    else if (t == DateOid)
-        f.type = FieldType::Date;
-    else if (t == ByteaOid)
-        f.type = FieldType::Blob;
-    else if (t == VarcharOid || t == BpcharOid) {
+    if (t == Int2Oid || t == BoolOid)
+        return FieldType::Boolean;
+    if (isIntegerType(t))
+        return FieldType::Int;
+    if (isRealType(t))
+        return FieldType::Float;
+    if (t == DateOid)
+        return FieldType::Date;
+    if (t == ByteaOid)
+        return FieldType::Blob;
+    if (t == VarcharOid || t == BpcharOid) {
         const int mod = PQfmod(columns(), i);
-        f.type = mod > 4 ? FieldType::Char : FieldType::Memo;
-        f.size = mod > 4 ? mod - 4 : 0;
-    } else if (t == TextOid)
-        f.type = FieldType::Memo;
-    return f;
+        if (size)
+            *size = mod > 4 ? mod - 4 : 0;
+        return mod > 4 ? FieldType::Char : FieldType::Memo;
+    }
+    return t == TextOid ? FieldType::Memo : FieldType::Unknown;
 }
 
 bool ServerCursor::isNull(int i) const
@@ -363,7 +366,7 @@ QVariant ServerCursor::value(int i) const
     const QVariant raw = rawValue(i);
     if (raw.isNull())
         return QVariant();
-    const FieldType type = columnDef(i).type;
+    const FieldType type = declaredType(i); // no name made for every value
     if (type == FieldType::Unknown || type == FieldType::Int || type == FieldType::AutoInc) {
         if (raw.typeId() == QMetaType::LongLong) {
             const qint64 v = raw.toLongLong();

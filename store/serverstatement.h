@@ -54,6 +54,7 @@ struct ServerCursor
 private:
     unsigned columnType(int i) const; // the server's type of a result column
     pg_result* columns() const;       // the result, else the description
+    FieldType declaredType(int i, int* size = nullptr) const; // as SQLite's declared type
     void learnColumns() const;
     void run();
     void dropEarlyResult();

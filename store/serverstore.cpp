@@ -355,13 +355,18 @@ qint64 ServerStore::exec(const QString& sql, const QVariantList& params)
     const ExecStatusType st = res.r ? PQresultStatus(res.r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         throwResultError(m_conn, res.r, m_address);
-    if (st == PGRES_COMMAND_OK) {
-        const char* tag = PQcmdStatus(res.r);
-        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
-            qstrncmp(tag, "ROLLBACK", 8) == 0)
-            ++m_schemaChanges;
-    }
+    noteSchemaChange(res.r);
     return QByteArray(PQcmdTuples(res.r)).toLongLong();
+}
+
+void ServerStore::noteSchemaChange(pg_result* res)
+{
+    if (PQresultStatus(res) != PGRES_COMMAND_OK)
+        return;
+    const char* tag = PQcmdStatus(res);
+    if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
+        qstrncmp(tag, "ROLLBACK", 8) == 0)
+        ++m_schemaChanges;
 }
 
 pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*>& values)
@@ -376,12 +381,7 @@ pg_result* ServerStore::run(const QByteArray& sql, const std::vector<const char*
         Result owned(res);
         throwResultError(m_conn, res, m_address);
     }
-    if (st == PGRES_COMMAND_OK) {
-        const char* tag = PQcmdStatus(res);
-        if (qstrncmp(tag, "CREATE", 6) == 0 || qstrncmp(tag, "ALTER", 5) == 0 || qstrncmp(tag, "DROP", 4) == 0 ||
-            qstrncmp(tag, "ROLLBACK", 8) == 0)
-            ++m_schemaChanges;
-    }
+    noteSchemaChange(res);
     return res;
 }
 

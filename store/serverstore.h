@@ -102,6 +102,8 @@ public:
 private:
     void checkConnection();
     void applySessionSettings();
+    // Counts a statement that changed the schema, or a rollback that may have taken a change back.
+    void noteSchemaChange(pg_result* res);
 
     pg_conn* m_conn = nullptr;
     ServerAddress m_address;
